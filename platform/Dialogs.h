@@ -1,0 +1,38 @@
+// Every modal box of the program goes through one replaceable presenter, so that tests can
+// record the texts instead of blocking on a box.
+#pragma once
+
+#include <QString>
+#include <vector>
+
+enum class BoxIcon { None, Stop, Error };
+
+struct ShownBox {
+    BoxIcon icon;
+    QString caption;
+    QString text;
+};
+
+class Presenter {
+public:
+    virtual ~Presenter() = default;
+    // Shows a modal box with one OK button and returns when it is closed.
+    virtual void Show(const ShownBox& box) = 0;
+};
+
+// The presenter in use (a QMessageBox one by default). Tests install a RecordingPresenter.
+Presenter& CurrentPresenter();
+void SetPresenter(Presenter* presenter);  // nullptr restores the default
+
+// Records what would have been shown and returns at once.
+class RecordingPresenter : public Presenter {
+public:
+    void Show(const ShownBox& box) override { shown.push_back(box); }
+    std::vector<ShownBox> shown;
+};
+
+// A plain message: captioned with the application's title, no icon, one OK button.
+void ShowMessage(const QString& text);
+// The mathematical library's error report: captioned with the executable's file name,
+// error icon, one OK button.
+void ShowMathErrorReport(const QString& text);
