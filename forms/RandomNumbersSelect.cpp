@@ -1,0 +1,194 @@
+// The manual random-number dialog and the wait of a run for each number given by hand: the
+// dialog's handlers raise the two signals, the wait blocks on the event queue until one is up.
+#include "RandomNumbersSelect.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+
+#include "Application.h"
+#include "NumberText.h"
+#include "TextFile.h"
+#include "ui_RandomNumbersSelect.h"
+
+TRndNumbers* RndNumbers = nullptr;
+bool NumberAccepted = false;
+bool ManualInputClosed = false;
+
+namespace {
+
+constexpr char kNumbersFileName[] = "rndnum.txt";
+// The longest entry the list can hand back; a longer line is cut when the file is loaded.
+constexpr std::size_t kMaxEntryLength = 4095;
+constexpr int kItemHeight = 13;
+constexpr int kLeft = 217;
+constexpr int kTop = 110;
+constexpr int kClientWidth = 311;
+constexpr int kClientHeight = 311;
+
+}  // namespace
+
+MouseDownListBox::MouseDownListBox(QWidget* parent) : QListWidget(parent) {}
+
+void MouseDownListBox::mousePressEvent(QMouseEvent* event)
+{
+    // Only the left button picks a line; the others leave the selection where it was.
+    if (event->button() == Qt::LeftButton)
+        QListWidget::mousePressEvent(event);
+    else
+        event->accept();
+    if (!inDoubleClick_)
+        emit MouseDown();
+}
+
+void MouseDownListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click comes as a double-click event; it copies again.
+    inDoubleClick_ = true;
+    if (event->button() == Qt::LeftButton)
+        QListWidget::mouseDoubleClickEvent(event);
+    else
+        event->accept();
+    inDoubleClick_ = false;
+    emit MouseDown();
+}
+
+TRndNumbers::TRndNumbers(QWidget* parent) : QDialog(parent), ui(new Ui::TRndNumbers)
+{
+    ui->setupUi(this);
+    RndNumList = ui->RndNumList;
+    RndNum = ui->RndNum;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
+
+    // A fixed dialog frame whose title bar carries the close button only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(kClientWidth, kClientHeight);
+    move(kLeft, kTop);
+    // An open dialog must not keep the program alive once its main window is closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+
+    connect(RndNumList, &MouseDownListBox::MouseDown, this, &TRndNumbers::RndNumListMouseDown);
+    connect(BitBtn1, &QPushButton::clicked, this, &TRndNumbers::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TRndNumbers::BitBtn2Click);
+}
+
+TRndNumbers::~TRndNumbers()
+{
+    delete ui;
+}
+
+void TRndNumbers::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A spontaneous show is the window system restoring a window that was already visible.
+    if (!event->spontaneous())
+        Guard([this] { FormShow(); });
+}
+
+void TRndNumbers::closeEvent(QCloseEvent* event)
+{
+    Guard([this] { FormClose(); });
+    event->accept();
+}
+
+void TRndNumbers::keyPressEvent(QKeyEvent* event)
+{
+    // Neither button is a cancel button: Esc does nothing, where a dialog would hide itself.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TRndNumbers::FormShow()
+{
+    // Loaded in full before the list changes: a file that cannot be opened leaves it as it was.
+    std::vector<std::string> lines = LoadLines(kNumbersFileName, kMaxEntryLength);
+    lines_ = std::move(lines);
+    RndNumList->clear();
+    for (const std::string& line : lines_) {
+        auto* item = new QListWidgetItem(QString::fromStdString(line));
+        item->setSizeHint(QSize(0, kItemHeight));
+        RndNumList->addItem(item);
+    }
+}
+
+void TRndNumbers::FormClose()
+{
+    ManualInputClosed = true;
+}
+
+void TRndNumbers::RndNumListMouseDown()
+{
+    Guard([this] {
+        const QModelIndexList selected = RndNumList->selectionModel()->selectedIndexes();
+        const int index = selected.isEmpty() ? -1 : selected.first().row();
+        RndNum->setText(QString::fromStdString(LineAt(lines_, index)));
+    });
+}
+
+void TRndNumbers::BitBtn1Click()
+{
+    if (RndNum->text().isEmpty())
+        RndNum->setText(QStringLiteral("1"));
+    NumberAccepted = true;
+}
+
+void TRndNumbers::BitBtn2Click()
+{
+    close();
+}
+
+namespace {
+
+class ManualSource final : public NumberSource {
+public:
+    void BeginRun() override
+    {
+        NumberAccepted = false;
+        ManualInputClosed = false;
+    }
+
+    std::optional<double> Draw(bool showDialog) override
+    {
+        if (RndNumbers == nullptr)
+            return std::nullopt;
+        if (showDialog) {
+            RndNumbers->show();
+            RndNumbers->raise();
+            RndNumbers->activateWindow();
+        }
+        // Both signals are looked at before every block, so a press made before the wait began
+        // counts at once; in between the thread sleeps until the next event arrives.
+        for (;;) {
+            if (NumberAccepted) {
+                NumberAccepted = false;
+                const std::string text = RndNumbers->RndNum->text().toStdString();
+                return StrToFloat(text, *Application->DecimalSeparatorRef());
+            }
+            if (ManualInputClosed)
+                return std::nullopt;
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+    }
+};
+
+}  // namespace
+
+NumberSource& ManualNumberSource()
+{
+    static ManualSource source;
+    return source;
+}

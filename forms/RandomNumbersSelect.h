@@ -1,0 +1,88 @@
+// The manual random-number dialog: the list read from "rndnum.txt", the field with the number to
+// hand over, OK and Close, and the number source through which a run waits for each number.
+#pragma once
+
+#include <QDialog>
+#include <QListWidget>
+#include <string>
+#include <vector>
+
+#include "Random.h"
+
+class QCloseEvent;
+class QKeyEvent;
+class QLineEdit;
+class QMouseEvent;
+class QPushButton;
+class QShowEvent;
+
+namespace Ui {
+class TRndNumbers;
+}
+
+// A list that tells of every mouse press once the press has been handled as a list handles it:
+// a left press on a line selects that line, a press of another button leaves the selection alone.
+class MouseDownListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit MouseDownListBox(QWidget* parent = nullptr);
+
+signals:
+    void MouseDown();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    // The list's own double-click handling may pass the press on to mousePressEvent; that
+    // inner press must not be told a second time.
+    bool inDoubleClick_ = false;
+};
+
+class TRndNumbers : public QDialog {
+    Q_OBJECT
+public:
+    explicit TRndNumbers(QWidget* parent = nullptr);
+    ~TRndNumbers() override;
+
+    // The published controls, named as in the layout.
+    MouseDownListBox* RndNumList;
+    QLineEdit* RndNum;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+
+    // On the change from hidden to visible: the list is loaded again from "rndnum.txt".
+    void FormShow();
+    // Every close by the user (close box, Alt+F4, the Close button): the run stops asking.
+    void FormClose();
+    void RndNumListMouseDown();
+    void BitBtn1Click();
+    void BitBtn2Click();
+
+    // The lines the list shows, as loaded.
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    Ui::TRndNumbers* ui;
+    std::vector<std::string> lines_;
+};
+
+extern TRndNumbers* RndNumbers;
+
+// The two signals shared by the dialog and a run that waits for a number given by hand.
+// NumberAccepted: OK was pressed, the text of RndNum is the number to take.
+// ManualInputClosed: the user closed the dialog, the run stops asking.
+extern bool NumberAccepted;
+extern bool ManualInputClosed;
+
+// The source of a run's numbers given by hand, working through RndNumbers. BeginRun clears both
+// signals; Draw shows the dialog when asked, waits without using the processor until one of the
+// signals is raised, and gives the converted text of RndNum, or nothing when the dialog was
+// closed. A text that does not convert propagates as its conversion error.
+NumberSource& ManualNumberSource();
