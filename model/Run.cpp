@@ -1,0 +1,422 @@
+// One run of the queueing model: the parameters read and converted, request after request
+// drawn, timed, given to the lowest free channel or refused, and every value written into the
+// table as the hand computation shows it, up to the first request that arrives after T.
+#include "Run.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+
+#include "Errors.h"
+#include "NumberText.h"
+#include "ParameterCheck.h"
+
+namespace {
+
+constexpr int kRequestColumn = 0;
+constexpr int kArrivalDrawColumn = 1;  // ri, -Ln(ri), gap
+constexpr int kArrivalTimeColumn = 4;
+constexpr int kServiceDrawColumn = 5;  // ri, -Ln(ri), service time (random service only)
+constexpr int kStopBlankColumns = 4;   // the empty texts after " СТОП "
+constexpr int kGeneratedRange = 10000;
+constexpr double kGeneratedStep = 0.0001;
+
+constexpr std::string_view kFree = "свободно";
+constexpr std::string_view kBusy = "занято";
+constexpr std::string_view kStop = " СТОП ";
+constexpr std::string_view kMark = "1";
+constexpr std::string_view kNoMark = "#";
+
+// The floating-point traps of the arithmetic: a result that is not finite is looked at only
+// then, so the usual case costs one test per operation.
+[[noreturn, gnu::cold]] void TrapResult(double result, double a, double b)
+{
+    if (std::isnan(result) && !std::isnan(a) && !std::isnan(b))
+        ThrowInvalidOp();  // 0 x INF, INF - INF, INF / INF
+    if (std::isinf(result) && std::isfinite(a) && std::isfinite(b))
+        ThrowOverflow();
+    throw std::logic_error("TrapResult called for a result that passes");
+}
+
+inline bool Passes(double result, double a, double b)
+{
+    if (std::isfinite(result)) [[likely]]
+        return true;
+    // Infinities and not-a-number values that come in go on silently.
+    if (std::isnan(result))
+        return std::isnan(a) || std::isnan(b);
+    return !(std::isfinite(a) && std::isfinite(b));
+}
+
+inline double Sum(double a, double b)
+{
+    const double result = a + b;
+    if (!Passes(result, a, b)) [[unlikely]]
+        TrapResult(result, a, b);
+    return result;
+}
+
+inline double Product(double a, double b)
+{
+    const double result = a * b;
+    if (!Passes(result, a, b)) [[unlikely]]
+        TrapResult(result, a, b);
+    return result;
+}
+
+inline double Quotient(double a, double b)
+{
+    if (b == 0.0 && !std::isnan(a)) [[unlikely]] {
+        if (a == 0.0)
+            ThrowInvalidOp();
+        if (std::isfinite(a))
+            ThrowZeroDivide();
+    }
+    const double result = a / b;
+    if (!Passes(result, a, b)) [[unlikely]]
+        TrapResult(result, a, b);
+    return result;
+}
+
+// A comparison of times: a not-a-number operand is an invalid operation.
+inline bool Less(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b)) [[unlikely]]
+        ThrowInvalidOp();
+    return a < b;
+}
+
+// Writes the texts of a run into the table, formatting into a buffer on the stack; the
+// separator is read at every conversion.
+class CellWriter {
+public:
+    CellWriter(TableStore& table, const char* separator) : table_(table), separator_(separator) {}
+
+    void Text(int column, int row, std::string_view text) { table_.SetCell(column, row, text); }
+    void Integer(int column, int row, std::int32_t value)
+    {
+        char buffer[kNumberTextCapacity];
+        table_.SetCell(column, row, {buffer, IntToStrTo(buffer, value)});
+    }
+    void Real(int column, int row, double value)
+    {
+        char buffer[kNumberTextCapacity];
+        table_.SetCell(column, row, {buffer, FormatFloatTo(buffer, value, *separator_)});
+    }
+    char Separator() const { return *separator_; }
+
+private:
+    TableStore& table_;
+    const char* separator_;
+};
+
+// One kind of draw: the gap from the arrival rate, or the service time from the service rate.
+enum class DrawKind { Arrival, Service };
+struct Scale {
+    DrawKind kind;
+    double rate;
+};
+
+// The three cells of a draw and its scaled value, from a number ri however it was obtained.
+double WorkOutDraw(double ri, const Scale& scale, int column, int row, CellWriter& cells,
+                   ReportSink& reports)
+{
+    cells.Real(column, row, ri);
+    const double m = MinusLn(ri, reports);
+    cells.Real(column + 1, row, m);
+    // The reciprocal of the rate first, then times -Ln(ri).
+    const double value = Product(Quotient(1.0, scale.rate), m);
+    cells.Real(column + 2, row, value);
+    return value;
+}
+
+// Numbers given by hand: every draw waits for the user through the number source.
+class ManualNumbers {
+public:
+    ManualNumbers(NumberSource& source, CellWriter& cells, ReportSink& reports)
+        : source_(source), cells_(cells), reports_(reports)
+    {
+    }
+
+    // False when the user has closed the dialog.
+    bool Draw(const Scale& scale, bool showDialog, int column, int row, double& value)
+    {
+        const std::optional<double> ri = source_.Draw(showDialog);
+        if (!ri)
+            return false;
+        value = WorkOutDraw(*ri, scale, column, row, cells_, reports_);
+        return true;
+    }
+
+private:
+    NumberSource& source_;
+    CellWriter& cells_;
+    ReportSink& reports_;
+};
+
+// A text made once and written again whenever the same number comes up.
+template <std::size_t Capacity>
+struct KeptText {
+    std::uint8_t size = 0;
+    char bytes[Capacity];
+    // False when the text does not fit; it is then made afresh every time.
+    bool Keep(const char* text, std::size_t length)
+    {
+        if (length > Capacity)
+            return false;
+        std::copy(text, text + length, bytes);
+        size = static_cast<std::uint8_t>(length);
+        return true;
+    }
+    std::string_view View() const { return {bytes, size}; }
+};
+
+// Generated numbers. Only 10 000 numbers can come up, so -Ln(ri), the scaled values and their
+// texts are worked out with the very same functions the first time a number is drawn and kept
+// for the rest of the run; a zero is worked out afresh every time, since the logarithm reports
+// it at each draw. Kept texts are dropped when the separator changes.
+class GeneratedNumbers {
+public:
+    GeneratedNumbers(Generator& generator, CellWriter& cells, ReportSink& reports)
+        : generator_(generator), cells_(cells), reports_(reports)
+    {
+    }
+
+    bool Draw(const Scale& scale, bool /*showDialog*/, int column, int row, double& value)
+    {
+        const int index = generator_.NextIndex();
+        if (index == 0) [[unlikely]] {
+            value = WorkOutDraw(index * kGeneratedStep, scale, column, row, cells_, reports_);
+            return true;
+        }
+        if (!kept_)
+            kept_ = std::make_unique<Kept>();
+        if (cells_.Separator() != keptSeparator_) [[unlikely]] {
+            keptSeparator_ = cells_.Separator();
+            ++generation_;
+        }
+        Number& number = kept_->numbers[index];
+        if (number.generation != generation_) [[unlikely]]
+            MakeNumber(number, index);
+        Put(column, row, number.riText, number.riOk, index * kGeneratedStep);
+        Put(column + 1, row, number.mText, number.mOk, number.m);
+
+        Scaled& scaled =
+            (scale.kind == DrawKind::Arrival ? kept_->gaps : kept_->services)[index];
+        if (scaled.generation != generation_) [[unlikely]] {
+            scaled.value = Product(Quotient(1.0, scale.rate), number.m);
+            char buffer[kNumberTextCapacity];
+            scaled.ok = scaled.text.Keep(buffer, FormatFloatTo(buffer, scaled.value, keptSeparator_));
+            scaled.generation = generation_;
+        }
+        Put(column + 2, row, scaled.text, scaled.ok, scaled.value);
+        value = scaled.value;
+        return true;
+    }
+
+private:
+    struct Number {
+        std::uint32_t generation = 0;
+        bool riOk = false;
+        bool mOk = false;
+        double m = 0;
+        KeptText<7> riText;
+        KeptText<7> mText;
+    };
+    struct Scaled {
+        std::uint32_t generation = 0;
+        bool ok = false;
+        double value = 0;
+        KeptText<18> text;
+    };
+    struct Kept {
+        std::array<Number, kGeneratedRange> numbers{};
+        std::array<Scaled, kGeneratedRange> gaps{};
+        std::array<Scaled, kGeneratedRange> services{};
+    };
+
+    void MakeNumber(Number& number, int index)
+    {
+        char buffer[kNumberTextCapacity];
+        const double ri = index * kGeneratedStep;
+        number.riOk = number.riText.Keep(buffer, FormatFloatTo(buffer, ri, keptSeparator_));
+        number.m = MinusLn(ri, reports_);  // ri > 0: nothing to report
+        number.mOk = number.mText.Keep(buffer, FormatFloatTo(buffer, number.m, keptSeparator_));
+        number.generation = generation_;
+    }
+
+    template <class Text>
+    void Put(int column, int row, const Text& text, bool ok, double value)
+    {
+        if (ok)
+            cells_.Text(column, row, text.View());
+        else
+            cells_.Real(column, row, value);
+    }
+
+    Generator& generator_;
+    CellWriter& cells_;
+    ReportSink& reports_;
+    std::unique_ptr<Kept> kept_;
+    char keptSeparator_ = 0;
+    std::uint32_t generation_ = 0;
+};
+
+// The parameters of a run as converted at its start.
+struct Settings {
+    int channels = 0;
+    double totalTime = 0;
+    Scale arrival{DrawKind::Arrival, 0};
+    bool randomService = false;
+    double fixedServiceTime = 0;
+    Scale service{DrawKind::Service, 0};
+    int firstChannelColumn = 0;
+};
+
+// Steps 8 to 18 of a run, after the table has been prepared.
+template <class Numbers>
+RunOutcome WorkOutRequests(const Settings& settings, RunEnvironment& environment,
+                           CellWriter& cells, Numbers& numbers)
+{
+    TableStore& table = *environment.table;
+    const int channels = settings.channels;
+    const int first = settings.firstChannelColumn;
+    const int servedColumn = first + channels;
+    const int refusedColumn = servedColumn + 1;
+    const int columnCount = refusedColumn + 1;
+    const std::int64_t limit = environment.maxRequests.value_or(0);
+
+    RunOutcome outcome;
+    auto finish = [&](RunEnd end) {
+        outcome.end = end;
+        environment.frame->FinishRun(outcome.served, outcome.refused);
+        return outcome;
+    };
+
+    std::array<double, kMaxChannels> endTimes{};
+    std::array<bool, kMaxChannels> isFree{};
+
+    // Request 1 arrives at time 0 without a draw and is always served by channel 1.
+    std::int32_t k = 1;
+    cells.Integer(kRequestColumn, 0, k);
+    {
+        char buffer[kNumberTextCapacity];
+        cells.Text(kArrivalTimeColumn, 0, {buffer, FloatToStrTo(buffer, 0.0, cells.Separator())});
+    }
+    double serviceTime = settings.fixedServiceTime;
+    if (settings.randomService &&
+        !numbers.Draw(settings.service, true, kServiceDrawColumn, 0, serviceTime))
+        return finish(RunEnd::Abandoned);
+    endTimes[0] = Sum(0.0, serviceTime);
+    cells.Real(first, 0, endTimes[0]);
+    ++outcome.served;
+    if (environment.maxRequests && k >= limit)
+        return finish(RunEnd::Limit);
+
+    double arrival = 0;
+    for (;;) {
+        if (k == std::numeric_limits<std::int32_t>::max())
+            throw Exception("Too many requests for one run (" + IntToStr(k) + ")");
+        ++k;
+        const int row = k - 1;
+        cells.Integer(kRequestColumn, row, k);
+
+        double gap = 0;
+        if (!numbers.Draw(settings.arrival, true, kArrivalDrawColumn, row, gap))
+            return finish(RunEnd::Abandoned);
+        arrival = Sum(arrival, gap);
+        cells.Real(kArrivalTimeColumn, row, arrival);
+
+        serviceTime = settings.fixedServiceTime;
+        if (settings.randomService &&
+            !numbers.Draw(settings.service, false, kServiceDrawColumn, row, serviceTime))
+            return finish(RunEnd::Abandoned);
+        const double prospectiveEnd = Sum(arrival, serviceTime);
+
+        // A channel that finishes exactly at the arrival is still busy.
+        for (int n = 0; n < channels; ++n)
+            isFree[n] = Less(endTimes[n], arrival);
+
+        table.SetRowCount(table.RowCount() + 1);
+
+        if (Less(settings.totalTime, arrival)) {
+            cells.Text(first, row, kStop);
+            for (int c = first + 1; c <= first + kStopBlankColumns && c < columnCount; ++c)
+                cells.Text(c, row, {});
+            return finish(RunEnd::Stop);
+        }
+
+        for (int n = 0; n < channels; ++n)
+            cells.Text(first + n, row, isFree[n] ? kFree : kBusy);
+
+        int chosen = 0;
+        while (chosen < channels && !isFree[chosen])
+            ++chosen;
+        if (chosen < channels) {
+            endTimes[chosen] = prospectiveEnd;
+            cells.Real(first + chosen, row, prospectiveEnd);
+            cells.Text(servedColumn, row, kMark);
+            ++outcome.served;
+            cells.Text(refusedColumn, row, kNoMark);
+        } else {
+            cells.Text(refusedColumn, row, kMark);
+            ++outcome.refused;
+            cells.Text(servedColumn, row, kNoMark);
+        }
+        if (environment.maxRequests && k >= limit)
+            return finish(RunEnd::Limit);
+    }
+}
+
+}  // namespace
+
+RunOutcome RunModel(const RunParameters& parameters, RunEnvironment& environment)
+{
+    if (!environment.table || !environment.frame || !environment.generator ||
+        !environment.reports || !environment.decimalSeparator || !environment.clock ||
+        (parameters.manualRndNumbers && !environment.manual))
+        throw std::invalid_argument("RunModel: the run environment is incomplete");
+    const char* separator = environment.decimalSeparator;
+
+    Settings settings;
+    settings.channels = StrToInt(parameters.numberOfChannel);
+    // The channel end times have room for kMaxChannels; the start button refuses any other
+    // count, and a caller that skips its checks gets the same refusal as an error.
+    if (const auto refusal = CheckChannelLimit(settings.channels))
+        throw Exception(*refusal);
+    environment.frame->EchoChannelCount(IntToStr(settings.channels));
+
+    settings.totalTime = StrToFloat(parameters.totalTimeOfService, *separator);
+    environment.frame->EchoTotalTime(FloatToStr(settings.totalTime, *separator));
+
+    settings.arrival.rate = StrToFloat(parameters.lambdaOfComing, *separator);
+    settings.randomService = !parameters.ted;
+    if (parameters.ted) {
+        settings.fixedServiceTime = StrToFloat(parameters.timeOfServicingEachDemand, *separator);
+        settings.firstChannelColumn = kFirstChannelColumnFixed;
+    } else {
+        settings.service.rate = StrToFloat(parameters.lambdaOfServicing, *separator);
+        settings.firstChannelColumn = kFirstChannelColumnRandom;
+    }
+
+    // A confirmation or a closing made before this run must not count in it.
+    if (parameters.manualRndNumbers)
+        environment.manual->BeginRun();
+    environment.generator->Seed(environment.clock());
+
+    TableStore& table = *environment.table;
+    table.SetRowCount(1);
+    table.SetColumnCount(settings.firstChannelColumn + settings.channels + 2);
+    environment.frame->PrepareTable(settings.channels, settings.randomService);
+
+    CellWriter cells(table, separator);
+    if (parameters.manualRndNumbers) {
+        ManualNumbers numbers(*environment.manual, cells, *environment.reports);
+        return WorkOutRequests(settings, environment, cells, numbers);
+    }
+    GeneratedNumbers numbers(*environment.generator, cells, *environment.reports);
+    return WorkOutRequests(settings, environment, cells, numbers);
+}

@@ -1,0 +1,93 @@
+// The line reader of the program's text files: the bytes up to the first NUL, decoded as one
+// text, split at CR, LF and CR LF; over-long lines cut, unreadable files refused by name.
+#include "TextFile.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "Cp1251.h"
+#include "Errors.h"
+
+namespace {
+
+// A text file of the program is a few lines; one beyond this is not read at all.
+constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
+constexpr std::size_t kReadPiece = std::size_t{64} << 10;
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The first maxCharacters characters of a UTF-8 line.
+std::string_view CutLine(std::string_view line, std::size_t maxCharacters)
+{
+    if (line.size() <= maxCharacters)
+        return line;  // never more characters than bytes
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (IsContinuationByte(line[i]))
+            continue;
+        if (characters == maxCharacters)
+            return line.substr(0, i);
+        ++characters;
+    }
+    return line;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitLines(std::string_view bytes, std::size_t maxLineBytes)
+{
+    if (const auto nul = bytes.find('\0'); nul != std::string_view::npos)
+        bytes = bytes.substr(0, nul);
+    const std::string text = DecodeText(bytes);
+    const std::string_view rest(text);
+
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < rest.size()) {
+        std::size_t end = rest.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = rest.size();
+        lines.emplace_back(CutLine(rest.substr(start, end - start), maxLineBytes));
+        if (end == rest.size())
+            break;
+        start = end + 1;
+        if (rest[end] == '\r' && start < rest.size() && rest[start] == '\n')
+            ++start;  // CR LF is one line end; LF CR is two
+    }
+    return lines;
+}
+
+std::vector<std::string> LoadLines(const std::string& fileName, std::size_t maxLineBytes)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(fileName, error))
+        ThrowCannotOpen(fileName);
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file)
+        ThrowCannotOpen(fileName);
+
+    // The text ends at its first NUL, so nothing after one is read.
+    std::string bytes;
+    std::size_t scanned = 0;
+    while (file) {
+        const std::size_t before = bytes.size();
+        bytes.resize(before + kReadPiece);
+        file.read(bytes.data() + before, static_cast<std::streamsize>(kReadPiece));
+        bytes.resize(before + static_cast<std::size_t>(file.gcount()));
+        if (bytes.find('\0', scanned) != std::string::npos)
+            break;
+        scanned = bytes.size();
+        if (bytes.size() > kMaxFileBytes)
+            ThrowCannotOpen(fileName);
+    }
+    if (file.bad())
+        ThrowCannotOpen(fileName);
+    return SplitLines(bytes, maxLineBytes);
+}
+
+const std::string& LineAt(const std::vector<std::string>& lines, int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= lines.size())
+        ThrowListIndex(index);
+    return lines[static_cast<std::size_t>(index)];
+}
