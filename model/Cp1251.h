@@ -21,3 +21,7 @@ std::string DecodeText(std::string_view bytes);
 
 // The code page 1251 byte of the last character of a UTF-8 text (0 for the empty text).
 unsigned char LastCharacterByte(std::string_view text);
+
+// The code page 1251 byte of the UTF-8 character at p (as Utf8ToCp1251 gives it), moving p past
+// that character; p must lie before end. Lets the text order walk two texts without copying.
+unsigned char NextCp1251Byte(const unsigned char*& p, const unsigned char* end);

@@ -1,0 +1,522 @@
+// The five conversions between numbers and texts, and the byte order of texts.
+// Reals go through one 18-digit decimal form, rounded a second time half away from zero.
+#include "NumberText.h"
+
+#include "Cp1251.h"
+#include "Errors.h"
+#include "NumberTextDetail.h"
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFormDigits = 18;
+constexpr int kGeneralPrecision = 15;   // FloatToStr
+constexpr int kPatternPrecision = 18;   // FormatFloat "0.0000"
+constexpr int kPatternDecimals = 4;
+constexpr int kPositionalLowest = -3;   // E from -3 (0.0001) ...
+constexpr int kPositionalHighest = 15;  // ... to 15 (below 10^15) is written without exponent
+constexpr int kPatternHighest = 18;     // from 10^18 on, "0.0000" gives the general form
+
+constexpr std::array<std::uint64_t, 20> kPow10 = {
+    1ULL,
+    10ULL,
+    100ULL,
+    1000ULL,
+    10000ULL,
+    100000ULL,
+    1000000ULL,
+    10000000ULL,
+    100000000ULL,
+    1000000000ULL,
+    10000000000ULL,
+    100000000000ULL,
+    1000000000000ULL,
+    10000000000000ULL,
+    100000000000000ULL,
+    1000000000000000ULL,
+    10000000000000000ULL,
+    100000000000000000ULL,
+    1000000000000000000ULL,
+    10000000000000000000ULL,
+};
+
+// ---------------------------------------------------------------------------------------------
+// Exact decimal expansion: a big integer in limbs of nine decimal digits.
+
+constexpr std::uint32_t kLimbBase = 1000000000;
+
+void MultiplyBy(std::vector<std::uint32_t>& limbs, std::uint32_t factor)
+{
+    std::uint64_t carry = 0;
+    for (auto& limb : limbs) {
+        const std::uint64_t product = std::uint64_t{limb} * factor + carry;
+        limb = static_cast<std::uint32_t>(product % kLimbBase);
+        carry = product / kLimbBase;
+    }
+    while (carry != 0) {
+        limbs.push_back(static_cast<std::uint32_t>(carry % kLimbBase));
+        carry /= kLimbBase;
+    }
+}
+
+// All decimal digits of |value| and the exponent E of the form 0.d1 d2 ... x 10^E.
+std::string ExactDigits(double value, int& exponent)
+{
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int binaryExponent = -1074;
+    if (biased != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        binaryExponent = biased - 1075;
+    }
+    // value = mantissa x 2^binaryExponent = N x 10^decimalShift
+    std::vector<std::uint32_t> limbs;
+    for (std::uint64_t m = mantissa; m != 0; m /= kLimbBase)
+        limbs.push_back(static_cast<std::uint32_t>(m % kLimbBase));
+    int decimalShift = 0;
+    constexpr int kTwoStep = 29;                 // 2^29 x limb stays below 2^64
+    constexpr std::uint32_t kFiveStep = 1220703125;  // 5^13
+    constexpr int kFiveStepPower = 13;
+    if (binaryExponent > 0) {
+        int left = binaryExponent;
+        for (; left >= kTwoStep; left -= kTwoStep)
+            MultiplyBy(limbs, std::uint32_t{1} << kTwoStep);
+        MultiplyBy(limbs, std::uint32_t{1} << left);
+    } else if (binaryExponent < 0) {
+        int left = -binaryExponent;  // m / 2^k = m x 5^k / 10^k
+        for (; left >= kFiveStepPower; left -= kFiveStepPower)
+            MultiplyBy(limbs, kFiveStep);
+        std::uint32_t rest = 1;
+        for (; left > 0; --left)
+            rest *= 5;
+        MultiplyBy(limbs, rest);
+        decimalShift = binaryExponent;
+    }
+    std::string digits = std::to_string(limbs.back());
+    for (std::size_t i = limbs.size() - 1; i-- > 0;) {
+        const std::string part = std::to_string(limbs[i]);
+        digits.append(9 - part.size(), '0');
+        digits += part;
+    }
+    exponent = static_cast<int>(digits.size()) + decimalShift;
+    return digits;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The second rounding and the texts.
+
+struct KeptDigits {
+    std::uint64_t digits;  // exactly `count` digits, or 0 for a value that became zero
+    int count;
+    int exponent;          // the value is digits x 10^(exponent - count)
+};
+
+// Keeps n = min(E + decimals, precision) digits of the 18-digit form; digit n + 1 decides,
+// half away from zero. decimals < 0 stands for no limit.
+KeptDigits KeepDigits(DecimalForm form, int precision, int decimals)
+{
+    int count = precision;
+    if (decimals >= 0 && form.exponent + decimals < count)
+        count = form.exponent + decimals;
+    if (count < 0)
+        return {0, 0, 0};
+    if (count >= kFormDigits)
+        return {form.digits, kFormDigits, form.exponent};
+    const std::uint64_t divisor = kPow10[kFormDigits - count];
+    std::uint64_t kept = form.digits / divisor;
+    const std::uint64_t rest = form.digits % divisor;
+    if (rest >= divisor / 2)
+        ++kept;
+    if (kept == kPow10[count]) {  // the carry ran out of the first digit
+        ++form.exponent;
+        if (count == 0)
+            count = 1;
+        kept = kPow10[count - 1];
+    }
+    if (kept == 0)
+        return {0, 0, 0};
+    return {kept, count, form.exponent};
+}
+
+// Writes the `count` digits of value (leading zeros included) at out.
+void WriteDigits(char* out, std::uint64_t value, int count)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+}
+
+int DigitCount(std::uint64_t value)
+{
+    int count = 1;
+    while (count < 20 && value >= kPow10[count])
+        ++count;
+    return count;
+}
+
+char* WriteUnsigned(char* out, std::uint64_t value)
+{
+    const int count = DigitCount(value);
+    WriteDigits(out, value, count);
+    return out + count;
+}
+
+constexpr std::string_view kInfText = "INF";
+constexpr std::string_view kMinusInfText = "-INF";
+constexpr std::string_view kNanText = "NAN";
+
+std::size_t WriteText(char* out, std::string_view text)
+{
+    std::memcpy(out, text.data(), text.size());
+    return text.size();
+}
+
+std::size_t WriteNonFinite(char* out, double value)
+{
+    if (std::isnan(value))
+        return WriteText(out, kNanText);
+    return WriteText(out, value < 0 ? kMinusInfText : kInfText);
+}
+
+std::size_t WriteGeneral(char* out, double value, DecimalForm form, char separator)
+{
+    const KeptDigits kept = KeepDigits(form, kGeneralPrecision, -1);
+    char digits[kFormDigits];
+    WriteDigits(digits, kept.digits, kept.count);
+    int length = kept.count;
+    while (length > 1 && digits[length - 1] == '0')
+        --length;
+    const int exponent = kept.exponent;
+
+    char* p = out;
+    if (value < 0)
+        *p++ = '-';
+    if (exponent >= kPositionalLowest && exponent <= kPositionalHighest) {
+        if (exponent <= 0) {
+            *p++ = '0';
+            *p++ = separator;
+            for (int i = 0; i < -exponent; ++i)
+                *p++ = '0';
+            std::memcpy(p, digits, length);
+            p += length;
+        } else {
+            for (int i = 0; i < exponent; ++i)
+                *p++ = i < length ? digits[i] : '0';
+            if (length > exponent) {
+                *p++ = separator;
+                std::memcpy(p, digits + exponent, length - exponent);
+                p += length - exponent;
+            }
+        }
+    } else {
+        *p++ = digits[0];
+        if (length > 1) {
+            *p++ = separator;
+            std::memcpy(p, digits + 1, length - 1);
+            p += length - 1;
+        }
+        *p++ = 'E';
+        const int shown = exponent - 1;
+        if (shown < 0)
+            *p++ = '-';
+        p = WriteUnsigned(p, static_cast<std::uint64_t>(shown < 0 ? -shown : shown));
+    }
+    return static_cast<std::size_t>(p - out);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+DecimalForm ReduceTo18DigitsExact(double value)
+{
+    int exponent = 0;
+    const std::string digits = ExactDigits(value, exponent);
+    std::uint64_t kept = 0;
+    for (int i = 0; i < kFormDigits; ++i)
+        kept = kept * 10 + (i < static_cast<int>(digits.size()) ? digits[i] - '0' : 0);
+    if (digits.size() > static_cast<std::size_t>(kFormDigits)) {
+        const char next = digits[kFormDigits];
+        bool up = next > '5';
+        if (next == '5') {
+            const bool beyond = digits.find_first_not_of('0', kFormDigits + 1) != std::string::npos;
+            up = beyond || (kept % 2 == 1);  // an exact tie goes to the even digit
+        }
+        if (up && ++kept == kPow10[kFormDigits]) {
+            kept = kPow10[kFormDigits - 1];
+            ++exponent;
+        }
+    }
+    return {kept, exponent};
+}
+
+DecimalForm ReduceTo18Digits(double value) { return ReduceTo18DigitsExact(value); }
+
+std::size_t IntToStrTo(char* out, std::int32_t value)
+{
+    return static_cast<std::size_t>(std::to_chars(out, out + kNumberTextCapacity, value).ptr - out);
+}
+
+std::string IntToStr(std::int32_t value)
+{
+    char buffer[kNumberTextCapacity];
+    return std::string(buffer, IntToStrTo(buffer, value));
+}
+
+std::size_t FloatToStrTo(char* out, double value, char decimalSeparator)
+{
+    if (!std::isfinite(value))
+        return WriteNonFinite(out, value);
+    if (value == 0) {
+        *out = '0';
+        return 1;
+    }
+    return WriteGeneral(out, value, ReduceTo18Digits(value), decimalSeparator);
+}
+
+std::string FloatToStr(double value, char decimalSeparator)
+{
+    char buffer[kNumberTextCapacity];
+    return std::string(buffer, FloatToStrTo(buffer, value, decimalSeparator));
+}
+
+std::size_t FormatFloatTo(char* out, double value, char decimalSeparator)
+{
+    if (!std::isfinite(value))
+        return WriteNonFinite(out, value);
+    KeptDigits kept{0, 0, 0};
+    if (value != 0) {
+        const DecimalForm form = ReduceTo18Digits(value);
+        if (form.exponent > kPatternHighest)
+            return WriteGeneral(out, value, form, decimalSeparator);
+        kept = KeepDigits(form, kPatternPrecision, kPatternDecimals);
+    }
+    // kept.digits x 10^(E - n) with E - n between -4 and 0: split at the separator.
+    std::uint64_t integerPart = 0;
+    std::uint64_t fraction = 0;
+    if (kept.digits != 0) {
+        const int scale = kept.count - kept.exponent;  // decimals held in kept.digits, 0..4
+        integerPart = kept.digits / kPow10[scale];
+        fraction = kept.digits % kPow10[scale] * kPow10[kPatternDecimals - scale];
+    }
+    char* p = out;
+    if (value < 0 && kept.digits != 0)
+        *p++ = '-';
+    p = WriteUnsigned(p, integerPart);
+    *p++ = decimalSeparator;
+    WriteDigits(p, fraction, kPatternDecimals);
+    p += kPatternDecimals;
+    return static_cast<std::size_t>(p - out);
+}
+
+std::string FormatFloat(double value, char decimalSeparator)
+{
+    char buffer[kNumberTextCapacity];
+    return std::string(buffer, FormatFloatTo(buffer, value, decimalSeparator));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading numbers.
+
+namespace {
+
+constexpr int kHexBase = 16;
+constexpr std::uint32_t kHexLimit = 0x7FFFFFFF;
+constexpr std::uint64_t kNegativeLimit = 2147483648ULL;
+constexpr std::uint64_t kPositiveLimit = 2147483647ULL;
+constexpr int kExponentStop = 500;  // no exponent digit is read once the exponent reaches it
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::int32_t StrToInt(std::string_view text)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end && *p == ' ')
+        ++p;
+    const char* hex = nullptr;
+    if (p < end && (*p == '$' || *p == 'x' || *p == 'X'))
+        hex = p + 1;
+    else if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
+        hex = p + 2;
+    if (hex != nullptr) {
+        if (hex == end)
+            ThrowInvalidInteger(text);
+        std::uint32_t value = 0;
+        for (p = hex; p < end; ++p) {
+            const int digit = HexValue(*p);
+            if (digit < 0 || value > (kHexLimit >> 4))
+                ThrowInvalidInteger(text);
+            value = value * kHexBase + static_cast<std::uint32_t>(digit);
+            if (value > kHexLimit)
+                ThrowInvalidInteger(text);
+        }
+        return static_cast<std::int32_t>(value);
+    }
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    if (p == end)
+        ThrowInvalidInteger(text);
+    const std::uint64_t limit = negative ? kNegativeLimit : kPositiveLimit;
+    std::uint64_t value = 0;
+    for (; p < end; ++p) {
+        if (!IsDigit(*p))
+            ThrowInvalidInteger(text);
+        value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (value > limit)
+            ThrowInvalidInteger(text);
+    }
+    return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(value))
+                    : static_cast<std::int32_t>(value);
+}
+
+double StrToFloat(std::string_view text, char decimalSeparator)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end && *p == ' ')
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    const char* const integerBegin = p;
+    while (p < end && IsDigit(*p))
+        ++p;
+    const char* const integerEnd = p;
+    const char* fractionBegin = p;
+    const char* fractionEnd = p;
+    bool separator = false;
+    if (p < end && *p == decimalSeparator) {
+        separator = true;
+        fractionBegin = ++p;
+        while (p < end && IsDigit(*p))
+            ++p;
+        fractionEnd = p;
+    }
+    if (integerBegin == integerEnd && !separator)
+        ThrowInvalidFloat(text);
+    int exponent = 0;
+    if (p < end && (*p == 'E' || *p == 'e')) {
+        ++p;
+        bool exponentNegative = false;
+        if (p < end && (*p == '+' || *p == '-')) {
+            exponentNegative = *p == '-';
+            ++p;
+        }
+        for (; p < end && IsDigit(*p); ++p) {
+            if (exponent >= kExponentStop)
+                ThrowInvalidFloat(text);
+            exponent = exponent * 10 + (*p - '0');
+        }
+        if (exponentNegative)
+            exponent = -exponent;
+    }
+    while (p < end && *p == ' ')
+        ++p;
+    if (p != end)
+        ThrowInvalidFloat(text);
+
+    const std::size_t integerDigits = static_cast<std::size_t>(integerEnd - integerBegin);
+    const std::size_t fractionDigits = static_cast<std::size_t>(fractionEnd - fractionBegin);
+    if (integerDigits + fractionDigits == 0)
+        return negative ? -0.0 : 0.0;  // the separator alone
+
+    // "digits.digitsE-dddd": the one form std::from_chars reads.
+    constexpr std::size_t kShortText = 96;
+    constexpr std::size_t kExponentRoom = 8;
+    const std::size_t length = integerDigits + fractionDigits + 1 + kExponentRoom;
+    char shortBuffer[kShortText];
+    std::string longBuffer;
+    char* buffer = shortBuffer;
+    if (length > kShortText) {
+        longBuffer.resize(length);
+        buffer = longBuffer.data();
+    }
+    char* q = buffer;
+    std::memcpy(q, integerBegin, integerDigits);
+    q += integerDigits;
+    *q++ = '.';
+    std::memcpy(q, fractionBegin, fractionDigits);
+    q += fractionDigits;
+    *q++ = 'e';
+    q = std::to_chars(q, buffer + length, exponent).ptr;
+
+    double value = 0;
+    const auto result = std::from_chars(buffer, q, value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too small for a double: zero. Too large: the wider intermediate format decides
+        // between the overflow and a text that is no number at all.
+        const char* first = integerBegin;
+        while (first < integerEnd && *first == '0')
+            ++first;
+        long long leadingExponent = exponent;  // the place of the first significant digit
+        if (first < integerEnd) {
+            leadingExponent += integerEnd - first;
+        } else {
+            const char* f = fractionBegin;
+            while (f < fractionEnd && *f == '0')
+                ++f;
+            leadingExponent -= f - fractionBegin;
+        }
+        if (leadingExponent > 0) {
+            long double wide = 0;
+            if (std::from_chars(buffer, q, wide).ec == std::errc{})
+                ThrowOverflow();
+            ThrowInvalidFloat(text);
+        }
+        value = 0;
+    }
+    return negative ? -value : value;
+}
+
+bool TextLess(std::string_view a, std::string_view b)
+{
+    auto p = reinterpret_cast<const unsigned char*>(a.data());
+    auto q = reinterpret_cast<const unsigned char*>(b.data());
+    const auto pEnd = p + a.size();
+    const auto qEnd = q + b.size();
+    while (p < pEnd && q < qEnd) {
+        unsigned char x = *p;
+        unsigned char y = *q;
+        if ((x | y) < 0x80) {
+            if (x != y)
+                return x < y;
+            ++p;
+            ++q;
+            continue;
+        }
+        x = NextCp1251Byte(p, pEnd);
+        y = NextCp1251Byte(q, qEnd);
+        if (x != y)
+            return x < y;
+    }
+    return p == pEnd && q < qEnd;
+}
