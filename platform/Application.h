@@ -61,6 +61,14 @@ public:
     // The last resort: an error escaping any event handler ends up in ShowException too.
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // Destroys the windows made by CreateForm, the last created first; the next CreateForm
+    // makes a new main window. The destructor does it; tests use it between cases.
+    void ReleaseForms();
+
+signals:
+    // The locale's decimal separator has changed to the given character.
+    void DecimalSeparatorChanged(char separator);
+
 protected:
     bool event(QEvent* event) override;
 
@@ -77,3 +85,8 @@ extern TApplication* Application;
 
 // Runs a handler body under the application's guard (see TApplication::GuardCall).
 void Guard(const std::function<void()>& body);
+
+// The text of the error box for a message: a full stop is appended when the message is not
+// empty and its last character sorts after "." in the code page 1251 byte order ("abc" gets
+// one, "(1)" and "end." do not).
+QString WithFullStop(const QString& message);

@@ -1,0 +1,87 @@
+// The parameters window, the program's main window: the seven run parameters in their
+// controls, the start button with its checks, the menu, and the rate captions of "Lambda.txt".
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Run.h"
+
+class QAction;
+class QCheckBox;
+class QCloseEvent;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class TBitBtn;
+class TMaskEdit;
+class TUpDown;
+
+namespace Ui {
+class TMainForm;
+}
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+private:
+    std::unique_ptr<Ui::TMainForm> ui;
+
+public:
+    // The controls of the layout, which a run and the other windows read through MainForm.
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QCheckBox* TED = nullptr;
+    QGroupBox* GroupBox3 = nullptr;
+    QCheckBox* ManualRndNumbes = nullptr;
+    TBitBtn* BitBtn1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* N1 = nullptr;
+    QMenu* N2 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* N4 = nullptr;
+    TMaskEdit* LambdaOfComing = nullptr;
+    TMaskEdit* TimeOfServicingEachDemand = nullptr;
+    TMaskEdit* LambdaOfServicing = nullptr;
+    TUpDown* UpDown1 = nullptr;
+    QLineEdit* NumberOfChannel = nullptr;
+    QLineEdit* TotalTimeOfService = nullptr;
+    TUpDown* UpDown2 = nullptr;
+
+    // The seven run parameters as the controls hold them at this moment.
+    RunParameters ReadParameters() const;
+
+    // Handlers, named after their control and event.
+    void TEDClick();
+    void BitBtn1Click();
+    void N3Click();
+    void N4Click();
+    void FormCreate();
+    void FormClose();
+
+    // The lines of "Lambda.txt" while the window holds them: from FormCreate to FormClose.
+    const std::vector<std::string>* LambdaCaptionLines() const { return LambdaCaptions.get(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The rate fields carry the locale's decimal separator as their fixed literal.
+    void ApplyDecimalSeparator(char separator);
+    void SetLabelCaption(QLabel* label, const std::string& caption);
+
+    std::unique_ptr<std::vector<std::string>> LambdaCaptions;
+};
+
+extern TMainForm* MainForm;

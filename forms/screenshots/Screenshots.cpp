@@ -1,0 +1,2 @@
+// Placeholder; the scenes follow.
+int main() { return 0; }

@@ -1,0 +1,153 @@
+// The application object: the windows it owns, the main window, the locale's decimal
+// separator and the error box that every uncaught error of a handler ends up in.
+#include "Application.h"
+
+#include <QEvent>
+#include <QFont>
+#include <QLocale>
+#include <QStyleFactory>
+#include <QWidget>
+#include <algorithm>
+
+#include "Dialogs.h"
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// A sans face with Cyrillic letters at the size of the classic 8-point dialog font.
+constexpr int kDialogFontPixels = 11;
+const QStringList kDialogFontFamilies = {"Liberation Sans", "DejaVu Sans", "Sans Serif"};
+
+}  // namespace
+
+QString WithFullStop(const QString& message)
+{
+    if (message.isEmpty())
+        return message;
+    // Every character outside ASCII has a code page 1251 byte of 0x80 or above (or becomes
+    // "?"), so only an ASCII last character can sort at or before the full stop.
+    const char16_t last = message.back().unicode();
+    if (last >= 0x80 || last > u'.')
+        return message + u'.';
+    return message;
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    ReleaseForms();
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::Initialize()
+{
+    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
+        setStyle(style);
+    QFont dialogFont;
+    dialogFont.setFamilies(kDialogFontFamilies);
+    dialogFont.setPixelSize(kDialogFontPixels);
+    setFont(dialogFont);
+    RereadDecimalSeparator();
+}
+
+QString TApplication::Title() const
+{
+    return title_;
+}
+
+void TApplication::SetTitle(const QString& title)
+{
+    title_ = title;
+}
+
+int TApplication::Run()
+{
+    if (QWidget* main = MainWindow())
+        main->show();
+    exec();
+    return 0;
+}
+
+QWidget* TApplication::MainWindow() const
+{
+    return forms_.empty() ? nullptr : forms_.front();
+}
+
+void TApplication::ShowException(const std::exception& error)
+{
+    CurrentPresenter().Show(
+        ShownBox{BoxIcon::Stop, title_, WithFullStop(QString::fromUtf8(error.what()))});
+}
+
+void TApplication::RereadDecimalSeparator()
+{
+    const QString point = QLocale().decimalPoint();
+    char separator = '.';
+    // Only a single ASCII character can stand in a number text of the model.
+    if (point.size() == 1 && point.front().unicode() > 0x20 && point.front().unicode() < 0x7F)
+        separator = static_cast<char>(point.front().unicode());
+    if (separator == decimalSeparator_)
+        return;
+    decimalSeparator_ = separator;
+    emit DecimalSeparatorChanged(separator);
+}
+
+void TApplication::GuardCall(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowException(error);
+        return false;
+    }
+}
+
+bool TApplication::event(QEvent* event)
+{
+    if (event->type() == QEvent::LocaleChange)
+        RereadDecimalSeparator();
+    return QApplication::event(event);
+}
+
+void TApplication::Adopt(QWidget* form)
+{
+    // Only the main window's closing ends the program; the others are merely hidden.
+    form->setAttribute(Qt::WA_QuitOnClose, forms_.empty());
+    forms_.push_back(form);
+    connect(form, &QObject::destroyed, this, [this, form] {
+        forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
+    });
+}
+
+void TApplication::ReleaseForms()
+{
+    while (!forms_.empty()) {
+        QWidget* form = forms_.back();
+        forms_.pop_back();
+        delete form;
+    }
+}
+
+void Guard(const std::function<void()>& body)
+{
+    if (Application) {
+        Application->GuardCall(body);
+        return;
+    }
+    body();
+}

@@ -1,0 +1,57 @@
+// The modal boxes of the program: one presenter shows them all, a message box by default,
+// a recorder in tests.
+#include "Dialogs.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "Application.h"
+
+namespace {
+
+class MessageBoxPresenter : public Presenter {
+public:
+    void Show(const ShownBox& box) override
+    {
+        QMessageBox message(box.icon == BoxIcon::None ? QMessageBox::NoIcon : QMessageBox::Critical,
+                            box.caption, box.text, QMessageBox::Ok);
+        // A box must never count as the last window whose closing ends the program.
+        message.setAttribute(Qt::WA_QuitOnClose, false);
+        message.setWindowModality(Qt::ApplicationModal);
+        message.setTextFormat(Qt::PlainText);
+        message.exec();
+    }
+};
+
+MessageBoxPresenter& DefaultPresenter()
+{
+    static MessageBoxPresenter presenter;
+    return presenter;
+}
+
+Presenter* installed = nullptr;
+
+}  // namespace
+
+Presenter& CurrentPresenter()
+{
+    return installed ? *installed : DefaultPresenter();
+}
+
+void SetPresenter(Presenter* presenter)
+{
+    installed = presenter;
+}
+
+void ShowMessage(const QString& text)
+{
+    CurrentPresenter().Show(
+        ShownBox{BoxIcon::None, Application ? Application->Title() : QString(), text});
+}
+
+void ShowMathErrorReport(const QString& text)
+{
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    CurrentPresenter().Show(ShownBox{BoxIcon::Error, program, text});
+}

@@ -1,0 +1,109 @@
+// The spin arrows: two auto-repeating arrow buttons that never take the focus.
+#include "UpDown.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+#include <algorithm>
+
+namespace {
+
+QToolButton* MakeArrow(QWidget* parent, Qt::ArrowType arrow)
+{
+    auto* button = new QToolButton(parent);
+    button->setArrowType(arrow);
+    button->setAutoRepeat(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+// Plain decimal digits, with a minus sign allowed in front.
+bool ParsePlainInteger(const QString& text, int& value)
+{
+    if (text.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!(c >= u'0' && c <= u'9') && !(i == 0 && c == u'-' && text.size() > 1))
+            return false;
+    }
+    bool ok = false;
+    value = text.toInt(&ok);
+    return ok;
+}
+
+}  // namespace
+
+TUpDown::TUpDown(QWidget* parent)
+    : QWidget(parent), up_(MakeArrow(this, Qt::UpArrow)), down_(MakeArrow(this, Qt::DownArrow))
+{
+    setFocusPolicy(Qt::NoFocus);
+    connect(up_, &QToolButton::clicked, this, [this] { Step(+1); });
+    connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
+}
+
+void TUpDown::SetRange(int min, int max)
+{
+    min_ = min;
+    max_ = std::max(min, max);
+    SetPosition(position_);
+}
+
+void TUpDown::SetPosition(int position)
+{
+    position_ = std::clamp(position, min_, max_);
+}
+
+void TUpDown::SetAssociate(QLineEdit* edit)
+{
+    if (associate_)
+        associate_->removeEventFilter(this);
+    associate_ = edit;
+    if (associate_)
+        associate_->installEventFilter(this);
+}
+
+void TUpDown::TakePositionFromAssociate()
+{
+    int value = 0;
+    if (associate_ && ParsePlainInteger(associate_->text(), value) && value >= min_ && value <= max_)
+        position_ = value;
+}
+
+void TUpDown::Step(int direction)
+{
+    TakePositionFromAssociate();
+    long long next = static_cast<long long>(position_) + static_cast<long long>(direction) * increment_;
+    if (next > max_)
+        next = wrap_ ? min_ : max_;
+    else if (next < min_)
+        next = wrap_ ? max_ : min_;
+    const bool changed = next != position_;
+    position_ = static_cast<int>(next);
+    if (associate_)
+        associate_->setText(QString::number(position_));
+    if (changed)
+        emit PositionChanged(position_);
+}
+
+bool TUpDown::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == associate_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+            if (isEnabled())
+                Step(key->key() == Qt::Key_Up ? +1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TUpDown::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int upHeight = height() / 2;
+    up_->setGeometry(0, 0, width(), upHeight);
+    down_->setGeometry(0, upHeight, width(), height() - upHeight);
+}
