@@ -2,17 +2,18 @@
 // dialog's handlers raise the two signals, the wait blocks on the event queue until one is up.
 #include "RandomNumbersSelect.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QShowEvent>
-#include <QStyle>
+#include <QWindow>
 
 #include "Application.h"
+#include "BitBtn.h"
 #include "NumberText.h"
 #include "TextFile.h"
 #include "ui_RandomNumbersSelect.h"
@@ -75,12 +76,14 @@ TRndNumbers::TRndNumbers(QWidget* parent) : QDialog(parent), ui(new Ui::TRndNumb
     // An open dialog must not keep the program alive once its main window is closed.
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    // The kinds bring the captions "OK" and "&Close", their glyphs, and OK as the default
+    // button. Neither is a cancel button.
+    BitBtn1->SetKind(TBitBtnKind::OK);
+    BitBtn2->SetKind(TBitBtnKind::Close);
 
     connect(RndNumList, &MouseDownListBox::MouseDown, this, &TRndNumbers::RndNumListMouseDown);
-    connect(BitBtn1, &QPushButton::clicked, this, &TRndNumbers::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TRndNumbers::BitBtn2Click);
+    connect(BitBtn1, &TBitBtn::clicked, this, &TRndNumbers::BitBtn1Click);
+    connect(BitBtn2, &TBitBtn::clicked, this, &TRndNumbers::BitBtn2Click);
 }
 
 TRndNumbers::~TRndNumbers()
@@ -148,10 +151,29 @@ void TRndNumbers::BitBtn1Click()
 
 void TRndNumbers::BitBtn2Click()
 {
-    close();
+    // The button's kind has closed the dialog already; this asks for the same close only if
+    // the dialog is still open, so the closing is not told twice.
+    if (isVisible())
+        close();
 }
 
 namespace {
+
+// The run waits inside the modal showing of the results window, which blocks every other
+// window. The dialog is made a transient child of that window, so that the modality lets it
+// through; the tie outlives the showing, so a dialog left open by a failed run is usable again
+// at the next showing.
+void KeepUnblockedBy(QWidget* modalHost)
+{
+    if (modalHost == nullptr || modalHost == RndNumbers)
+        return;
+    QWindow* hostWindow = modalHost->window()->windowHandle();
+    RndNumbers->winId();  // the dialog's window must exist to take a transient parent
+    QWindow* dialogWindow = RndNumbers->windowHandle();
+    if (hostWindow != nullptr && dialogWindow != nullptr &&
+        dialogWindow->transientParent() != hostWindow)
+        dialogWindow->setTransientParent(hostWindow);
+}
 
 class ManualSource final : public NumberSource {
 public:
@@ -166,6 +188,7 @@ public:
         if (RndNumbers == nullptr)
             return std::nullopt;
         if (showDialog) {
+            KeepUnblockedBy(QApplication::activeModalWidget());
             RndNumbers->show();
             RndNumbers->raise();
             RndNumbers->activateWindow();

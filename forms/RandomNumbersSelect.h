@@ -13,7 +13,7 @@ class QCloseEvent;
 class QKeyEvent;
 class QLineEdit;
 class QMouseEvent;
-class QPushButton;
+class TBitBtn;
 class QShowEvent;
 
 namespace Ui {
@@ -49,8 +49,8 @@ public:
     // The published controls, named as in the layout.
     MouseDownListBox* RndNumList;
     QLineEdit* RndNum;
-    QPushButton* BitBtn1;
-    QPushButton* BitBtn2;
+    TBitBtn* BitBtn1;
+    TBitBtn* BitBtn2;
 
     // On the change from hidden to visible: the list is loaded again from "rndnum.txt".
     void FormShow();
