@@ -11,7 +11,7 @@
 namespace {
 
 // A text file of the program is a few lines; one beyond this is not read at all.
-constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
+constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 constexpr std::size_t kReadPiece = std::size_t{64} << 10;
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }

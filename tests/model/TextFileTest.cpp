@@ -1,0 +1,193 @@
+// The line reader of the program's text files: line ends, the NUL end, decoding, cut lines,
+// and the errors for a file that cannot be read or a line index outside the list.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "Errors.h"
+#include "TextFile.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(TextFileTest, LineEnds)
+{
+    struct Case {
+        std::string bytes;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\r\n", {"a"}},
+        {"a\r", {"a"}},
+        {"a\n\r", {"a", ""}},  // LF CR is two line ends
+        {"a\n\r\n", {"a", ""}},
+        {"\n", {""}},
+        {"\r\n\r\n", {"", ""}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"a\rb\nc\r\nd", {"a", "b", "c", "d"}},
+        {"  0,5  \n   \nx", {"  0,5  ", "   ", "x"}},  // blanks are kept
+        {"\t1\t\n", {"\t1\t"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitLines(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+}
+
+TEST(TextFileTest, TheTextEndsAtTheFirstNul)
+{
+    struct Case {
+        std::string bytes;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {std::string("a\0b\nc", 5), {"a"}},
+        {std::string("\0abc", 4), {}},
+        {std::string("ab\n\0cd\n", 7), {"ab"}},
+        {std::string("ab\r\0\ncd", 7), {"ab"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitLines(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+}
+
+TEST(TextFileTest, DecodingAsUtf8OrCodePage1251)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"code page 1251", "\xD1\xEA\xEE\xF0\xEE\xF1\xF2\xFC\r\n\xEC\xFE", {"Скорость", "мю"}},
+        {"UTF-8", "Скорость\r\nмю\r\n", {"Скорость", "мю"}},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" "0,5\n", {"0,5"}},
+        {"not valid UTF-8 is code page 1251", "\xFF\xFE\n\xC0", {"яю", "А"}},
+        {"a broken sequence makes the whole text code page 1251", "мю\n\xE9", {"РјСЋ", "й"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitLines(c.bytes), c.lines) << c.name;
+}
+
+TEST(TextFileTest, LongLinesAreCutAtTheLimitInCharacters)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t limit;
+        Lines lines;
+    };
+    const std::string limitLine(4095, '7');
+    const Case cases[] = {
+        {"ASCII", "abcdef\nxy\nabc", 3, {"abc", "xy", "abc"}},
+        {"UTF-8 is cut between characters", "Привет\n", 4, {"Прив"}},
+        {"code page 1251 counts its bytes as characters", "\xCF\xF0\xE8\xE2\xE5\xF2", 4, {"Прив"}},
+        {"a line of the limit stays whole", limitLine + "\n" + limitLine + "89", 4095,
+         {limitLine, limitLine}},
+        {"no limit", limitLine + "8", std::string::npos, {limitLine + "8"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitLines(c.bytes, c.limit), c.lines) << c.name;
+}
+
+class TextFileOnDiskTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        directory_ = std::filesystem::temp_directory_path() /
+                     ("smo-textfile-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(directory_);
+    }
+    void TearDown() override { std::filesystem::remove_all(directory_); }
+
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        const auto path = directory_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+    static std::string OpenError(const std::string& name)
+    {
+        try {
+            LoadLines(name);
+        } catch (const EFOpenError& error) {
+            return error.Message();
+        }
+        return "no error";
+    }
+
+    std::filesystem::path directory_;
+};
+
+TEST_F(TextFileOnDiskTest, ReadsTheLinesOfAFile)
+{
+    const std::string name = Write("rndnum.txt", "0,1\r\n0,25\r\n\xEF\xE8\r\n");
+    EXPECT_EQ(LoadLines(name), (Lines{"0,1", "0,25", "пи"}));
+    EXPECT_EQ(LoadLines(Write("cut.txt", "123456\n12"), 4), (Lines{"1234", "12"}));
+}
+
+TEST_F(TextFileOnDiskTest, NothingAfterANulIsRead)
+{
+    std::string bytes = "0,5\n";
+    bytes += '\0';
+    bytes += std::string(200000, 'x');  // more than one piece of reading
+    EXPECT_EQ(LoadLines(Write("nul.txt", bytes)), (Lines{"0,5"}));
+}
+
+TEST_F(TextFileOnDiskTest, FilesThatCannotBeReadAreNamedAsGiven)
+{
+    EXPECT_EQ(OpenError("no-such-file.txt"), "Cannot open file no-such-file.txt");
+    const std::string missing = (directory_ / "missing.txt").string();
+    EXPECT_EQ(OpenError(missing), "Cannot open file " + missing);
+    EXPECT_EQ(OpenError(directory_.string()), "Cannot open file " + directory_.string());
+    EXPECT_EQ(OpenError(""), "Cannot open file ");
+}
+
+TEST_F(TextFileOnDiskTest, AFileTooLargeForATextFileIsRefused)
+{
+    const std::string name = Write("huge.txt", std::string((std::size_t{16} << 20) + 1, '1'));
+    EXPECT_EQ(OpenError(name), "Cannot open file " + name);
+}
+
+TEST_F(TextFileOnDiskTest, AFileWithoutReadPermission)
+{
+    const std::string name = Write("locked.txt", "0,5\n");
+    std::filesystem::permissions(name, std::filesystem::perms::none);
+    if (std::ifstream(name))
+        GTEST_SKIP() << "this user reads files without permission";
+    EXPECT_EQ(OpenError(name), "Cannot open file " + name);
+}
+
+TEST(LineAtTest, IndexOutsideTheList)
+{
+    const Lines lines = {"Интенсивность", "мю"};
+    EXPECT_EQ(LineAt(lines, 0), "Интенсивность");
+    EXPECT_EQ(LineAt(lines, 1), "мю");
+    struct Case {
+        Lines lines;
+        int index;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, 0, "List index out of bounds (0)"},
+        {{"one"}, 1, "List index out of bounds (1)"},
+        {lines, -1, "List index out of bounds (-1)"},
+        {lines, 2, "List index out of bounds (2)"},
+    };
+    for (const auto& c : cases) {
+        try {
+            LineAt(c.lines, c.index);
+            ADD_FAILURE() << "no error for " << c.index;
+        } catch (const EStringListError& error) {
+            EXPECT_EQ(error.Message(), c.message);
+        }
+    }
+}
+
+}  // namespace
