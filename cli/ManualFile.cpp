@@ -1,0 +1,299 @@
+// Numbers by hand from a file, streamed in blocks: a first pass decides the file's encoding,
+// a second hands out one line per press of OK.
+#include "ManualFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "Cp1251.h"
+#include "NumberText.h"
+
+namespace {
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+// What OK hands over for an empty field.
+constexpr std::string_view kEmptyFieldNumber = "1";
+constexpr std::size_t kScanBlockBytes = std::size_t{1} << 16;
+constexpr std::size_t kMaxUtf8CharacterBytes = 4;
+
+bool IsContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+bool IsLineEnd(char byte) { return byte == '\n' || byte == '\r' || byte == '\0'; }
+
+bool IsAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
+std::string Describe(const std::string& path)
+{
+    return path == "-" ? std::string("standard input") : "'" + path + "'";
+}
+
+[[noreturn]] void ThrowReadError(const std::string& path, int error)
+{
+    throw ManualFileError("cannot read " + Describe(path) + ": " + std::strerror(error));
+}
+
+// Reads the text (up to its first NUL) once, telling whether it is valid UTF-8. The blocks are
+// checked in pieces that end before a byte that begins a character, so that no character is
+// split between two checks; when copy is given, every byte read is written to it as well.
+bool ScanIsUtf8(std::FILE* file, std::FILE* copy, const std::string& path)
+{
+    std::vector<char> block(kScanBlockBytes);
+    std::string carry;
+    bool valid = true;
+    bool textEnded = false;
+    for (;;) {
+        const std::size_t got = std::fread(block.data(), 1, block.size(), file);
+        if (got == 0) {
+            if (std::ferror(file))
+                ThrowReadError(path, errno);
+            break;
+        }
+        if (copy && std::fwrite(block.data(), 1, got, copy) != got)
+            throw ManualFileError("cannot copy " + Describe(path) + " to a temporary file: " +
+                                  std::strerror(errno));
+        if (!valid || textEnded) {
+            if (!copy)
+                break;
+            continue;
+        }
+        std::string_view bytes(block.data(), got);
+        if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
+            bytes = bytes.substr(0, nul);
+            textEnded = true;
+        }
+        carry.append(bytes);
+        if (textEnded) {
+            valid = IsValidUtf8(carry);
+            carry.clear();
+            continue;
+        }
+        // A character has at most three continuation bytes: look back no further than four.
+        std::size_t split = carry.size();
+        for (std::size_t back = 1; back <= 4 && back <= carry.size(); ++back) {
+            if (!IsContinuationByte(carry[carry.size() - back])) {
+                split = carry.size() - back;
+                break;
+            }
+        }
+        valid = IsValidUtf8(std::string_view(carry).substr(0, split));
+        carry.erase(0, split);
+    }
+    if (valid && !carry.empty())
+        valid = IsValidUtf8(carry);
+    return valid;
+}
+
+}  // namespace
+
+LineReader::LineReader(std::FILE* file, std::size_t maxLineCharacters, bool utf8,
+                       std::size_t blockBytes)
+    : file_(file),
+      maxLineCharacters_(maxLineCharacters),
+      utf8_(utf8),
+      // Room for the head of an overlong line (four bytes a character at most) and the start
+      // of the character after it, which tells that the line goes on.
+      buffer_(std::max(blockBytes, kMaxUtf8CharacterBytes * maxLineCharacters + 2))
+{
+}
+
+bool LineReader::Fill()
+{
+    if (eof_)
+        return false;
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+    if (got == 0) {
+        if (std::ferror(file_))
+            throw ManualFileError(std::string("cannot read the numbers: ") + std::strerror(errno));
+        eof_ = true;
+        return false;
+    }
+    end_ += got;
+    return true;
+}
+
+void LineReader::DropByteOrderMark()
+{
+    while (end_ - begin_ < kUtf8ByteOrderMark.size() && Fill()) {
+    }
+    const std::string_view start(buffer_.data() + begin_,
+                                 std::min(end_ - begin_, kUtf8ByteOrderMark.size()));
+    if (start == kUtf8ByteOrderMark)
+        begin_ += kUtf8ByteOrderMark.size();
+}
+
+// How many of the lineBytes at begin_ are handed out: all of them, or the bytes of the first
+// maxLineCharacters_ characters when a character follows them.
+std::size_t LineReader::CutLength(std::size_t lineBytes) const
+{
+    if (lineBytes <= maxLineCharacters_)
+        return lineBytes;
+    if (!utf8_)
+        return maxLineCharacters_;
+    const char* line = buffer_.data() + begin_;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < lineBytes; ++i) {
+        if (IsContinuationByte(line[i]))
+            continue;
+        if (characters == maxLineCharacters_)
+            return i;
+        ++characters;
+    }
+    return lineBytes;
+}
+
+std::optional<std::string_view> LineReader::Next()
+{
+    if (!started_) {
+        started_ = true;
+        if (utf8_)
+            DropByteOrderMark();
+    }
+    for (;;) {
+        if (ended_)
+            return std::nullopt;
+        if (begin_ == end_ && !Fill()) {
+            // The end of the stream: a final line end adds no empty line.
+            ended_ = true;
+            return std::nullopt;
+        }
+        if (skipLf_) {
+            skipLf_ = false;
+            if (buffer_[begin_] == '\n') {
+                ++begin_;
+                continue;
+            }
+        }
+
+        const char* data = buffer_.data();
+        std::size_t at = begin_ + scanned_;
+        while (at < end_ && !IsLineEnd(data[at]))
+            ++at;
+
+        if (at == end_) {
+            const std::size_t lineBytes = end_ - begin_;
+            scanned_ = lineBytes;
+            if (discarding_) {
+                begin_ = end_;
+                scanned_ = 0;
+            } else if (lineBytes > maxLineCharacters_) {
+                if (const std::size_t cut = CutLength(lineBytes); cut < lineBytes) {
+                    // Hand out the head now; the rest of the line is dropped as it comes.
+                    begin_ = end_;
+                    scanned_ = 0;
+                    discarding_ = true;
+                    return std::string_view(data + end_ - lineBytes, cut);
+                }
+            }
+            if (Fill())
+                continue;
+            // The last line has no line end.
+            const std::string_view line(buffer_.data() + begin_, end_ - begin_);
+            begin_ = end_;
+            scanned_ = 0;
+            if (discarding_) {
+                discarding_ = false;
+                continue;
+            }
+            return line;
+        }
+
+        const char lineEnd = data[at];
+        const std::size_t lineBytes = at - begin_;
+        const bool dropped = discarding_;
+        const std::string_view line(data + begin_, dropped ? 0 : CutLength(lineBytes));
+        begin_ = at + 1;
+        scanned_ = 0;
+        discarding_ = false;
+        if (lineEnd == '\0') {
+            // The text ends here; what stands before the NUL on this line is still a line.
+            ended_ = true;
+            if (dropped || lineBytes == 0)
+                return std::nullopt;
+            return line;
+        }
+        skipLf_ = lineEnd == '\r';
+        if (dropped)
+            continue;
+        return line;
+    }
+}
+
+ManualFile::ManualFile(const std::string& path, const char* decimalSeparator)
+    : path_(path), decimalSeparator_(decimalSeparator)
+{
+    std::FILE* source = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (!source)
+        throw ManualFileError("cannot open " + Describe(path) + ": " + std::strerror(errno));
+    const bool ownsSource = source != stdin;
+
+    const long start = std::ftell(source);
+    const bool seekable = start >= 0 && std::fseek(source, start, SEEK_SET) == 0;
+    std::FILE* copy = nullptr;
+    if (!seekable) {
+        copy = std::tmpfile();
+        if (!copy) {
+            const int error = errno;
+            if (ownsSource)
+                std::fclose(source);
+            throw ManualFileError("cannot make a temporary copy of " + Describe(path) + ": " +
+                                  std::strerror(error));
+        }
+    }
+    try {
+        utf8_ = ScanIsUtf8(source, copy, path);
+    } catch (...) {
+        if (copy)
+            std::fclose(copy);
+        if (ownsSource)
+            std::fclose(source);
+        throw;
+    }
+    if (copy) {
+        if (ownsSource)
+            std::fclose(source);
+        file_ = copy;
+        ownsFile_ = true;
+        std::rewind(file_);
+    } else {
+        file_ = source;
+        ownsFile_ = ownsSource;
+        if (std::fseek(file_, start, SEEK_SET) != 0) {
+            const int error = errno;
+            if (ownsFile_)
+                std::fclose(file_);
+            ThrowReadError(path, error);
+        }
+    }
+    lines_ = std::make_unique<LineReader>(file_, kMaxManualLineCharacters, utf8_);
+}
+
+ManualFile::~ManualFile()
+{
+    if (ownsFile_)
+        std::fclose(file_);
+}
+
+std::optional<double> ManualFile::Draw(bool /*showDialog*/)
+{
+    std::optional<std::string_view> line = lines_->Next();
+    if (!line)
+        return std::nullopt;
+    std::string_view text = *line;
+    if (text.empty())
+        return StrToFloat(kEmptyFieldNumber, *decimalSeparator_);
+    if (!utf8_ && !IsAscii(text)) {
+        decoded_ = Cp1251ToUtf8(text);
+        text = decoded_;
+    }
+    return StrToFloat(text, *decimalSeparator_);
+}

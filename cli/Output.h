@@ -1,0 +1,92 @@
+// What smo-cli prints of one run: the record the run leaves behind, and its three forms
+// (aligned text, CSV, one JSON object), written through one large buffer.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TableStore;
+
+// Everything a run shows, as the window would show it; what the run never reached is empty.
+struct RunRecord {
+    std::int64_t seed = 0;                  // the seconds the generator was seeded with
+    std::optional<std::string> channels;    // the echo of N (NOC)
+    std::optional<std::string> time;        // the echo of T (FTOS)
+    bool prepared = false;                  // the table was prepared
+    int channelCount = 0;                   // as the table was prepared
+    bool randomService = false;
+    std::optional<std::string> served;      // DD, once the end steps ran
+    std::optional<std::string> refused;     // DF
+    std::string end;                        // "stop", "abandoned", "limit" or "error"
+    std::vector<std::string> reports;       // the logarithm's error reports, in order
+    std::optional<std::string> error;       // the error box text
+    const TableStore* table = nullptr;
+};
+
+// A byte sink that gathers output in a large block and hands it to a file in few writes.
+// A failed write is remembered; Ok() tells at the end whether every byte went out.
+class OutBuffer {
+public:
+    explicit OutBuffer(std::FILE* file, std::size_t capacity = std::size_t{1} << 20);
+    ~OutBuffer();
+    OutBuffer(const OutBuffer&) = delete;
+    OutBuffer& operator=(const OutBuffer&) = delete;
+
+    void Put(char c)
+    {
+        if (used_ == capacity_)
+            Drain();
+        data_[used_++] = c;
+    }
+    void Append(std::string_view text)
+    {
+        if (text.size() > capacity_ - used_) {
+            AppendLong(text);
+            return;
+        }
+        std::memcpy(data_.get() + used_, text.data(), text.size());
+        used_ += text.size();
+    }
+    // Hands everything gathered so far to the file and flushes it.
+    void Flush();
+    bool Ok() const { return ok_; }
+
+    // The JSON writer's output stream concept (Put and Flush).
+    using Ch = char;
+
+private:
+    void Drain();
+    void AppendLong(std::string_view text);
+
+    std::FILE* file_;
+    std::unique_ptr<char[]> data_;
+    std::size_t capacity_;
+    std::size_t used_ = 0;
+    bool ok_ = true;
+};
+
+// One caption per column of the table, as the window heads them: "Канал n" for every channel;
+// the window's "Конец обслуживания", which stands over all channel columns at once, has no
+// column of its own.
+std::vector<std::string> HeaderCaptions(int channelCount, bool randomService);
+
+// The number of characters of a UTF-8 text (bytes that do not continue a character).
+std::size_t CharacterCount(std::string_view text);
+
+// The table as CSV: the captions as the first line, then one line per row; RFC 4180 quoting
+// (a field with a comma, quote, CR or LF is quoted, quotes doubled) and CR LF line ends.
+void WriteCsv(const RunRecord& record, OutBuffer& out);
+
+// The echoes, the table in aligned columns under its captions, the counts, the reports and
+// the error, each where the run reached it.
+void WriteText(const RunRecord& record, OutBuffer& out);
+
+// One JSON object with the fields seed, channels, time, columns, rows, served, refused, end,
+// reports and error.
+void WriteJson(const RunRecord& record, OutBuffer& out);

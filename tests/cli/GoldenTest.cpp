@@ -1,0 +1,234 @@
+// smo-cli as a child process: standard output, error stream and exit status of each case
+// against its reviewed file in golden/. SMO_REGENERATE_GOLDEN=1 writes the files afresh instead
+// (read every one by hand before committing it).
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace std::string_literals;
+
+namespace {
+
+// Stands in the arguments for the path of the case's numbers file.
+constexpr const char* kNumbersFile = "NUMBERS";
+
+struct GoldenCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::optional<std::string> numbersFile;    // written to a file named by kNumbersFile
+    std::optional<std::string> standardInput;  // fed through a pipe
+};
+
+struct Outcome {
+    std::string standardOutput;
+    std::string standardError;
+    int status = -1;
+};
+
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << bytes;
+}
+
+// The program with the arguments, its output streams caught in files, its input from a pipe.
+Outcome RunProgram(const std::vector<std::string>& arguments, const std::optional<std::string>& input,
+            const std::string& workDirectory)
+{
+    const std::string program = Environment("SMO_BIN_DIR") + "/smo-cli";
+    const std::string outPath = workDirectory + "/stdout";
+    const std::string errPath = workDirectory + "/stderr";
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[0], STDIN_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[0]);
+    if (input) {
+        // The inputs of the cases are small enough for the pipe's buffer.
+        const ssize_t written = write(pipeEnds[1], input->data(), input->size());
+        (void)written;
+    }
+    close(pipeEnds[1]);
+    int wait = 0;
+    waitpid(child, &wait, 0);
+    Outcome outcome;
+    outcome.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    outcome.standardOutput = ReadFile(outPath);
+    outcome.standardError = ReadFile(errPath);
+    return outcome;
+}
+
+std::string Quoted(const std::string& word)
+{
+    if (!word.empty() && word.find_first_of(" ,\"'$\\|&;<>()*?!#~") == std::string::npos)
+        return word;
+    std::string quoted = "'";
+    for (const char c : word) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    quoted += '\'';
+    return quoted;
+}
+
+// What a golden file holds: the command line, the exit status and both streams.
+std::string Transcript(const GoldenCase& golden, const Outcome& outcome)
+{
+    std::string text = "$ smo-cli";
+    for (const std::string& word : golden.arguments) {
+        text += ' ';
+        text += Quoted(word);
+    }
+    text += "\nexit status ";
+    text += std::to_string(outcome.status);
+    text += "\n--- stdout\n";
+    text += outcome.standardOutput;
+    text += "--- stderr\n";
+    text += outcome.standardError;
+    return text;
+}
+
+const std::vector<GoldenCase>& Cases()
+{
+    const std::vector<std::string> fixed = {"--seed", "2", "--separator", ",", "--channels", "1",
+                                            "--time", "4", "--arrival-rate", "1,00",
+                                            "--service-time", "1,50"};
+    auto with = [](std::vector<std::string> base, std::vector<std::string> more) {
+        base.insert(base.end(), more.begin(), more.end());
+        return base;
+    };
+    // Random service, two channels: the service number of request 1, then an arrival number
+    // and a service number per request.
+    const std::vector<std::string> manual = {"--manual", kNumbersFile, "--separator", ",",
+                                             "--seed", "0", "--channels", "2"};
+    static const std::vector<GoldenCase> cases = {
+        {"fixed_text", fixed, {}, {}},
+        {"fixed_csv", with(fixed, {"--format", "csv"}), {}, {}},
+        {"fixed_json", with(fixed, {"--format", "json"}), {}, {}},
+        {"random_text",
+         {"--seed", "0", "--separator", ",", "--channels", "3", "--time", "3", "--arrival-rate",
+          "2,00"},
+         {},
+         {}},
+        // A pick, an empty line (OK on an empty field: 1, so request 2 arrives at 0 and is
+        // refused), then the end of the file while the run waits for a service number.
+        {"manual_abandon_json", with(manual, {"--format", "json"}), "0,5\n\n0,25\n0,9\n", {}},
+        // Standard input through a pipe, CR LF line ends, an empty line (a gap of 0: the
+        // channel is still busy), no line end after the last number, which is taken.
+        {"manual_stdin_text",
+         {"--manual", "-", "--separator", ",", "--seed", "0", "--channels", "1", "--time", "10",
+          "--service-time", "0,50"},
+         {},
+         "0,3\r\n\r\n0,6\r\n0,2\r\n0,7\r\n0,05"},
+        // 0 as a service number: "log: SING error" and a channel busy for ever (INF); a negative
+        // one: "log: DOMAIN error" and NAN, so the next request's free test fails.
+        {"manual_logs_text", with(manual, {"--time", "100"}),
+         "0,5\n0,5\n0\n0,5\n-0,5\n0,5\n0,5\n", {}},
+        {"manual_logs_json", with(manual, {"--time", "100", "--format", "json"}),
+         "0,5\n0,5\n0\n0,5\n-0,5\n0,5\n0,5\n", {}},
+        {"manual_not_number_text", manual, "0,5\n0,5\n0.5\n", {}},
+        // Not valid UTF-8, so code page 1251: the bytes of "абв".
+        {"manual_cp1251_json", with(manual, {"--format", "json"}), "0,5\n\xE0\xE1\xE2\n", {}},
+        {"refuse_noc", {"--separator", ",", "--channels", ""}, {}, {}},
+        {"refuse_ttos", {"--separator", ",", "--time", " 5"}, {}, {}},
+        {"refuse_loc", {"--separator", ",", "--arrival-rate", "0,00"}, {}, {}},
+        {"refuse_tosed", {"--separator", ",", "--service-time", " ,  "}, {}, {}},
+        {"refuse_los", {"--separator", ",", "--service-rate", "0, 5"}, {}, {}},
+        {"refuse_above_100", {"--separator", ",", "--channels", "101"}, {}, {}},
+        {"refuse_below_1", {"--separator", ",", "--channels", "x0"}, {}, {}},
+        {"channels_100_csv",
+         {"--seed", "0", "--separator", ",", "--channels", "100", "--max-requests", "2",
+          "--format", "csv"},
+         {},
+         {}},
+        {"max_requests_json",
+         {"--seed", "0", "--separator", ",", "--channels", "2", "--time", "1000",
+          "--max-requests", "3", "--format", "json"},
+         {},
+         {}},
+        {"convert_channels_json", {"--seed", "0", "--separator", ",", "--channels", "abc",
+                                   "--format", "json"}, {}, {}},
+        // The channel count is read and echoed before the total time fails.
+        {"convert_time_text", {"--seed", "0", "--separator", ",", "--time", "2.5"}, {}, {}},
+        {"usage_format", {"--format", "xml"}, {}, {}},
+        {"usage_max_requests", {"--max-requests", "0"}, {}, {}},
+    };
+    return cases;
+}
+
+// Names the case in test reports instead of dumping its bytes.
+void PrintTo(const GoldenCase& golden, std::ostream* out) { *out << golden.name; }
+
+class Golden : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(Golden, MatchesReviewedOutput)
+{
+    const GoldenCase& golden = GetParam();
+    const std::string work = ::testing::TempDir() + "smo-cli-" + golden.name;
+    std::filesystem::create_directories(work);
+    std::vector<std::string> arguments = golden.arguments;
+    if (golden.numbersFile) {
+        const std::string path = work + "/numbers.txt";
+        WriteFile(path, *golden.numbersFile);
+        for (std::string& word : arguments)
+            if (word == kNumbersFile)
+                word = path;
+    }
+    const std::string actual = Transcript(golden, RunProgram(arguments, golden.standardInput, work));
+    const std::string goldenPath =
+        Environment("SMO_SOURCE_DIR") + "/tests/cli/golden/" + golden.name + ".txt";
+    if (!Environment("SMO_REGENERATE_GOLDEN").empty()) {
+        WriteFile(goldenPath, actual);
+        GTEST_SKIP() << "wrote " << goldenPath;
+    }
+    EXPECT_EQ(ReadFile(goldenPath), actual);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, Golden, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,192 @@
+// The numbers file of smo-cli: its lines streamed by the same rules as the program's text
+// files, with small buffers so that every line end falls on a block boundary somewhere; its
+// encoding decided for the whole file; its texts converted as the dialog's OK hands them over.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Cp1251.h"
+#include "Errors.h"
+#include "ManualFile.h"
+#include "TextFile.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// The lines a reader hands out over the bytes, decoded as the file is.
+std::vector<std::string> ReadLines(const std::string& bytes, std::size_t maxCharacters,
+                                   std::size_t blockBytes)
+{
+    const std::string text = bytes.substr(0, bytes.find('\0'));
+    const bool utf8 = IsValidUtf8(text);
+    std::vector<std::string> lines;
+    if (bytes.empty())
+        return lines;  // a memory stream cannot be empty; nothing is read from one anyway
+    std::FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+    LineReader reader(file, maxCharacters, utf8, blockBytes);
+    while (const std::optional<std::string_view> line = reader.Next())
+        lines.push_back(utf8 ? std::string(*line) : Cp1251ToUtf8(*line));
+    std::fclose(file);
+    return lines;
+}
+
+struct LinesCase {
+    const char* name;
+    std::string bytes;
+    std::size_t maxCharacters;
+    std::vector<std::string> lines;
+};
+
+const LinesCase kLinesCases[] = {
+    {"LineFeeds", "0,1\n0,2\n", 4095, {"0,1", "0,2"}},
+    {"NoFinalLineEnd", "0,1\n0,2", 4095, {"0,1", "0,2"}},
+    {"CrLf", "a\r\nb\r\n", 4095, {"a", "b"}},
+    {"CrAlone", "a\rb\r", 4095, {"a", "b"}},
+    {"LfCrIsTwoLineEnds", "a\n\rb", 4095, {"a", "", "b"}},
+    {"EmptyLinesKept", "\n\na\n\n", 4095, {"", "", "a", ""}},
+    {"BlanksKept", " 0,5 \n  \n", 4095, {" 0,5 ", "  "}},
+    {"NulEndsText", "a\nb\0c\nd"s, 4095, {"a", "b"}},
+    {"NulAfterLineEnd", "a\n\0b\n"s, 4095, {"a"}},
+    {"NulFirst", "\0a"s, 4095, {}},
+    {"Empty", "", 4095, {}},
+    {"Cp1251", "\xE0\xE1\n\xC0", 4095, {"аб", "А"}},
+    {"Utf8ByteOrderMarkDropped", "\xEF\xBB\xBF" "0,5\n\xEF\xBB\xBF", 4095, {"0,5", "\xEF\xBB\xBF"}},
+    // One line that is not UTF-8 makes the whole file code page 1251.
+    {"WholeFileDecides", "б\n\xE0\n", 4095, {"Р±", "а"}},
+    {"InvalidAfterNulIgnored", "б\n\0\xE0"s, 4095, {"б"}},
+    {"OverlongCut", "123456789\nab\n", 4, {"1234", "ab"}},
+    {"OverlongCutByCharacters", "бвгде\r\nж", 3, {"бвг", "ж"}},
+    {"OverlongCp1251", "\xE0\xE1\xE2\xE3\xE4\n", 2, {"аб"}},
+    {"OverlongAtEnd", "abcdefgh", 3, {"abc"}},
+    {"OverlongBeforeNul", "abcdefgh\0x"s, 3, {"abc"}},
+    {"ExactlyAtLimit", "abc\nabcd\n", 3, {"abc", "abc"}},
+    {"OverlongByteOrderMarkNotCounted", "\xEF\xBB\xBF" "abcd", 3, {"abc"}},
+};
+
+void PrintTo(const LinesCase& c, std::ostream* out) { *out << c.name; }
+
+class Lines : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(Lines, SplitLikeTheDialogsList)
+{
+    const LinesCase& c = GetParam();
+    // The dialog's reader of the whole file is the reference; every block size must agree.
+    EXPECT_EQ(SplitLines(c.bytes, c.maxCharacters), c.lines);
+    for (const std::size_t block : {1, 2, 3, 5, 8, 64, 65536})
+        EXPECT_EQ(ReadLines(c.bytes, c.maxCharacters, block), c.lines) << "block " << block;
+}
+
+INSTANTIATE_TEST_SUITE_P(ManualFile, Lines, ::testing::ValuesIn(kLinesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineReader, AgreesWithSplitLinesOnEveryMixOfLineEnds)
+{
+    // All texts of up to six bytes over CR, LF, NUL, "1" and "б"'s first byte make every
+    // line end meet every block boundary.
+    const char alphabet[] = {'\r', '\n', '\0', '1', '\xD0'};
+    for (int length = 0; length <= 6; ++length) {
+        int combinations = 1;
+        for (int i = 0; i < length; ++i)
+            combinations *= 5;
+        for (int code = 0; code < combinations; ++code) {
+            std::string bytes;
+            for (int i = 0, rest = code; i < length; ++i, rest /= 5)
+                bytes += alphabet[rest % 5];
+            for (const std::size_t max : {1, 2, 4095})
+                for (const std::size_t block : {1, 3})
+                    ASSERT_EQ(ReadLines(bytes, max, block), SplitLines(bytes, max))
+                        << "bytes " << ::testing::PrintToString(bytes) << " max " << max;
+        }
+    }
+}
+
+class NumbersFile : public ::testing::Test {
+protected:
+    std::string Write(const std::string& bytes)
+    {
+        const std::string path = ::testing::TempDir() + "smo-cli-numbers-" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        return path;
+    }
+    const char separator_ = ',';
+};
+
+TEST_F(NumbersFile, EachLineIsOnePressOfOk)
+{
+    ManualFile numbers(Write("0,5\n\n  0,25  \n1,5E2\n-3\n"), &separator_);
+    EXPECT_EQ(numbers.Draw(true), 0.5);
+    EXPECT_EQ(numbers.Draw(true), 1.0);  // OK on an empty field hands over "1"
+    EXPECT_EQ(numbers.Draw(false), 0.25);
+    EXPECT_EQ(numbers.Draw(true), 150.0);
+    EXPECT_EQ(numbers.Draw(false), -3.0);
+    EXPECT_EQ(numbers.Draw(true), std::nullopt);  // the dialog closed
+    EXPECT_EQ(numbers.Draw(true), std::nullopt);
+}
+
+TEST_F(NumbersFile, TextThatIsNotANumberFailsWithTheConversionsMessage)
+{
+    struct Case {
+        std::string bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"abc\n", "'abc' is not a valid floating point value"},
+        {"0.5\n", "'0.5' is not a valid floating point value"},
+        {"   \n", "'   ' is not a valid floating point value"},
+        {"\xE0\xE1\n", "'аб' is not a valid floating point value"},
+        {"\xEF\xBB\xBF" "б\n", "'б' is not a valid floating point value"},
+        {"1E400\n", "Floating point overflow"},
+    };
+    for (const Case& c : cases) {
+        ManualFile numbers(Write(c.bytes), &separator_);
+        try {
+            numbers.Draw(true);
+            ADD_FAILURE() << "no error for " << c.bytes;
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(), c.message);
+        }
+    }
+}
+
+TEST_F(NumbersFile, EncodingIsDecidedOverTheWholeFileAcrossReadBlocks)
+{
+    // A two-byte character across the first 64 KiB block boundary keeps the file UTF-8; a
+    // byte that is not UTF-8 at the very end makes all of it code page 1251.
+    std::string bytes(65535, '\n');
+    bytes += "б";
+    {
+        ManualFile numbers(Write(bytes), &separator_);
+        EXPECT_TRUE(numbers.IsUtf8());
+    }
+    {
+        ManualFile numbers(Write(bytes + "\n\xE0"), &separator_);
+        EXPECT_FALSE(numbers.IsUtf8());
+        for (int i = 0; i < 65535; ++i)
+            ASSERT_EQ(numbers.Draw(true), 1.0);
+        try {
+            numbers.Draw(true);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(), "'Р±' is not a valid floating point value");
+        }
+    }
+}
+
+TEST_F(NumbersFile, MissingFileIsRefusedWithItsName)
+{
+    try {
+        ManualFile numbers("/nonexistent/numbers.txt", &separator_);
+        ADD_FAILURE() << "no error";
+    } catch (const ManualFileError& error) {
+        EXPECT_STREQ(error.what(), "cannot open '/nonexistent/numbers.txt': No such file or directory");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The output forms of smo-cli on tables the run cannot make (quotes, line breaks), and the
+// buffer's account of what reached the file.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Output.h"
+#include "TableStore.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// What a writer puts out, caught in memory.
+template <typename Write>
+std::string Captured(Write write, std::size_t capacity = 16)
+{
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    std::FILE* file = open_memstream(&bytes, &size);
+    {
+        OutBuffer out(file, capacity);
+        write(out);
+        out.Flush();
+    }
+    std::fclose(file);
+    std::string text(bytes, size);
+    std::free(bytes);
+    return text;
+}
+
+// A prepared record over a table of one channel with a fixed service time (8 columns).
+RunRecord Prepared(const TableStore& table)
+{
+    RunRecord record;
+    record.prepared = true;
+    record.channelCount = 1;
+    record.table = &table;
+    return record;
+}
+
+TEST(Csv, QuotesOnlyFieldsThatNeedIt)
+{
+    TableStore table;
+    table.SetColumnCount(8);
+    table.SetRowCount(1);
+    table.SetCell(0, 0, "plain");
+    table.SetCell(1, 0, "0,5000");
+    table.SetCell(2, 0, "say \"1\"");
+    table.SetCell(3, 0, "two\nlines");
+    table.SetCell(4, 0, "cr\r");
+    table.SetCell(5, 0, " СТОП ");
+    table.SetCell(9, 0, "beyond the columns");
+    const std::string csv = Captured([&](OutBuffer& out) { WriteCsv(Prepared(table), out); });
+    EXPECT_EQ(csv,
+              "Номер заявки,\"Случайное число, ri\",-Ln(ri),t между двумя заявками,"
+              "t поступления заявки,Канал 1,Обслужено,Отказано\r\n"
+              "plain,\"0,5000\",\"say \"\"1\"\"\",\"two\nlines\",\"cr\r\", СТОП ,,\r\n");
+}
+
+TEST(Text, AlignsByCharactersAndLeavesNoPaddingAtTheEnd)
+{
+    TableStore table;
+    table.SetColumnCount(8);
+    table.SetRowCount(2);
+    table.SetCell(0, 0, "1");
+    table.SetCell(5, 0, "свободно");
+    table.SetCell(0, 1, "12345678901234");
+    table.SetCell(7, 1, "1");
+    RunRecord record = Prepared(table);
+    record.channels = "1";
+    record.served = "1";
+    record.refused = "0";
+    record.reports = {"log: SING error"};
+    record.error = "Invalid floating point operation.";
+    const std::string text = Captured([&](OutBuffer& out) { WriteText(record, out); });
+    // Columns start at 0, 16, 37, 46, 70, 92, 102 and 113: the widest text of each plus two.
+    EXPECT_EQ(text,
+              "Количество каналов: 1\n"s
+              "Номер заявки    Случайное число, ri  -Ln(ri)  t между двумя заявками  "
+              "t поступления заявки  Канал 1   Обслужено  Отказано\n"
+              "1" + std::string(91, ' ') + "свободно\n" +
+              "12345678901234" + std::string(99, ' ') + "1\n" +
+              "Выполнено заявок: 1\n"
+              "Отказано: 0\n"
+              "log: SING error\n"
+              "Invalid floating point operation.\n");
+}
+
+TEST(Json, FieldsNotReachedAreNull)
+{
+    RunRecord record;
+    record.seed = -5;
+    record.end = "error";
+    record.error = "'\"x\"\\' is not a valid integer value.";
+    const std::string json = Captured([&](OutBuffer& out) { WriteJson(record, out); });
+    EXPECT_EQ(json,
+              "{\"seed\":-5,\"channels\":null,\"time\":null,\"columns\":null,\"rows\":[],"
+              "\"served\":null,\"refused\":null,\"end\":\"error\",\"reports\":[],"
+              "\"error\":\"'\\\"x\\\"\\\\' is not a valid integer value.\"}\n");
+}
+
+TEST(OutBuffer, PassesTextsLongerThanItselfWhole)
+{
+    const std::string text = Captured([](OutBuffer& out) {
+        out.Append("abc");
+        out.Append(std::string(40, 'x'));
+        out.Put('-');
+        out.Append(std::string(10, 'y'));
+        out.Append(std::string(10, 'z'));
+    });
+    EXPECT_EQ(text, "abc" + std::string(40, 'x') + "-" + std::string(10, 'y') +
+                        std::string(10, 'z'));
+}
+
+TEST(OutBuffer, TellsWhenTheFileTookNotEverything)
+{
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    ASSERT_NE(full, nullptr);
+    OutBuffer out(full, 16);
+    out.Append(std::string(100, 'x'));
+    out.Flush();
+    EXPECT_FALSE(out.Ok());
+    std::fclose(full);
+}
+
+}  // namespace
