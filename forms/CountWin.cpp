@@ -1,16 +1,364 @@
-// The results window: its layout, the start of a run and the frame of the table.
+// The results window: its layout, the start of a run through a message posted to itself, and the
+// frame of the run (echoes, table size, header captions, scroll areas, counts).
 #include "CountWin.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QShowEvent>
+#include <algorithm>
+#include <utility>
+
+#include "Application.h"
+#include "Dialogs.h"
+#include "MainWin.h"
+#include "NumberText.h"
+#include "Panels.h"
+#include "RandomNumbersSelect.h"
+#include "ScrollBox.h"
 #include "ui_CountWin.h"
 
 TCountingForm* CountingForm = nullptr;
 
-TCountingForm::TCountingForm(QWidget* parent) : QDialog(parent), ui(new Ui::TCountingForm)
+const QEvent::Type TWindowMessage::kType = QEvent::Type(QEvent::registerEventType());
+
+Generator& ProgramGenerator()
+{
+    static Generator generator;
+    return generator;
+}
+
+namespace {
+
+// The header: where the service captions and the channel columns begin.
+constexpr int kHeaderBaseRandom = 550;
+constexpr int kHeaderBaseFixed = 340;
+constexpr int kServiceCaptionTop = 7;
+constexpr int kLrndLeft = 368;
+constexpr int kLlrndLeft = 440;
+constexpr int kLtdLeft = 496;
+constexpr int kLeosOffset = 40;
+constexpr int kLeosTop = 5;
+constexpr int kChannelCaptionOffset = 35;
+constexpr int kSecondLineTop = 25;
+constexpr int kLddOffset = 25;
+constexpr int kLdfOffset = 95;
+
+// The scroll areas: the margins around the table's cells.
+constexpr int kOuterRangeMargin = 20;
+constexpr int kInnerWidthMargin = 20;
+constexpr int kInnerHeightMargin = 20;
+constexpr int kInnerRangeMargin = 10;
+constexpr int kTableMargin = 100;  // the table is larger than its cells, so it never scrolls itself
+
+const QString kChannelCaption = QStringLiteral("Канал ");
+
+QString ToQt(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// Labels take the size of their caption; a wrapping one keeps its width and takes the height
+// of its lines. All are opaque in the colour of their parent.
+void FitLabel(QLabel* label)
+{
+    label->setAutoFillBackground(true);
+    if (label->wordWrap())
+        label->resize(label->width(), label->heightForWidth(label->width()));
+    else
+        label->adjustSize();
+}
+
+// The logarithm's error reports go to their own box; the run goes on when it is closed.
+class MathErrorReports final : public ReportSink {
+public:
+    explicit MathErrorReports(std::function<void()> beforeBox) : beforeBox_(std::move(beforeBox)) {}
+    void Report(const std::string& text) override
+    {
+        beforeBox_();
+        ShowMathErrorReport(ToQt(text));
+    }
+
+private:
+    std::function<void()> beforeBox_;
+};
+
+// A run's numbers by hand, passed through; every wait for one lets the view catch up first.
+class WatchedNumbers final : public NumberSource {
+public:
+    WatchedNumbers(NumberSource& numbers, std::function<void()> beforeWait)
+        : numbers_(numbers), beforeWait_(std::move(beforeWait))
+    {
+    }
+    void BeginRun() override { numbers_.BeginRun(); }
+    std::optional<double> Draw(bool showDialog) override
+    {
+        beforeWait_();
+        return numbers_.Draw(showDialog);
+    }
+
+private:
+    NumberSource& numbers_;
+    std::function<void()> beforeWait_;
+};
+
+}  // namespace
+
+// A dialog frame of fixed size whose only title-bar button is the close box.
+constexpr Qt::WindowFlags kFrame = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+constexpr QPoint kScreenPlace(319, 110);
+
+TCountingForm::TCountingForm(QWidget* parent) : QDialog(parent, kFrame), ui(new Ui::TCountingForm)
 {
     ui->setupUi(this);
+    Panel1 = ui->Panel1;
+    Label1 = ui->Label1;
+    FTOS = ui->FTOS;
+    Label2 = ui->Label2;
+    NOC = ui->NOC;
+    Panel2 = ui->Panel2;
+    Label3 = ui->Label3;
+    DD = ui->DD;
+    Label4 = ui->Label4;
+    DF = ui->DF;
+    SB1 = ui->SB1;
+    Panel = ui->Panel;
+    Label5 = ui->Label5;
+    Label6 = ui->Label6;
+    Label7 = ui->Label7;
+    Label8 = ui->Label8;
+    Label9 = ui->Label9;
+    Lrnd = ui->Lrnd;
+    Llrnd = ui->Llrnd;
+    Ltd = ui->Ltd;
+    Leos = ui->Leos;
+    Ldd = ui->Ldd;
+    Ldf = ui->Ldf;
+    SB2 = ui->SB2;
+    SG = ui->SG;
+
+    setFixedSize(size());
+    move(kScreenPlace);  // the stored layout keeps only the size of a window
+
+    for (QLabel* label : {Label1, Label2, Label3, Label4})
+        label->adjustSize();
+    for (QLabel* label : {Label5, Label6, Label7, Label8, Label9, Lrnd, Llrnd, Ltd, Leos, Ldd, Ldf})
+        FitLabel(label);
+    // The header strip spans the outer area's scrollable width.
+    Panel->resize(std::max(SB1->HorzRange(), SB1->VisibleWidth()), Panel->height());
+    SG->SetCells(&cells_);
 }
 
 TCountingForm::~TCountingForm()
 {
     delete ui;
+}
+
+int TCountingForm::ChannelCaptionCount() const
+{
+    return int(std::count_if(ChannelLabels.begin(), ChannelLabels.end(), [](QLabel* l) { return l != nullptr; }));
+}
+
+// Showing -------------------------------------------------------------------------------------
+
+void TCountingForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The window system's own show events come after the change to visible; only that change
+    // starts a run.
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TCountingForm::FormShow()
+{
+    // One start message per showing; it is taken by the modal loop once the window is up.
+    if (startPending_)
+        return;
+    startPending_ = true;
+    QCoreApplication::postEvent(this, new TWindowMessage(kStartMessage), Qt::HighEventPriority);
+}
+
+bool TCountingForm::event(QEvent* event)
+{
+    if (event->type() == TWindowMessage::kType) {
+        Dispatch(static_cast<TWindowMessage&>(*event));
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void TCountingForm::Dispatch(TWindowMessage& message)
+{
+    if (message.Msg != kStartMessage)
+        return;
+    startPending_ = false;
+    // A showing that ended before its message came starts nothing; a run never nests.
+    if (!isVisible() || running_)
+        return;
+    // An error ends the run where it arose; the error box shows it and the window stays usable.
+    Guard([this] { RunModel(); });
+    if (closePending_) {
+        closePending_ = false;
+        done(QDialog::Rejected);
+    }
+}
+
+void TCountingForm::RunModel()
+{
+    if (running_)
+        return;
+    running_ = true;
+    struct RunEnd {
+        TCountingForm* form;
+        ~RunEnd()
+        {
+            form->running_ = false;
+            form->SG->update();  // also what an error left behind
+        }
+    } runEnd{this};
+
+    const RunParameters parameters = sources_.parameters ? sources_.parameters() : MainForm->ReadParameters();
+    MathErrorReports reports([this] { ShowProgress(); });
+    WatchedNumbers manual(sources_.manual ? *sources_.manual : ManualNumberSource(), [this] { ShowProgress(); });
+
+    RunEnvironment environment;
+    environment.table = &table_;
+    environment.frame = this;
+    environment.generator = &ProgramGenerator();
+    environment.manual = &manual;
+    environment.reports = &reports;
+    environment.decimalSeparator = Application->DecimalSeparatorRef();
+    if (sources_.clock)
+        environment.clock = sources_.clock;
+    ::RunModel(parameters, environment);
+}
+
+void TCountingForm::ShowProgress()
+{
+    SG->update();
+}
+
+// Closing -------------------------------------------------------------------------------------
+
+void TCountingForm::keyPressEvent(QKeyEvent* event)
+{
+    // No buttons: neither Enter nor Esc does anything here.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void TCountingForm::done(int result)
+{
+    // A close asked for while the run waits for a number by hand comes once the run has ended:
+    // the run still writes into the table and the header.
+    if (running_) {
+        closePending_ = true;
+        return;
+    }
+    FormClose();
+    QDialog::done(result);
+}
+
+void TCountingForm::FormClose()
+{
+    for (QLabel*& label : ChannelLabels) {
+        delete label;
+        label = nullptr;
+    }
+}
+
+// The frame of a run ----------------------------------------------------------------------------
+
+void TCountingForm::EchoChannelCount(const std::string& text)
+{
+    NOC->setText(ToQt(text));
+}
+
+void TCountingForm::EchoTotalTime(const std::string& text)
+{
+    FTOS->setText(ToQt(text));
+}
+
+void TCountingForm::PrepareTable(int channelCount, bool randomService)
+{
+    ChannelCount = channelCount;
+    RandomService = randomService;
+    table_.Clear();  // also the cells outside the new counts
+    const int width = table_.ColumnCount() * (SG->DefaultColWidth() + 1);
+    SG->resize(width + kTableMargin, SG->height());
+    LayoutHeader();
+    LayoutScrollAreas();
+    SG->update();
+}
+
+void TCountingForm::FinishRun(int served, int refused)
+{
+    const int height = table_.RowCount() * (SG->DefaultRowHeight() + 1);
+    SG->resize(SG->width(), height + kTableMargin);
+    LayoutHeader();
+    LayoutScrollAreas();
+    DD->setText(ToQt(IntToStr(served)));
+    DF->setText(ToQt(IntToStr(refused)));
+    if (RndNumbers)
+        RndNumbers->hide();
+}
+
+void TCountingForm::LayoutHeader()
+{
+    const int base = RandomService ? kHeaderBaseRandom : kHeaderBaseFixed;
+    const int pitch = SG->DefaultColWidth() + 1;
+    if (RandomService) {
+        Lrnd->move(kLrndLeft, kServiceCaptionTop);
+        Llrnd->move(kLlrndLeft, kServiceCaptionTop);
+        Ltd->move(kLtdLeft, kServiceCaptionTop);
+    }
+    for (QLabel* label : {Lrnd, Llrnd, Ltd})
+        label->setVisible(RandomService);
+    Leos->move(base + kLeosOffset, kLeosTop);
+
+    const int captions = std::clamp(ChannelCount, 0, kChannelCaptions);
+    for (int n = 1; n <= captions; ++n) {
+        QLabel*& label = ChannelLabels[std::size_t(n)];
+        if (!label) {
+            label = new QLabel(kChannelCaption + ToQt(IntToStr(n)), Panel);
+            FitLabel(label);
+            label->show();
+        }
+        label->move(base + pitch * (n - 1) + kChannelCaptionOffset, kSecondLineTop);
+    }
+    Ldd->move(base + pitch * ChannelCount + kLddOffset, kSecondLineTop);
+    Ldf->move(base + pitch * ChannelCount + kLdfOffset, kSecondLineTop);
+}
+
+void TCountingForm::LayoutScrollAreas()
+{
+    const int width = table_.ColumnCount() * (SG->DefaultColWidth() + 1);
+    const int height = table_.RowCount() * (SG->DefaultRowHeight() + 1);
+    const int stripHeight = Panel->height();
+
+    // The inner area is as wide as the outer range, and never narrower than what the outer
+    // area shows: a narrow table leaves no unpainted strip, and the inner area's bar stays
+    // within reach.
+    const int innerWidth = std::max(width + kInnerWidthMargin, SB1->VisibleWidth());
+    SB2->setGeometry(0, stripHeight + 1, innerWidth, SB1->height() - stripHeight - kInnerHeightMargin);
+
+    SB1->SetHorzRange(width + kOuterRangeMargin);
+    SB1->SetHorzPosition(0);
+    Panel->resize(std::max(SB1->HorzRange(), SB1->VisibleWidth()), stripHeight);
+
+    SB2->SetVertRange(height + kInnerRangeMargin);
+    SB2->SetVertPosition(0);
 }

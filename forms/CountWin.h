@@ -1,21 +1,150 @@
 // The results window: hosts one run of the model, shows its table under a header that captions
-// every column, and the counts of served and refused requests.
+// every column, and the counts of served and refused requests. Showing it starts the run.
 #pragma once
 
 #include <QDialog>
+#include <QEvent>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "Random.h"
+#include "Run.h"
+#include "StringGrid.h"
+#include "TableStore.h"
+
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QShowEvent;
+class TPanel;
+class TScrollBox;
 
 namespace Ui {
 class TCountingForm;
 }
 
-class TCountingForm : public QDialog {
+// The number of the start message that the window posts to itself when it is shown (the first
+// message number free for a program's own use).
+inline constexpr int kStartMessage = 1024;
+
+// A message posted to a window's own queue: its number and its two parameters.
+class TWindowMessage : public QEvent {
+public:
+    static const QEvent::Type kType;
+    explicit TWindowMessage(int msg, std::intptr_t wParam = 0, std::intptr_t lParam = 0)
+        : QEvent(kType), Msg(msg), WParam(wParam), LParam(lParam)
+    {
+    }
+    int Msg;
+    std::intptr_t WParam;
+    std::intptr_t LParam;
+};
+
+// The results table as the string grid reads it.
+class TableStoreCells final : public GridCells {
+public:
+    explicit TableStoreCells(const TableStore& table) : table_(table) {}
+    int ColumnCount() const override { return table_.ColumnCount(); }
+    int RowCount() const override { return table_.RowCount(); }
+    std::string_view CellText(int column, int row) const override { return table_.Cell(column, row); }
+
+private:
+    const TableStore& table_;
+};
+
+class TCountingForm : public QDialog, private RunFrame {
     Q_OBJECT
 public:
+    // The captions the header can hold: one per channel the run has room for.
+    static constexpr int kChannelCaptions = kMaxChannels;
+
     explicit TCountingForm(QWidget* parent = nullptr);
     ~TCountingForm() override;
 
+    // The published controls, named as in the layout.
+    TPanel* Panel1;
+    QLabel* Label1;
+    QLineEdit* FTOS;
+    QLabel* Label2;
+    QLineEdit* NOC;
+    TPanel* Panel2;
+    QLabel* Label3;
+    QLineEdit* DD;
+    QLabel* Label4;
+    QLineEdit* DF;
+    TScrollBox* SB1;
+    TPanel* Panel;  // the header strip
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label7;
+    QLabel* Label8;
+    QLabel* Label9;
+    QLabel* Lrnd;
+    QLabel* Llrnd;
+    QLabel* Ltd;
+    QLabel* Leos;
+    QLabel* Ldd;
+    QLabel* Ldf;
+    TScrollBox* SB2;
+    TStringGrid* SG;
+
+    // Where a run takes its parameters, its numbers given by hand and its seed. Left empty, they
+    // are the parameters window, the manual dialog and the calendar clock; tests and benchmarks
+    // put their own in.
+    struct RunSources {
+        std::function<RunParameters()> parameters;
+        NumberSource* manual = nullptr;
+        std::function<std::int64_t()> clock;
+    };
+    void SetRunSources(RunSources sources) { sources_ = std::move(sources); }
+
+    // The handler of the start message: one run of the model, its errors left to the caller.
+    void RunModel();
+
+    const TableStore& Table() const { return table_; }
+    bool Running() const { return running_; }
+    int ChannelCaptionCount() const;
+
+    // The window's own handlers.
+    void FormShow();
+    void FormClose();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void done(int result) override;
+
 private:
+    // The message dispatch: the start message runs the model, any other goes on as usual.
+    void Dispatch(TWindowMessage& message);
+
+    // The frame of a run.
+    void EchoChannelCount(const std::string& text) override;
+    void EchoTotalTime(const std::string& text) override;
+    void PrepareTable(int channelCount, bool randomService) override;
+    void FinishRun(int served, int refused) override;
+    void LayoutHeader();
+    void LayoutScrollAreas();
+    // The run hands control to the event loop (a wait for a number, a message box): the grid
+    // is told once that rows may have come.
+    void ShowProgress();
+
     Ui::TCountingForm* ui;
+    std::array<QLabel*, kChannelCaptions + 1> ChannelLabels{};  // entry 0 stays empty
+    bool RandomService = false;
+    int ChannelCount = 0;
+
+    TableStore table_;
+    TableStoreCells cells_{table_};
+    RunSources sources_;
+    bool startPending_ = false;
+    bool running_ = false;
+    bool closePending_ = false;
 };
 
 extern TCountingForm* CountingForm;
+
+// The program's generator: one state for the whole program, seeded again at every run.
+Generator& ProgramGenerator();
