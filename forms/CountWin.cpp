@@ -2,8 +2,7 @@
 // frame of the run (echoes, table size, header captions, scroll areas, counts).
 #include "CountWin.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCloseEvent>
+#include <QFontMetrics>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -66,10 +65,17 @@ QString ToQt(const std::string& text)
 void FitLabel(QLabel* label)
 {
     label->setAutoFillBackground(true);
-    if (label->wordWrap())
-        label->resize(label->width(), label->heightForWidth(label->width()));
-    else
+    if (!label->wordWrap()) {
         label->adjustSize();
+        return;
+    }
+    // Lines break only between words: a word wider than the width of the design (a wider face
+    // than the one it was drawn for) widens the label rather than losing its end.
+    int width = label->width();
+    const QFontMetrics metrics = label->fontMetrics();
+    for (const QString& word : label->text().split(u' ', Qt::SkipEmptyParts))
+        width = std::max(width, metrics.horizontalAdvance(word));
+    label->resize(width, label->heightForWidth(width));
 }
 
 // The logarithm's error reports go to their own box; the run goes on when it is closed.

@@ -113,7 +113,9 @@ void TStringGrid::paintEvent(QPaintEvent* event)
 
     const bool selectionInView =
         col_ >= firstColumn && col_ <= lastColumn && row_ >= firstRow && row_ <= lastRow;
-    if (selectionInView)
+    // The selected cell is filled while the grid lacks the focus; with the focus it is framed.
+    const bool filled = selectionInView && !hasFocus();
+    if (filled)
         painter.fillRect(CellRect(col_, row_), colours.highlight());
 
     painter.setFont(font());
@@ -127,7 +129,7 @@ void TStringGrid::paintEvent(QPaintEvent* event)
             const QRect box = CellRect(column, row);
             const QRect textBox(box.left() + kTextInset, box.top() + kTextInset,
                                 kDefaultColWidth - kTextInset, kDefaultRowHeight - kTextInset);
-            painter.setPen(column == col_ && row == row_ ? selectedText : text);
+            painter.setPen(filled && column == col_ && row == row_ ? selectedText : text);
             // Without Qt::TextDontClip the text is cut at the cell's right and bottom edges.
             painter.drawText(textBox, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                              QString::fromUtf8(cell.data(), qsizetype(cell.size())));
@@ -135,7 +137,7 @@ void TStringGrid::paintEvent(QPaintEvent* event)
     }
 
     if (selectionInView && hasFocus()) {
-        painter.setPen(QPen(colours.color(QPalette::HighlightedText), 1, Qt::DotLine));
+        painter.setPen(QPen(colours.color(QPalette::Text), 1, Qt::DotLine));
         painter.drawRect(CellRect(col_, row_).adjusted(0, 0, -1, -1));
     }
 }

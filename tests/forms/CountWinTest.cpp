@@ -98,6 +98,7 @@ protected:
         savedLocale_ = QLocale();
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         Application->RereadDecimalSeparator();
+        savedPresenter_ = &CurrentPresenter();
         SetPresenter(&boxes);
         form = std::make_unique<TCountingForm>();
         CountingForm = form.get();
@@ -109,7 +110,7 @@ protected:
     void TearDown() override
     {
         form.reset();
-        SetPresenter(nullptr);
+        SetPresenter(savedPresenter_);
         CountingForm = savedCountingForm_;
         RndNumbers = savedRndNumbers_;
         ownDialog_.reset();
@@ -138,6 +139,7 @@ protected:
     std::unique_ptr<TCountingForm> form;
 
 private:
+    Presenter* savedPresenter_ = nullptr;
     TCountingForm* savedCountingForm_ = nullptr;
     TRndNumbers* savedRndNumbers_ = nullptr;
     std::unique_ptr<TRndNumbers> ownDialog_;
@@ -202,9 +204,14 @@ TEST_F(CountWinTest, WindowAsBuilt)
         EXPECT_EQ(caption.label->text(), QString::fromUtf8(caption.text));
         EXPECT_EQ(caption.label->pos(), caption.place);
         if (caption.wrapWidth > 0) {
-            EXPECT_EQ(caption.label->width(), caption.wrapWidth);
-            EXPECT_EQ(caption.label->height(), caption.label->heightForWidth(caption.wrapWidth));
-            EXPECT_GT(caption.label->height(), caption.label->fontMetrics().height());  // wrapped
+            // Wrapped at the width given, widened only as far as its widest word needs.
+            const QLabel* label = caption.label;
+            int widest = 0;
+            for (const QString& word : label->text().split(u' '))
+                widest = std::max(widest, label->fontMetrics().horizontalAdvance(word));
+            EXPECT_EQ(label->width(), std::max(caption.wrapWidth, widest));
+            EXPECT_EQ(label->height(), label->heightForWidth(label->width()));
+            EXPECT_GT(label->height(), label->fontMetrics().height());
         } else {
             EXPECT_EQ(caption.label->size(), caption.label->sizeHint());
         }
