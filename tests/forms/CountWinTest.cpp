@@ -478,6 +478,52 @@ TEST_F(CountWinTest, RunStartsInsideTheModalLoopAndACloseWaitsForItsEnd)
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+// Notes whether the run had begun when the table was first painted.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(const ScriptedNumbers& numbers) : numbers_(numbers) {}
+    std::optional<int> runsAtFirstPaint;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !runsAtFirstPaint)
+            runsAtFirstPaint = numbers_.runs;
+        return false;
+    }
+
+private:
+    const ScriptedNumbers& numbers_;
+};
+
+TEST_F(CountWinTest, OneRunPerShowingNeverNested)
+{
+    ScriptedNumbers numbers;
+    numbers.numbers.assign(2, kUnitGap);
+    numbers.onWait = [&](int draw) {
+        if (draw == 0)  // a stray start message while the run waits
+            QCoreApplication::postEvent(form.get(), new TWindowMessage(kStartMessage));
+        QCoreApplication::processEvents();
+    };
+    FirstPaint paint(numbers);
+    form->SG->installEventFilter(&paint);
+    UseRun(Parameters(1, false, "1000", "1", true), &numbers);
+    form->show();
+    form->hide();
+    form->show();  // shown twice before the start message came: still one run
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(numbers.runs, 1);
+    EXPECT_EQ(numbers.draws, 3);
+    ASSERT_TRUE(paint.runsAtFirstPaint.has_value());
+    EXPECT_EQ(*paint.runsAtFirstPaint, 1);  // the run came before the first paint
+    form->SG->removeEventFilter(&paint);
+
+    Close();
+    ShowAndRun();
+    EXPECT_EQ(numbers.runs, 2);
+}
+
 TEST_F(CountWinTest, EnterAndEscapeDoNothing)
 {
     UseRun(Parameters(1, false, "3"));
