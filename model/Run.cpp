@@ -3,7 +3,9 @@
 // table as the hand computation shows it, up to the first request that arrives after T.
 #include "Run.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -24,9 +26,6 @@ constexpr int kStopBlankColumns = 4;   // the empty texts after " СТОП "
 constexpr int kGeneratedRange = 10000;
 constexpr double kGeneratedStep = 0.0001;
 
-constexpr std::string_view kFree = "свободно";
-constexpr std::string_view kBusy = "занято";
-constexpr std::string_view kStop = " СТОП ";
 constexpr std::string_view kMark = "1";
 constexpr std::string_view kNoMark = "#";
 
@@ -96,6 +95,7 @@ public:
     CellWriter(TableStore& table, const char* separator) : table_(table), separator_(separator) {}
 
     void Text(int column, int row, std::string_view text) { table_.SetCell(column, row, text); }
+    void Word(int column, int row, TableStore::Word word) { table_.SetCell(column, row, word); }
     void Integer(int column, int row, std::int32_t value)
     {
         char buffer[kNumberTextCapacity];
@@ -118,6 +118,7 @@ enum class DrawKind { Arrival, Service };
 struct Scale {
     DrawKind kind;
     double rate;
+    std::uint64_t rateBits;  // tells the rates apart exactly, the two zeros included
 };
 
 // The three cells of a draw and its scaled value, from a number ri however it was obtained.
@@ -174,10 +175,60 @@ struct KeptText {
     std::string_view View() const { return {bytes, size}; }
 };
 
-// Generated numbers. Only 10 000 numbers can come up, so -Ln(ri), the scaled values and their
-// texts are worked out with the very same functions the first time a number is drawn and kept
-// for the rest of the run; a zero is worked out afresh every time, since the logarithm reports
-// it at each draw. Kept texts are dropped when the separator changes.
+// What generated draws keep of the numbers they met. Only 10 000 numbers can come up, so
+// -Ln(ri), the scaled values and their texts are worked out with the very same functions the
+// first time a number is drawn and kept: the texts of ri and -Ln(ri) for a separator, the
+// scaled values for a separator and a rate. An entry counts only while its generation is that
+// of its table, so a new separator or rate drops a whole table at once. Kept for the thread,
+// since a window user repeats runs with the same rates.
+struct KeptNumbers {
+    struct Number {
+        std::uint32_t generation = 0;
+        bool riKept = false;
+        bool mKept = false;
+        double m = 0;
+        KeptText<7> riText;
+        KeptText<7> mText;
+    };
+    struct Scaled {
+        std::uint32_t generation = 0;
+        bool kept = false;
+        double value = 0;
+        KeptText<18> text;
+    };
+    template <class Entry>
+    struct Table {
+        std::uint32_t generation = 1;
+        char separator = 0;
+        std::uint64_t rateBits = 0;
+        std::array<Entry, kGeneratedRange> entries{};
+
+        void Renew(char newSeparator, std::uint64_t newRateBits)
+        {
+            separator = newSeparator;
+            rateBits = newRateBits;
+            if (++generation == 0) {  // after four billion renewals: forget for certain
+                entries = {};
+                generation = 1;
+            }
+        }
+    };
+
+    Table<Number> numbers;
+    Table<Scaled> gaps;
+    Table<Scaled> services;
+
+    static KeptNumbers& ForThisThread()
+    {
+        thread_local std::unique_ptr<KeptNumbers> kept;
+        if (!kept) [[unlikely]]
+            kept = std::make_unique<KeptNumbers>();
+        return *kept;
+    }
+};
+
+// Generated numbers, drawn straight from the generator. A zero is worked out afresh every
+// time, since the logarithm reports it at each draw.
 class GeneratedNumbers {
 public:
     GeneratedNumbers(Generator& generator, CellWriter& cells, ReportSink& reports)
@@ -192,66 +243,53 @@ public:
             value = WorkOutDraw(index * kGeneratedStep, scale, column, row, cells_, reports_);
             return true;
         }
-        if (!kept_)
-            kept_ = std::make_unique<Kept>();
-        if (cells_.Separator() != keptSeparator_) [[unlikely]] {
-            keptSeparator_ = cells_.Separator();
-            ++generation_;
-        }
-        Number& number = kept_->numbers[index];
-        if (number.generation != generation_) [[unlikely]]
-            MakeNumber(number, index);
-        Put(column, row, number.riText, number.riOk, index * kGeneratedStep);
-        Put(column + 1, row, number.mText, number.mOk, number.m);
+        // Looked up at every draw: the separator may change while a report is shown.
+        KeptNumbers& kept = KeptNumbers::ForThisThread();
+        const char separator = cells_.Separator();
 
-        Scaled& scaled =
-            (scale.kind == DrawKind::Arrival ? kept_->gaps : kept_->services)[index];
-        if (scaled.generation != generation_) [[unlikely]] {
+        auto& numbers = kept.numbers;
+        if (numbers.separator != separator) [[unlikely]]
+            numbers.Renew(separator, 0);
+        auto& number = numbers.entries[index];
+        if (number.generation != numbers.generation) [[unlikely]]
+            MakeNumber(number, index, separator, numbers.generation);
+        Put(column, row, number.riText, number.riKept, index * kGeneratedStep);
+        Put(column + 1, row, number.mText, number.mKept, number.m);
+
+        auto& scaledTable = scale.kind == DrawKind::Arrival ? kept.gaps : kept.services;
+        if (scaledTable.separator != separator || scaledTable.rateBits != scale.rateBits)
+            [[unlikely]]
+            scaledTable.Renew(separator, scale.rateBits);
+        auto& scaled = scaledTable.entries[index];
+        if (scaled.generation != scaledTable.generation) [[unlikely]] {
+            // The reciprocal first, then times -Ln(ri); a trap here ends the run as it would
+            // without anything kept.
             scaled.value = Product(Quotient(1.0, scale.rate), number.m);
             char buffer[kNumberTextCapacity];
-            scaled.ok = scaled.text.Keep(buffer, FormatFloatTo(buffer, scaled.value, keptSeparator_));
-            scaled.generation = generation_;
+            scaled.kept = scaled.text.Keep(buffer, FormatFloatTo(buffer, scaled.value, separator));
+            scaled.generation = scaledTable.generation;
         }
-        Put(column + 2, row, scaled.text, scaled.ok, scaled.value);
+        Put(column + 2, row, scaled.text, scaled.kept, scaled.value);
         value = scaled.value;
         return true;
     }
 
 private:
-    struct Number {
-        std::uint32_t generation = 0;
-        bool riOk = false;
-        bool mOk = false;
-        double m = 0;
-        KeptText<7> riText;
-        KeptText<7> mText;
-    };
-    struct Scaled {
-        std::uint32_t generation = 0;
-        bool ok = false;
-        double value = 0;
-        KeptText<18> text;
-    };
-    struct Kept {
-        std::array<Number, kGeneratedRange> numbers{};
-        std::array<Scaled, kGeneratedRange> gaps{};
-        std::array<Scaled, kGeneratedRange> services{};
-    };
-
-    void MakeNumber(Number& number, int index)
+    void MakeNumber(KeptNumbers::Number& number, int index, char separator,
+                    std::uint32_t generation)
     {
         char buffer[kNumberTextCapacity];
         const double ri = index * kGeneratedStep;
-        number.riOk = number.riText.Keep(buffer, FormatFloatTo(buffer, ri, keptSeparator_));
+        number.riKept = number.riText.Keep(buffer, FormatFloatTo(buffer, ri, separator));
         number.m = MinusLn(ri, reports_);  // ri > 0: nothing to report
-        number.mOk = number.mText.Keep(buffer, FormatFloatTo(buffer, number.m, keptSeparator_));
-        number.generation = generation_;
+        number.mKept = number.mText.Keep(buffer, FormatFloatTo(buffer, number.m, separator));
+        number.generation = generation;
     }
 
     template <class Text>
-    void Put(int column, int row, const Text& text, bool ok, double value)
+    void Put(int column, int row, const Text& text, bool kept, double value)
     {
-        if (ok)
+        if (kept) [[likely]]
             cells_.Text(column, row, text.View());
         else
             cells_.Real(column, row, value);
@@ -260,19 +298,16 @@ private:
     Generator& generator_;
     CellWriter& cells_;
     ReportSink& reports_;
-    std::unique_ptr<Kept> kept_;
-    char keptSeparator_ = 0;
-    std::uint32_t generation_ = 0;
 };
 
 // The parameters of a run as converted at its start.
 struct Settings {
     int channels = 0;
     double totalTime = 0;
-    Scale arrival{DrawKind::Arrival, 0};
+    Scale arrival{DrawKind::Arrival, 0, 0};
     bool randomService = false;
     double fixedServiceTime = 0;
-    Scale service{DrawKind::Service, 0};
+    Scale service{DrawKind::Service, 0, 0};
     int firstChannelColumn = 0;
 };
 
@@ -343,14 +378,14 @@ RunOutcome WorkOutRequests(const Settings& settings, RunEnvironment& environment
         table.SetRowCount(table.RowCount() + 1);
 
         if (Less(settings.totalTime, arrival)) {
-            cells.Text(first, row, kStop);
+            cells.Word(first, row, TableStore::Word::Stop);
             for (int c = first + 1; c <= first + kStopBlankColumns && c < columnCount; ++c)
                 cells.Text(c, row, {});
             return finish(RunEnd::Stop);
         }
 
         for (int n = 0; n < channels; ++n)
-            cells.Text(first + n, row, isFree[n] ? kFree : kBusy);
+            cells.Word(first + n, row, isFree[n] ? TableStore::Word::Free : TableStore::Word::Busy);
 
         int chosen = 0;
         while (chosen < channels && !isFree[chosen])
@@ -393,12 +428,14 @@ RunOutcome RunModel(const RunParameters& parameters, RunEnvironment& environment
     environment.frame->EchoTotalTime(FloatToStr(settings.totalTime, *separator));
 
     settings.arrival.rate = StrToFloat(parameters.lambdaOfComing, *separator);
+    settings.arrival.rateBits = std::bit_cast<std::uint64_t>(settings.arrival.rate);
     settings.randomService = !parameters.ted;
     if (parameters.ted) {
         settings.fixedServiceTime = StrToFloat(parameters.timeOfServicingEachDemand, *separator);
         settings.firstChannelColumn = kFirstChannelColumnFixed;
     } else {
         settings.service.rate = StrToFloat(parameters.lambdaOfServicing, *separator);
+        settings.service.rateBits = std::bit_cast<std::uint64_t>(settings.service.rate);
         settings.firstChannelColumn = kFirstChannelColumnRandom;
     }
 

@@ -32,6 +32,7 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
 constexpr std::size_t kArenaTextMax = 255;
 
 // Texts a run writes again and again; stored once, referenced by every cell that holds them.
+// In the order of TableStore::Word.
 constexpr std::array<std::string_view, 3> kSharedTexts = {"свободно", "занято", " СТОП "};
 
 void PutU16(std::uint8_t* at, std::uint32_t value)
@@ -45,6 +46,35 @@ void PutU32(std::uint8_t* at, std::uint32_t value)
         at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 std::uint32_t GetU16(const std::uint8_t* at) { return at[0] | (std::uint32_t{at[1]} << 8); }
+
+// Copies of a few bytes are the common case: fixed-size moves that overlap instead of a call.
+inline void CopyFew(void* to, const char* from, std::size_t size)
+{
+    auto* out = static_cast<char*>(to);
+    if (size >= 8 && size <= 16) {
+        std::memcpy(out, from, 8);
+        std::memcpy(out + size - 8, from + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+        std::memcpy(out, from, 4);
+        std::memcpy(out + size - 4, from + size - 4, 4);
+    } else if (size > 0 && size < 4) {
+        out[0] = from[0];
+        out[size / 2] = from[size / 2];
+        out[size - 1] = from[size - 1];
+    } else if (size > 16) {
+        std::memcpy(out, from, size);
+    }
+}
+
+// The index of a shared text, or -1; only a text of the same length is compared.
+inline int SharedIndex(std::string_view text)
+{
+    for (std::size_t i = 0; i < kSharedTexts.size(); ++i)
+        if (text.size() == kSharedTexts[i].size() &&
+            std::memcmp(text.data(), kSharedTexts[i].data(), kSharedTexts[i].size()) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
 std::uint32_t GetU32(const std::uint8_t* at)
 {
     return at[0] | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16) |
@@ -62,7 +92,21 @@ struct TableStore::Impl {
     std::size_t blockUsed = kBlockBytes;  // the last block is full until one is made
     std::vector<std::string> longTexts;
 
-    Slot* SlotFor(int column, int row)
+    // The slot of a cell whose chunk exists, or nullptr.
+    Slot* ExistingSlot(int column, int row)
+    {
+        const auto c = static_cast<std::size_t>(column);
+        if (c >= columns.size()) [[unlikely]]
+            return nullptr;
+        const auto& chunks = columns[c];
+        const auto index = static_cast<std::size_t>(row) >> kRowsPerChunkShift;
+        if (index >= chunks.size()) [[unlikely]]
+            return nullptr;
+        Slot* chunk = chunks[index].get();
+        return chunk ? chunk + (row & (kRowsPerChunk - 1)) : nullptr;
+    }
+
+    [[gnu::noinline]] Slot* NewSlot(int column, int row)
     {
         const auto c = static_cast<std::size_t>(column);
         if (c >= columns.size())
@@ -91,28 +135,27 @@ struct TableStore::Impl {
         return &chunks[index][row & (kRowsPerChunk - 1)];
     }
 
-    void Store(Slot& slot, std::string_view text)
+    static void StoreInline(Slot& slot, std::string_view text)
     {
         slot = Slot{};
-        if (text.size() <= kInlineMax) {
-            slot.bytes[0] = static_cast<std::uint8_t>(text.size());
-            if (!text.empty())
-                std::memcpy(slot.bytes + 1, text.data(), text.size());
+        slot.bytes[0] = static_cast<std::uint8_t>(text.size());
+        CopyFew(slot.bytes + 1, text.data(), text.size());
+    }
+
+    [[gnu::noinline]] void StoreLonger(Slot& slot, std::string_view text)
+    {
+        slot = Slot{};
+        if (const int shared = SharedIndex(text); shared >= 0) {
+            slot.bytes[0] = kShared;
+            slot.bytes[1] = static_cast<std::uint8_t>(shared);
             return;
         }
-        for (std::size_t i = 0; i < kSharedTexts.size(); ++i) {
-            if (text == kSharedTexts[i]) {
-                slot.bytes[0] = kShared;
-                slot.bytes[1] = static_cast<std::uint8_t>(i);
-                return;
-            }
-        }
         if (text.size() <= kArenaTextMax) {
-            if (kBlockBytes - blockUsed < text.size()) {
+            if (kBlockBytes - blockUsed < text.size()) [[unlikely]] {
                 blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
                 blockUsed = 0;
             }
-            std::memcpy(blocks.back().get() + blockUsed, text.data(), text.size());
+            CopyFew(blocks.back().get() + blockUsed, text.data(), text.size());
             slot.bytes[0] = kArena;
             slot.bytes[1] = static_cast<std::uint8_t>(text.size());
             PutU16(slot.bytes + 2, static_cast<std::uint32_t>(blockUsed));
@@ -171,23 +214,35 @@ TableStore::TableStore() : impl_(new Impl) {}
 
 TableStore::~TableStore() { delete impl_; }
 
-void TableStore::SetColumnCount(int count)
-{
-    columnCount_ = count < 0 ? 0 : count;
-    ++version_;
-}
-
-void TableStore::SetRowCount(int count)
-{
-    rowCount_ = count < 0 ? 0 : count;
-    ++version_;
-}
-
 void TableStore::SetCell(int column, int row, std::string_view text)
 {
     if (column < 0 || row < 0)
         return;
-    impl_->Store(*impl_->SlotFor(column, row), text);
+    Slot* slot = impl_->ExistingSlot(column, row);
+    if (!slot) [[unlikely]]
+        slot = impl_->NewSlot(column, row);
+    if (text.size() <= kInlineMax)
+        Impl::StoreInline(*slot, text);
+    else
+        impl_->StoreLonger(*slot, text);
+    ++version_;
+}
+
+std::string_view TableStore::WordText(Word word)
+{
+    return kSharedTexts[static_cast<std::size_t>(word)];
+}
+
+void TableStore::SetCell(int column, int row, Word word)
+{
+    if (column < 0 || row < 0)
+        return;
+    Slot* slot = impl_->ExistingSlot(column, row);
+    if (!slot) [[unlikely]]
+        slot = impl_->NewSlot(column, row);
+    *slot = Slot{};
+    slot->bytes[0] = kShared;
+    slot->bytes[1] = static_cast<std::uint8_t>(word);
     ++version_;
 }
 

@@ -14,13 +14,29 @@ public:
     TableStore(const TableStore&) = delete;
     TableStore& operator=(const TableStore&) = delete;
 
+    // A negative count is taken as 0.
     int ColumnCount() const { return columnCount_; }
-    void SetColumnCount(int count);
+    void SetColumnCount(int count)
+    {
+        columnCount_ = count < 0 ? 0 : count;
+        ++version_;
+    }
     int RowCount() const { return rowCount_; }
-    void SetRowCount(int count);
+    void SetRowCount(int count)
+    {
+        rowCount_ = count < 0 ? 0 : count;
+        ++version_;
+    }
 
-    // Any cell with column and row >= 0 may be written, inside the counts or not.
+    // Any cell with column and row >= 0 may be written, inside the counts or not; a cell with
+    // a negative column or row is not stored.
     void SetCell(int column, int row, std::string_view text);
+
+    // The words a run writes again and again, held once for all the cells that show them.
+    enum class Word : std::uint8_t { Free, Busy, Stop };
+    static std::string_view WordText(Word word);  // "свободно", "занято", " СТОП "
+    // The same as SetCell with WordText(word), without looking at the text.
+    void SetCell(int column, int row, Word word);
     // The text of a cell; the empty text for one never written. Valid until the next change.
     std::string_view Cell(int column, int row) const;
 

@@ -649,12 +649,22 @@ TEST(RunTest, GeneratedRunEqualsTheSameNumbersHandedOver)
     }
 }
 
+// Runs one after another with other rates, modes and separators: nothing of one run shows in
+// the next, also not through what generated draws keep of the numbers they met.
 TEST(RunTest, EveryRunStartsAfresh)
 {
     Harness harness;
     harness.Run(RandomService("3", "5", "2", "0,5 "));
     const Rows first = harness.Table();
     harness.Run(FixedService("1", "4", "1", "1,5 "));
+    harness.Run(RandomService("2", "3", "0,5 ", "0,5 "));
+    EXPECT_EQ(harness.RowCells(1), (Row{"2", "0,4878", "0,7178", "1,4357", "1,4357", "0,0440",
+                                        "3,1236", "6,2471", kBusy, "7,6828", "1", "#"}));
+    harness.separator = '.';
+    harness.Run(RandomService("2", "3", "0.5", "0.5"));
+    EXPECT_EQ(harness.RowCells(1), (Row{"2", "0.4878", "0.7178", "1.4357", "1.4357", "0.0440",
+                                        "3.1236", "6.2471", kBusy, "7.6828", "1", "#"}));
+    harness.separator = ',';
     harness.Run(RandomService("3", "5", "2", "0,5 "));
     EXPECT_EQ(harness.Table(), first);
 }

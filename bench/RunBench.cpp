@@ -1,0 +1,142 @@
+// Figures of the run: requests per second of generated runs with three channels and random
+// service into the table store, the bytes one row of the table costs, and how cost grows
+// with the number of rows.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "Run.h"
+
+namespace {
+
+// The results window's part as far as the run sees it: the table emptied at preparation.
+class BenchFrame : public RunFrame, public ReportSink {
+public:
+    explicit BenchFrame(TableStore& table) : table_(table) {}
+    void EchoChannelCount(const std::string&) override {}
+    void EchoTotalTime(const std::string&) override {}
+    void PrepareTable(int, bool) override { table_.Clear(); }
+    void FinishRun(int served, int refused) override { benchmark::DoNotOptimize(served + refused); }
+    void Report(const std::string&) override {}
+
+private:
+    TableStore& table_;
+};
+
+// Numbers "by hand" for runs longer than generated ones get: a generated run ends at its first
+// zero in an arrival draw, after about 10 000 requests. These are the generator's numbers with
+// the zeros left out.
+class ReplayedNumbers : public NumberSource {
+public:
+    explicit ReplayedNumbers(std::int64_t seed) { generator_.Seed(seed); }
+    void BeginRun() override {}
+    std::optional<double> Draw(bool) override
+    {
+        int index = 0;
+        while ((index = generator_.NextIndex()) == 0) {
+        }
+        return index * 0.0001;
+    }
+
+private:
+    Generator generator_;
+};
+
+constexpr std::int64_t kFirstSeed = 1700000000;
+constexpr int kSeedsPerIteration = 100;  // about a million requests in all
+constexpr std::int64_t kLongSeed = 1702759931;  // the longest run of three million seeds: 148 220
+
+RunParameters ThreeChannelsRandomService()
+{
+    RunParameters parameters;
+    parameters.numberOfChannel = "3";
+    parameters.totalTimeOfService = "1000000000";  // never reached: a zero ends the run first
+    parameters.lambdaOfComing = "5";
+    parameters.lambdaOfServicing = "2";
+    return parameters;
+}
+
+struct Bench {
+    TableStore table;
+    BenchFrame frame{table};
+    Generator generator;
+    char separator = ',';
+
+    RunEnvironment Environment(std::int64_t seed)
+    {
+        RunEnvironment environment;
+        environment.table = &table;
+        environment.frame = &frame;
+        environment.generator = &generator;
+        environment.reports = &frame;
+        environment.decimalSeparator = &separator;
+        environment.clock = [seed] { return seed; };
+        return environment;
+    }
+};
+
+// Runs of consecutive seeds, each to its natural end, as the window makes them.
+void BM_GeneratedRuns(benchmark::State& state)
+{
+    Bench bench;
+    const RunParameters parameters = ThreeChannelsRandomService();
+    std::int64_t requests = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kSeedsPerIteration; ++i) {
+            RunEnvironment environment = bench.Environment(kFirstSeed + i);
+            RunModel(parameters, environment);
+            requests += bench.table.RowCount();
+        }
+    }
+    state.SetItemsProcessed(requests);
+    state.counters["requests/run"] =
+        static_cast<double>(requests) / (state.iterations() * kSeedsPerIteration);
+}
+BENCHMARK(BM_GeneratedRuns)->Unit(benchmark::kMillisecond);
+
+// One long generated run, cut at a request limit or not: cost per request and bytes per row
+// should not depend on the length.
+void BM_GeneratedLongRun(benchmark::State& state)
+{
+    Bench bench;
+    const RunParameters parameters = ThreeChannelsRandomService();
+    std::int64_t requests = 0;
+    for (auto _ : state) {
+        RunEnvironment environment = bench.Environment(kLongSeed);
+        if (state.range(0) > 0)
+            environment.maxRequests = state.range(0);
+        RunModel(parameters, environment);
+        requests += bench.table.RowCount();
+    }
+    state.SetItemsProcessed(requests);
+    state.counters["rows"] = bench.table.RowCount();
+    state.counters["bytes/row"] =
+        static_cast<double>(bench.table.MemoryBytes()) / bench.table.RowCount();
+}
+BENCHMARK(BM_GeneratedLongRun)->Arg(10000)->Arg(100000)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// A million rows and a tenth of it through the number source: linear cost, bytes per row.
+void BM_ReplayedRun(benchmark::State& state)
+{
+    Bench bench;
+    RunParameters parameters = ThreeChannelsRandomService();
+    parameters.manualRndNumbers = true;
+    std::int64_t requests = 0;
+    for (auto _ : state) {
+        ReplayedNumbers numbers(kFirstSeed);
+        RunEnvironment environment = bench.Environment(kFirstSeed);
+        environment.manual = &numbers;
+        environment.maxRequests = state.range(0);
+        RunModel(parameters, environment);
+        requests += bench.table.RowCount();
+    }
+    state.SetItemsProcessed(requests);
+    state.counters["rows"] = bench.table.RowCount();
+    state.counters["bytes/row"] =
+        static_cast<double>(bench.table.MemoryBytes()) / bench.table.RowCount();
+}
+BENCHMARK(BM_ReplayedRun)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
