@@ -52,64 +52,52 @@ constexpr std::array<std::uint64_t, 20> kPow10 = {
 // Exact decimal expansion: a big integer in limbs of nine decimal digits.
 
 constexpr std::uint32_t kLimbBase = 1000000000;
+constexpr int kLimbDigits = 9;
+// 5^1074 x 2^53 (the smallest subnormal, scaled to an integer) has 767 digits.
+constexpr int kMaxLimbs = 90;
 
-void MultiplyBy(std::vector<std::uint32_t>& limbs, std::uint32_t factor)
-{
-    std::uint64_t carry = 0;
-    for (auto& limb : limbs) {
-        const std::uint64_t product = std::uint64_t{limb} * factor + carry;
-        limb = static_cast<std::uint32_t>(product % kLimbBase);
-        carry = product / kLimbBase;
+class ExactDecimal {
+public:
+    explicit ExactDecimal(std::uint64_t value)
+    {
+        for (; value != 0; value /= kLimbBase)
+            limbs_[count_++] = static_cast<std::uint32_t>(value % kLimbBase);
     }
-    while (carry != 0) {
-        limbs.push_back(static_cast<std::uint32_t>(carry % kLimbBase));
-        carry /= kLimbBase;
-    }
-}
 
-// All decimal digits of |value| and the exponent E of the form 0.d1 d2 ... x 10^E.
-std::string ExactDigits(double value, int& exponent)
-{
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
-    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-    int binaryExponent = -1074;
-    if (biased != 0) {
-        mantissa |= std::uint64_t{1} << 52;
-        binaryExponent = biased - 1075;
+    void MultiplyBy(std::uint32_t factor)
+    {
+        std::uint64_t carry = 0;
+        for (int i = 0; i < count_; ++i) {
+            const std::uint64_t product = std::uint64_t{limbs_[i]} * factor + carry;
+            limbs_[i] = static_cast<std::uint32_t>(product % kLimbBase);
+            carry = product / kLimbBase;
+        }
+        for (; carry != 0; carry /= kLimbBase)
+            limbs_[count_++] = static_cast<std::uint32_t>(carry % kLimbBase);
     }
-    // value = mantissa x 2^binaryExponent = N x 10^decimalShift
-    std::vector<std::uint32_t> limbs;
-    for (std::uint64_t m = mantissa; m != 0; m /= kLimbBase)
-        limbs.push_back(static_cast<std::uint32_t>(m % kLimbBase));
-    int decimalShift = 0;
-    constexpr int kTwoStep = 29;                 // 2^29 x limb stays below 2^64
-    constexpr std::uint32_t kFiveStep = 1220703125;  // 5^13
-    constexpr int kFiveStepPower = 13;
-    if (binaryExponent > 0) {
-        int left = binaryExponent;
-        for (; left >= kTwoStep; left -= kTwoStep)
-            MultiplyBy(limbs, std::uint32_t{1} << kTwoStep);
-        MultiplyBy(limbs, std::uint32_t{1} << left);
-    } else if (binaryExponent < 0) {
-        int left = -binaryExponent;  // m / 2^k = m x 5^k / 10^k
-        for (; left >= kFiveStepPower; left -= kFiveStepPower)
-            MultiplyBy(limbs, kFiveStep);
-        std::uint32_t rest = 1;
-        for (; left > 0; --left)
-            rest *= 5;
-        MultiplyBy(limbs, rest);
-        decimalShift = binaryExponent;
+
+    // The leading digits (at least `wanted` of them when the number has that many), how many
+    // digits the whole number has, and whether any digit after the ones returned is nonzero.
+    std::string Leading(int wanted, int& totalDigits, bool& nonzeroBeyond) const
+    {
+        std::string digits = std::to_string(limbs_[count_ - 1]);
+        totalDigits = static_cast<int>(digits.size()) + kLimbDigits * (count_ - 1);
+        int i = count_ - 1;
+        while (i > 0 && static_cast<int>(digits.size()) < wanted) {
+            const std::string part = std::to_string(limbs_[--i]);
+            digits.append(kLimbDigits - part.size(), '0');
+            digits += part;
+        }
+        nonzeroBeyond = false;
+        while (i > 0)
+            nonzeroBeyond |= limbs_[--i] != 0;
+        return digits;
     }
-    std::string digits = std::to_string(limbs.back());
-    for (std::size_t i = limbs.size() - 1; i-- > 0;) {
-        const std::string part = std::to_string(limbs[i]);
-        digits.append(9 - part.size(), '0');
-        digits += part;
-    }
-    exponent = static_cast<int>(digits.size()) + decimalShift;
-    return digits;
-}
+
+private:
+    std::array<std::uint32_t, kMaxLimbs> limbs_{};
+    int count_ = 0;
+};
 
 // ---------------------------------------------------------------------------------------------
 // The second rounding and the texts.
@@ -240,18 +228,49 @@ std::size_t WriteGeneral(char* out, double value, DecimalForm form, char separat
 
 DecimalForm ReduceTo18DigitsExact(double value)
 {
-    int exponent = 0;
-    const std::string digits = ExactDigits(value, exponent);
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int binaryExponent = -1074;
+    if (biased != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        binaryExponent = biased - 1075;
+    }
+    // |value| = mantissa x 2^binaryExponent = number x 10^decimalShift, number an integer
+    ExactDecimal number(mantissa);
+    int decimalShift = 0;
+    constexpr int kTwoStep = 29;                     // 2^29 x a limb stays below 2^64
+    constexpr std::uint32_t kFiveStep = 1220703125;  // 5^13, likewise
+    constexpr int kFiveStepPower = 13;
+    if (binaryExponent > 0) {
+        int left = binaryExponent;
+        for (; left >= kTwoStep; left -= kTwoStep)
+            number.MultiplyBy(std::uint32_t{1} << kTwoStep);
+        number.MultiplyBy(std::uint32_t{1} << left);
+    } else if (binaryExponent < 0) {
+        int left = -binaryExponent;  // m / 2^k = m x 5^k / 10^k
+        for (; left >= kFiveStepPower; left -= kFiveStepPower)
+            number.MultiplyBy(kFiveStep);
+        std::uint32_t rest = 1;
+        for (; left > 0; --left)
+            rest *= 5;
+        number.MultiplyBy(rest);
+        decimalShift = binaryExponent;
+    }
+    int totalDigits = 0;
+    bool nonzeroBeyond = false;
+    const std::string digits = number.Leading(kFormDigits + 1, totalDigits, nonzeroBeyond);
+    int exponent = totalDigits + decimalShift;
+
     std::uint64_t kept = 0;
     for (int i = 0; i < kFormDigits; ++i)
         kept = kept * 10 + (i < static_cast<int>(digits.size()) ? digits[i] - '0' : 0);
     if (digits.size() > static_cast<std::size_t>(kFormDigits)) {
         const char next = digits[kFormDigits];
-        bool up = next > '5';
-        if (next == '5') {
-            const bool beyond = digits.find_first_not_of('0', kFormDigits + 1) != std::string::npos;
-            up = beyond || (kept % 2 == 1);  // an exact tie goes to the even digit
-        }
+        nonzeroBeyond = nonzeroBeyond ||
+                        digits.find_first_not_of('0', kFormDigits + 1) != std::string::npos;
+        // Up above one half; an exact half goes to the even digit.
+        const bool up = next > '5' || (next == '5' && (nonzeroBeyond || kept % 2 == 1));
         if (up && ++kept == kPow10[kFormDigits]) {
             kept = kPow10[kFormDigits - 1];
             ++exponent;
@@ -260,7 +279,135 @@ DecimalForm ReduceTo18DigitsExact(double value)
     return {kept, exponent};
 }
 
-DecimalForm ReduceTo18Digits(double value) { return ReduceTo18DigitsExact(value); }
+namespace {
+
+using U128 = unsigned __int128;
+
+// The quick reduction covers 2^-49 <= |value| < 2^128, where m x 10^s or m x 2^q fits in
+// 128 bits; everything else (subnormals included) takes the exact path.
+constexpr int kQuickLowest = -49;
+constexpr int kQuickScaledHighest = 59;  // up to here the value is scaled up by 10^s, s >= 0
+constexpr int kQuickHighest = 127;       // above, the integer value is divided by 10^t
+constexpr int kMaxScale = 32;            // 5^32 x 2^53 < 2^128
+
+constexpr std::array<U128, kMaxScale + 1> MakePowersOfFive()
+{
+    std::array<U128, kMaxScale + 1> powers{};
+    U128 power = 1;
+    for (auto& p : powers) {
+        p = power;
+        power *= 5;
+    }
+    return powers;
+}
+constexpr auto kPow5 = MakePowersOfFive();
+
+constexpr std::array<U128, 2 * kFormDigits + 4> MakeWidePowersOfTen()
+{
+    std::array<U128, 2 * kFormDigits + 4> powers{};
+    U128 power = 1;
+    for (auto& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}
+constexpr auto kWidePow10 = MakeWidePowersOfTen();
+
+// floor(e2 x log10(2)), exact over the range used here.
+constexpr int FloorLog10OfPowerOfTwo(int e2) { return (e2 * 78913) >> 18; }
+
+constexpr bool CheckFloorLog10()
+{
+    for (int e2 = kQuickLowest; e2 <= kQuickHighest; ++e2) {
+        const int k = FloorLog10OfPowerOfTwo(e2);
+        // 10^k <= 2^e2 < 10^(k+1), checked in exact integers on both sides of zero.
+        U128 two = 1;
+        U128 ten = 1;
+        if (e2 >= 0) {
+            two <<= e2;
+            for (int i = 0; i < k; ++i)
+                ten *= 10;
+            if (!(ten <= two && two < ten * 10))
+                return false;
+        } else {
+            // 10^k <= 2^e2 < 10^(k+1)  <=>  2^-e2 <= 10^-k and 10^(-k-1) < 2^-e2
+            two <<= -e2;
+            for (int i = 0; i < -k; ++i)
+                ten *= 10;
+            if (!(two <= ten && ten < two * 10))
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(CheckFloorLog10());
+
+// The first rounding of an 18-digit quotient: up when what was cut off is above one half, to
+// even when it is exactly one half.
+DecimalForm RoundQuotient(std::uint64_t quotient, int exponent, bool above, bool tie)
+{
+    if (above || (tie && (quotient & 1)))
+        ++quotient;
+    if (quotient == kPow10[kFormDigits]) {
+        quotient = kPow10[kFormDigits - 1];
+        ++exponent;
+    }
+    return {quotient, exponent};
+}
+
+// The quotient has 19 digits: its last digit and the remainder below it decide.
+DecimalForm DropNineteenthDigit(std::uint64_t quotient, int exponent, bool remainder)
+{
+    const unsigned digit = static_cast<unsigned>(quotient % 10);
+    quotient /= 10;
+    return RoundQuotient(quotient, exponent + 1, digit > 5 || (digit == 5 && remainder),
+                         digit == 5 && !remainder);
+}
+
+}  // namespace
+
+DecimalForm ReduceTo18Digits(double value)
+{
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    const int e2 = biased - 1023;  // 2^e2 <= |value| < 2^(e2 + 1) for a normal value
+    if (biased == 0 || e2 < kQuickLowest || e2 > kQuickHighest)
+        return ReduceTo18DigitsExact(value);
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int q = e2 - 52;  // |value| = mantissa x 2^q
+    const int k = FloorLog10OfPowerOfTwo(e2);
+    // 10^k <= |value| < 2 x 10^(k+1), so E is k + 1 or k + 2. Take E = k + 1 and see.
+    const int exponent = k + 1;
+    if (e2 <= kQuickScaledHighest) {
+        // value x 10^s = mantissa x 5^s x 2^(q+s), between 10^17 and 2 x 10^18.
+        const int scale = kFormDigits - exponent;
+        const U128 scaled = U128{mantissa} * kPow5[scale];
+        const int shift = q + scale;
+        if (shift >= 0) {
+            const auto quotient = static_cast<std::uint64_t>(scaled << shift);
+            if (quotient >= kPow10[kFormDigits])
+                return DropNineteenthDigit(quotient, exponent, false);
+            return {quotient, exponent};
+        }
+        const int drop = -shift;
+        const auto quotient = static_cast<std::uint64_t>(scaled >> drop);
+        const U128 remainder = scaled & ((U128{1} << drop) - 1);
+        if (quotient >= kPow10[kFormDigits])
+            return DropNineteenthDigit(quotient, exponent, remainder != 0);
+        const U128 half = U128{1} << (drop - 1);
+        return RoundQuotient(quotient, exponent, remainder > half, remainder == half);
+    }
+    // An integer below 2^128: divide by 10^t, t = E - 18.
+    const U128 whole = U128{mantissa} << q;
+    const U128 divisor = kWidePow10[exponent - kFormDigits];
+    const auto quotient = static_cast<std::uint64_t>(whole / divisor);
+    const U128 remainder = whole % divisor;
+    if (quotient >= kPow10[kFormDigits])
+        return DropNineteenthDigit(quotient, exponent, remainder != 0);
+    const U128 twice = remainder * 2;
+    return RoundQuotient(quotient, exponent, twice > divisor, twice == divisor);
+}
 
 std::size_t IntToStrTo(char* out, std::int32_t value)
 {

@@ -1,0 +1,278 @@
+// The quick 18-digit reduction against the exact big-integer one, and the texts of FloatToStr
+// and FormatFloat against a plain digit-string rendering of the rules, over doubles of every
+// magnitude, every tie of the first rounding that a double can hold, and the ties of the second.
+#include "NumberText.h"
+#include "NumberTextDetail.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+#ifdef NDEBUG
+constexpr int kRandomCount = 3000000;
+#else
+constexpr int kRandomCount = 200000;  // sanitizer builds run the same cases, fewer of them
+#endif
+constexpr int kTextEvery = 4;  // the texts are checked on every fourth random value
+
+using U128 = unsigned __int128;
+
+// The digits kept by the rules, as a string: at most `precision` digits and at most
+// `decimals` (negative: no limit) after the decimal point, half away from zero on the
+// 18-digit form, trailing zeros dropped. Empty for a value that became zero.
+std::string KeptDigits(double value, int precision, int decimals, int& exponent)
+{
+    const DecimalForm form = ReduceTo18DigitsExact(std::fabs(value));
+    std::string digits = std::to_string(form.digits);
+    exponent = form.exponent;
+    int count = precision;
+    if (decimals >= 0 && exponent + decimals < count)
+        count = exponent + decimals;
+    if (count < 0)
+        return "";
+    if (count < 18) {
+        const bool up = digits[count] >= '5';
+        digits.resize(count);
+        if (up) {
+            int i = count - 1;
+            for (; i >= 0 && digits[i] == '9'; --i)
+                digits[i] = '0';
+            if (i >= 0) {
+                ++digits[i];
+            } else {
+                digits.assign(1, '1');
+                ++exponent;
+            }
+        }
+    }
+    while (!digits.empty() && digits.back() == '0')
+        digits.pop_back();
+    return digits;
+}
+
+// Plain appends only: g++ 12 warns falsely (-Wrestrict) on some concatenations of literals.
+std::string ReferenceFloatToStr(double value)
+{
+    std::string text;
+    if (std::isnan(value))
+        return text.append("NAN");
+    if (std::isinf(value))
+        return text.append(value < 0 ? "-INF" : "INF");
+    if (value == 0)
+        return text.append(1, '0');
+    int e = 0;
+    const std::string d = KeptDigits(value, 15, -1, e);
+    if (value < 0)
+        text.append(1, '-');
+    if (e >= -3 && e <= 15) {
+        if (e <= 0) {
+            text.append(1, '0').append(1, ',').append(-e, '0').append(d);
+        } else {
+            const std::size_t whole = e;
+            text.append(d, 0, std::min(whole, d.size()));
+            if (d.size() < whole)
+                text.append(whole - d.size(), '0');
+            if (d.size() > whole)
+                text.append(1, ',').append(d, whole);
+        }
+        return text;
+    }
+    text.append(d, 0, 1);
+    if (d.size() > 1)
+        text.append(1, ',').append(d, 1);
+    return text.append(1, 'E').append(std::to_string(e - 1));
+}
+
+std::string ReferenceFormatFloat(double value)
+{
+    if (!std::isfinite(value))
+        return ReferenceFloatToStr(value);
+    if (value != 0 && ReduceTo18DigitsExact(std::fabs(value)).exponent > 18)
+        return ReferenceFloatToStr(value);
+    int e = 0;
+    const std::string d = value == 0 ? std::string() : KeptDigits(value, 18, 4, e);
+    std::string text;
+    if (d.empty())
+        return text.append("0,0000");
+    // All digits placed against the decimal point: "0.000ddd" or "ddd00.dd".
+    std::string all;
+    if (e < 0)
+        all.append(-e, '0');
+    all.append(d);
+    const std::size_t point = e <= 0 ? 0 : e;
+    if (all.size() < point + 4)
+        all.append(point + 4 - all.size(), '0');
+    if (value < 0)
+        text.append(1, '-');
+    if (point == 0)
+        text.append(1, '0');
+    else
+        text.append(all, 0, point);
+    return text.append(1, ',').append(all, point, 4);
+}
+
+void ExpectSameForm(double value)
+{
+    if (value == 0)
+        return;  // zero has no 18-digit form
+    const double magnitude = std::fabs(value);
+    const DecimalForm quick = ReduceTo18Digits(magnitude);
+    const DecimalForm exact = ReduceTo18DigitsExact(magnitude);
+    ASSERT_TRUE(quick.digits == exact.digits && quick.exponent == exact.exponent)
+        << std::hexfloat << value << std::defaultfloat << " " << value << ": quick "
+        << quick.digits << "E" << quick.exponent << ", exact " << exact.digits << "E"
+        << exact.exponent;
+}
+
+void ExpectSameTexts(double value)
+{
+    ASSERT_EQ(FloatToStr(value, ','), ReferenceFloatToStr(value)) << std::hexfloat << value;
+    ASSERT_EQ(FormatFloat(value, ','), ReferenceFormatFloat(value)) << std::hexfloat << value;
+}
+
+void ExpectAll(double value)
+{
+    ExpectSameForm(value);
+    ExpectSameTexts(value);
+}
+
+double FromBits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
+
+TEST(NumberTextExactness, RandomDoublesOfEveryMagnitude)
+{
+    std::mt19937_64 engine(1729);
+    // Most draws fall where the quick path works and a little beyond it on both sides; some
+    // take any exponent at all, subnormals included.
+    std::uniform_int_distribution<int> nearExponent(1023 - 70, 1023 + 140);
+    std::uniform_int_distribution<int> anyExponent(0, 2046);
+    std::uniform_int_distribution<std::uint64_t> mantissa(0, (std::uint64_t{1} << 52) - 1);
+    for (int i = 0; i < kRandomCount; ++i) {
+        const std::uint64_t biased = i % 8 == 0 ? anyExponent(engine) : nearExponent(engine);
+        const std::uint64_t sign = static_cast<std::uint64_t>(i & 1) << 63;
+        const double value = FromBits(sign | biased << 52 | mantissa(engine));
+        ExpectSameForm(value);
+        if (i % kTextEvery == 0)
+            ExpectSameTexts(value);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST(NumberTextExactness, ValuesOfARun)
+{
+    // Multiples of 0.0001 (the random numbers of a file), logarithms and times built from them.
+    for (int k = 0; k <= 100000; ++k) {
+        const double r = k * 0.0001;
+        ExpectAll(r);
+        ExpectAll(-std::log(r + 0.00005));
+        ExpectAll(r * 1e7 + 0.5);
+        ExpectAll(r * 0.0001);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST(NumberTextExactness, EdgesOfPowersOfTwoAndTen)
+{
+    for (int e = -1074; e <= 1023; ++e) {
+        const double p = std::ldexp(1.0, e);
+        ExpectAll(p);
+        ExpectAll(std::nextafter(p, 0.0));
+        ExpectAll(std::nextafter(p, 2 * p));
+        if (HasFatalFailure())
+            return;
+    }
+    for (int e = -324; e <= 308; ++e) {
+        const std::string text = "1e" + std::to_string(e);
+        double p = 0;
+        std::from_chars(text.data(), text.data() + text.size(), p);
+        double below = p;
+        double above = p;
+        for (int step = 0; step < 4; ++step) {
+            ExpectAll(below);
+            ExpectAll(above);
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, std::numeric_limits<double>::infinity());
+        }
+        if (HasFatalFailure())
+            return;
+    }
+    ExpectAll(std::numeric_limits<double>::max());
+    ExpectAll(std::numeric_limits<double>::min());
+    ExpectAll(std::numeric_limits<double>::denorm_min());
+}
+
+// Every double j / 2^a with odd j whose exact decimal has 19 significant digits ends in 5:
+// an exact tie at the 18th digit, which goes to the even digit.
+TEST(NumberTextExactness, TiesOfTheEighteenthDigit)
+{
+    std::mt19937_64 engine(99);
+    const U128 low = U128{1000000000000000000ULL};   // 10^18
+    const U128 high = low * 10;
+    constexpr std::uint64_t kMantissaLimit = std::uint64_t{1} << 53;
+    int ties = 0;
+    for (int a = 1; a <= 80; ++a) {
+        U128 five = 1;
+        for (int i = 0; i < a; ++i)
+            five *= 5;
+        // j in [10^18 / 5^a, 10^19 / 5^a), odd, below 2^53.
+        const U128 first = (low + five - 1) / five;
+        U128 last = (high - 1) / five;
+        if (last >= kMantissaLimit)
+            last = kMantissaLimit - 1;
+        if (first > last)
+            continue;
+        std::uniform_int_distribution<std::uint64_t> pick(static_cast<std::uint64_t>(first),
+                                                          static_cast<std::uint64_t>(last));
+        for (int n = 0; n < 400; ++n) {
+            const std::uint64_t j = pick(engine) | 1;
+            if (j > last || j < first)
+                continue;
+            const double value = std::ldexp(static_cast<double>(j), -a);
+            ASSERT_EQ(std::ldexp(value, a), static_cast<double>(j));
+            ExpectAll(value);
+            ExpectAll(std::nextafter(value, 0.0));
+            ExpectAll(std::nextafter(value, 1e300));
+            if (HasFatalFailure())
+                return;
+            ++ties;
+        }
+    }
+    EXPECT_GT(ties, 5000);  // the construction above did yield ties
+}
+
+// Decimal texts that end in 5 right after the digit kept: 16 significant digits for
+// FloatToStr, a fifth decimal for FormatFloat. Their doubles lie just below or above the tie,
+// and the 18-digit form mostly lands on it.
+TEST(NumberTextExactness, TiesOfTheKeptDigit)
+{
+    std::mt19937_64 engine(5);
+    std::uniform_int_distribution<std::uint64_t> sixteen(100000000000000ULL, 999999999999999ULL);
+    std::uniform_int_distribution<int> exponent(-20, 20);
+    std::uniform_int_distribution<std::uint64_t> fourDecimals(0, 99999999999ULL);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = std::to_string(sixteen(engine)) + "5e" + std::to_string(exponent(engine));
+        double value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        ExpectAll(value);
+        ExpectAll(-value);
+        const std::uint64_t units = fourDecimals(engine) >> (i % 40);
+        text = std::to_string(units) + "5e-5";
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        ExpectAll(value);
+        ExpectAll(-value);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+}  // namespace
