@@ -1,8 +1,13 @@
-// The three forms of smo-cli's output. A table of a million rows passes through here, so every
-// form writes straight from the table store into one large buffer, cell by cell.
+// The three forms of smo-cli's output. A table of a million rows passes through here: its rows
+// are turned into text in blocks, several blocks at once on worker threads that only read the
+// table, and the blocks go out in their order through one large buffer.
 #include "Output.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include <rapidjson/writer.h>
 
@@ -50,25 +55,89 @@ std::vector<std::string> CaptionsFor(const RunRecord& record)
     return captions;
 }
 
-void PutCsvField(std::string_view text, OutBuffer& out)
+constexpr int kRowsPerBlock = 8192;
+constexpr unsigned kMaxWorkers = 8;
+
+// Text gathered in a string that grows ahead of what is written into it.
+class TextBlock {
+public:
+    explicit TextBlock(std::string& text) : text_(text) { text_.clear(); }
+    ~TextBlock() { text_.resize(used_); }
+    TextBlock(const TextBlock&) = delete;
+    TextBlock& operator=(const TextBlock&) = delete;
+
+    // Room for at least bytes more; Commit tells where the writing ended.
+    char* Room(std::size_t bytes)
+    {
+        if (text_.size() - used_ < bytes)
+            text_.resize(std::max(2 * text_.size(), used_ + bytes + 4096));
+        return text_.data() + used_;
+    }
+    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
+    void Append(std::string_view bytes)
+    {
+        char* at = Room(bytes.size());
+        if (!bytes.empty())
+            std::memcpy(at, bytes.data(), bytes.size());
+        Commit(at + bytes.size());
+    }
+    void Put(char c)
+    {
+        char* at = Room(1);
+        *at = c;
+        Commit(at + 1);
+    }
+
+    // The JSON writer's output stream concept.
+    using Ch = char;
+    void Flush() {}
+
+private:
+    std::string& text_;
+    std::size_t used_ = 0;
+};
+
+bool NeedsCsvQuotes(std::string_view text)
 {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out.Append(text);
-        return;
-    }
-    out.Put('"');
-    std::size_t from = 0;
-    for (std::size_t quote = text.find('"'); quote != std::string_view::npos;
-         quote = text.find('"', from)) {
-        out.Append(text.substr(from, quote + 1 - from));
-        out.Put('"');
-        from = quote + 1;
-    }
-    out.Append(text.substr(from));
-    out.Put('"');
+    for (const char c : text)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n')
+            return true;
+    return false;
 }
 
-void PutSpaces(std::size_t count, OutBuffer& out)
+// One field; at most 2 * size + 2 bytes.
+char* PutCsvField(std::string_view text, char* at)
+{
+    if (!NeedsCsvQuotes(text)) {
+        if (!text.empty())  // an empty text may have no bytes at all
+            std::memcpy(at, text.data(), text.size());
+        return at + text.size();
+    }
+    *at++ = '"';
+    for (const char c : text) {
+        *at++ = c;
+        if (c == '"')
+            *at++ = '"';
+    }
+    *at++ = '"';
+    return at;
+}
+
+template <typename CellAt>
+void PutCsvLine(int columns, CellAt cellAt, TextBlock& out)
+{
+    for (int c = 0; c < columns; ++c) {
+        const std::string_view text = cellAt(c);
+        char* at = out.Room(2 * text.size() + 3);
+        if (c > 0)
+            *at++ = ',';
+        out.Commit(PutCsvField(text, at));
+    }
+    out.Append(kCsvLineEnd);
+}
+
+template <typename Out>
+void PutSpaces(std::size_t count, Out& out)
 {
     for (; count > 0; --count)
         out.Put(' ');
@@ -76,9 +145,8 @@ void PutSpaces(std::size_t count, OutBuffer& out)
 
 // One line of aligned columns. The padding after the last text that holds anything is left
 // out, so that no line ends in blanks of ours (a text's own blanks stay).
-template <typename CellAt>
-void PutAlignedLine(int columns, const std::vector<std::size_t>& widths, CellAt cellAt,
-                    OutBuffer& out)
+template <typename CellAt, typename Out>
+void PutAlignedLine(int columns, const std::vector<std::size_t>& widths, CellAt cellAt, Out& out)
 {
     int last = columns - 1;
     while (last >= 0 && cellAt(last).empty())
@@ -118,6 +186,12 @@ void PutString(Writer& writer, std::string_view text)
     writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
 }
 
+unsigned WorkerCount(int blocks)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min({cores, kMaxWorkers, static_cast<unsigned>(std::max(blocks, 1))});
+}
+
 }  // namespace
 
 OutBuffer::OutBuffer(std::FILE* file, std::size_t capacity)
@@ -137,7 +211,10 @@ void OutBuffer::Drain()
 void OutBuffer::AppendLong(std::string_view text)
 {
     Drain();
-    if (text.size() <= capacity_) {
+    // A text as large as a good part of the buffer goes out as it stands, without a copy.
+    if (text.empty()) {
+        return;
+    } else if (text.size() < capacity_ / 4) {
         std::memcpy(data_.get(), text.data(), text.size());
         used_ = text.size();
     } else if (ok_ && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
@@ -172,49 +249,178 @@ std::size_t CharacterCount(std::string_view text)
     return count;
 }
 
+void WriteRowBlocks(int rows, int rowsPerBlock, unsigned workers, const FormatRows& format,
+                    OutBuffer& out)
+{
+    if (rows <= 0)
+        return;
+    const int blocks = (rows + rowsPerBlock - 1) / rowsPerBlock;
+    auto formatBlock = [&](int block, std::string& text) {
+        const int begin = block * rowsPerBlock;
+        format(begin, std::min(rows, begin + rowsPerBlock), text);
+    };
+    if (workers <= 1 || blocks == 1) {
+        std::string text;
+        for (int block = 0; block < blocks; ++block) {
+            formatBlock(block, text);
+            out.Append(text);
+        }
+        return;
+    }
+
+    // Each worker claims the next block, no further ahead of the writing than the slots allow,
+    // and marks its slot ready; the writing takes the slots in block order.
+    const int slotCount = static_cast<int>(2 * workers);
+    std::vector<std::string> slots(static_cast<std::size_t>(slotCount));
+    std::vector<char> ready(static_cast<std::size_t>(slotCount), 0);
+    std::mutex mutex;
+    std::condition_variable readyChanged;
+    std::condition_variable roomChanged;
+    int nextBlock = 0;
+    int written = 0;
+    bool stop = false;
+    std::exception_ptr failure;
+
+    auto work = [&] {
+        for (;;) {
+            int block;
+            {
+                std::unique_lock lock(mutex);
+                roomChanged.wait(lock, [&] {
+                    return stop || nextBlock >= blocks || nextBlock < written + slotCount;
+                });
+                if (stop || nextBlock >= blocks)
+                    return;
+                block = nextBlock++;
+            }
+            const auto slot = static_cast<std::size_t>(block % slotCount);
+            try {
+                formatBlock(block, slots[slot]);
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                if (!failure)
+                    failure = std::current_exception();
+                stop = true;
+                readyChanged.notify_all();
+                roomChanged.notify_all();
+                return;
+            }
+            std::lock_guard lock(mutex);
+            ready[slot] = 1;
+            readyChanged.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < workers; ++i)
+        threads.emplace_back(work);
+
+    for (int block = 0; block < blocks; ++block) {
+        const auto slot = static_cast<std::size_t>(block % slotCount);
+        {
+            std::unique_lock lock(mutex);
+            readyChanged.wait(lock, [&] { return stop || ready[slot] != 0; });
+            if (stop)
+                break;
+        }
+        out.Append(slots[slot]);
+        std::lock_guard lock(mutex);
+        ready[slot] = 0;
+        ++written;
+        roomChanged.notify_all();
+    }
+    {
+        std::lock_guard lock(mutex);
+        stop = true;
+        roomChanged.notify_all();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 void WriteCsv(const RunRecord& record, OutBuffer& out)
 {
-    const int columns = ColumnCount(record);
-    const int rows = RowCount(record);
     if (!record.prepared)
         return;
+    const TableStore& table = *record.table;
+    const int columns = ColumnCount(record);
     const std::vector<std::string> captions = CaptionsFor(record);
-    for (int c = 0; c < columns; ++c) {
-        if (c > 0)
-            out.Put(',');
-        PutCsvField(captions[static_cast<std::size_t>(c)], out);
+    std::string header;
+    {
+        TextBlock block(header);
+        PutCsvLine(
+            columns, [&](int c) { return std::string_view(captions[static_cast<std::size_t>(c)]); },
+            block);
     }
-    out.Append(kCsvLineEnd);
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            if (c > 0)
-                out.Put(',');
-            PutCsvField(record.table->Cell(c, r), out);
-        }
-        out.Append(kCsvLineEnd);
-    }
+    out.Append(header);
+    const int rows = RowCount(record);
+    WriteRowBlocks(
+        rows, kRowsPerBlock, WorkerCount(rows / kRowsPerBlock),
+        [&](int begin, int end, std::string& text) {
+            TextBlock block(text);
+            for (int r = begin; r < end; ++r)
+                PutCsvLine(columns, [&](int c) { return table.Cell(c, r); }, block);
+        },
+        out);
 }
+
+namespace {
+
+// The widest text of each column in characters, the rows shared out among workers.
+std::vector<std::size_t> ColumnWidths(const TableStore& table, int columns, int rows)
+{
+    const unsigned workers = WorkerCount(rows / kRowsPerBlock);
+    std::vector<std::vector<std::size_t>> widths(
+        workers, std::vector<std::size_t>(static_cast<std::size_t>(columns), 0));
+    auto measure = [&](unsigned worker) {
+        const int begin = static_cast<int>(static_cast<std::int64_t>(rows) * worker / workers);
+        const int end = static_cast<int>(static_cast<std::int64_t>(rows) * (worker + 1) / workers);
+        std::vector<std::size_t>& mine = widths[worker];
+        for (int r = begin; r < end; ++r)
+            for (int c = 0; c < columns; ++c)
+                mine[static_cast<std::size_t>(c)] =
+                    std::max(mine[static_cast<std::size_t>(c)], CharacterCount(table.Cell(c, r)));
+    };
+    std::vector<std::thread> threads;
+    for (unsigned worker = 1; worker < workers; ++worker)
+        threads.emplace_back(measure, worker);
+    measure(0);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (unsigned worker = 1; worker < workers; ++worker)
+        for (std::size_t c = 0; c < widths[0].size(); ++c)
+            widths[0][c] = std::max(widths[0][c], widths[worker][c]);
+    return widths[0];
+}
+
+}  // namespace
 
 void WriteText(const RunRecord& record, OutBuffer& out)
 {
     PutLabelled(kChannelsLabel, record.channels, out);
     PutLabelled(kTimeLabel, record.time, out);
     if (record.prepared) {
+        const TableStore& table = *record.table;
         const int columns = ColumnCount(record);
         const int rows = RowCount(record);
         const std::vector<std::string> captions = CaptionsFor(record);
-        std::vector<std::size_t> widths(static_cast<std::size_t>(columns));
+        std::vector<std::size_t> widths = ColumnWidths(table, columns, rows);
         for (int c = 0; c < columns; ++c) {
-            std::size_t width = CharacterCount(captions[static_cast<std::size_t>(c)]);
-            for (int r = 0; r < rows; ++r)
-                width = std::max(width, CharacterCount(record.table->Cell(c, r)));
-            widths[static_cast<std::size_t>(c)] = width;
+            auto& width = widths[static_cast<std::size_t>(c)];
+            width = std::max(width, CharacterCount(captions[static_cast<std::size_t>(c)]));
         }
         PutAlignedLine(
             columns, widths,
             [&](int c) { return std::string_view(captions[static_cast<std::size_t>(c)]); }, out);
-        for (int r = 0; r < rows; ++r)
-            PutAlignedLine(columns, widths, [&](int c) { return record.table->Cell(c, r); }, out);
+        WriteRowBlocks(
+            rows, kRowsPerBlock, WorkerCount(rows / kRowsPerBlock),
+            [&](int begin, int end, std::string& text) {
+                TextBlock block(text);
+                for (int r = begin; r < end; ++r)
+                    PutAlignedLine(columns, widths, [&](int c) { return table.Cell(c, r); }, block);
+            },
+            out);
     }
     PutLabelled(kServedLabel, record.served, out);
     PutLabelled(kRefusedLabel, record.refused, out);
@@ -244,16 +450,29 @@ void WriteJson(const RunRecord& record, OutBuffer& out)
         writer.Int(columns);
     else
         writer.Null();
-    writer.Key("rows");
-    writer.StartArray();
+    // The rows are written by writers of their own, one array each, and joined by commas; the
+    // outer writer then goes on after the closing bracket.
+    out.Put(',');
+    out.Append("\"rows\":[");
     const int rows = RowCount(record);
-    for (int r = 0; r < rows; ++r) {
-        writer.StartArray();
-        for (int c = 0; c < columns; ++c)
-            PutString(writer, record.table->Cell(c, r));
-        writer.EndArray();
-    }
-    writer.EndArray();
+    const TableStore* table = record.table;
+    WriteRowBlocks(
+        rows, kRowsPerBlock, WorkerCount(rows / kRowsPerBlock),
+        [&](int begin, int end, std::string& text) {
+            TextBlock block(text);
+            rapidjson::Writer<TextBlock> rowWriter(block);
+            for (int r = begin; r < end; ++r) {
+                if (r > 0)
+                    block.Put(',');
+                rowWriter.Reset(block);
+                rowWriter.StartArray();
+                for (int c = 0; c < columns; ++c)
+                    PutString(rowWriter, table->Cell(c, r));
+                rowWriter.EndArray();
+            }
+        },
+        out);
+    out.Put(']');
     writer.Key("served");
     PutNullableString(writer, record.served);
     writer.Key("refused");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,11 +47,12 @@ public:
     }
     void Append(std::string_view text)
     {
-        if (text.size() > capacity_ - used_) {
+        if (text.size() > capacity_ - used_ || text.size() >= capacity_ / 4) {
             AppendLong(text);
             return;
         }
-        std::memcpy(data_.get() + used_, text.data(), text.size());
+        if (!text.empty())  // an empty text may have no bytes at all
+            std::memcpy(data_.get() + used_, text.data(), text.size());
         used_ += text.size();
     }
     // Hands everything gathered so far to the file and flushes it.
@@ -70,6 +72,15 @@ private:
     std::size_t used_ = 0;
     bool ok_ = true;
 };
+
+// Rows [begin, end) of a table as text, into a string that is reused from block to block.
+using FormatRows = std::function<void(int begin, int end, std::string& text)>;
+
+// Rows 0 to rows - 1 in blocks of rowsPerBlock, formatted by up to `workers` threads at once
+// (which must only read what they format) and written in their order. An exception thrown by
+// format reaches the caller.
+void WriteRowBlocks(int rows, int rowsPerBlock, unsigned workers, const FormatRows& format,
+                    OutBuffer& out);
 
 // One caption per column of the table, as the window heads them: "Канал n" for every channel;
 // the window's "Конец обслуживания", which stands over all channel columns at once, has no

@@ -2,6 +2,7 @@
 // buffer's account of what reached the file.
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,22 +14,29 @@ using namespace std::string_literals;
 
 namespace {
 
-// What a writer puts out, caught in memory.
+// What a writer puts out, caught in memory; the memory is given back also when it throws.
 template <typename Write>
 std::string Captured(Write write, std::size_t capacity = 16)
 {
-    char* bytes = nullptr;
-    std::size_t size = 0;
-    std::FILE* file = open_memstream(&bytes, &size);
+    struct Memory {
+        char* bytes = nullptr;
+        std::size_t size = 0;
+        std::FILE* file = open_memstream(&bytes, &size);
+        ~Memory()
+        {
+            if (file)
+                std::fclose(file);
+            std::free(bytes);
+        }
+    } memory;
     {
-        OutBuffer out(file, capacity);
+        OutBuffer out(memory.file, capacity);
         write(out);
         out.Flush();
     }
-    std::fclose(file);
-    std::string text(bytes, size);
-    std::free(bytes);
-    return text;
+    std::fclose(memory.file);
+    memory.file = nullptr;
+    return std::string(memory.bytes, memory.size);
 }
 
 // A prepared record over a table of one channel with a fixed service time (8 columns).
@@ -124,6 +132,44 @@ TEST(OutBuffer, TellsWhenTheFileTookNotEverything)
     out.Flush();
     EXPECT_FALSE(out.Ok());
     std::fclose(full);
+}
+
+TEST(RowBlocks, ComeOutInTheirOrderWhateverTheWorkers)
+{
+    std::string expected;
+    for (int r = 0; r < 1000; ++r) {
+        expected += std::to_string(r);
+        expected += ';';
+    }
+    auto format = [](int begin, int end, std::string& text) {
+        text.clear();
+        for (int r = begin; r < end; ++r) {
+            text += std::to_string(r);
+            text += ';';
+        }
+    };
+    for (const unsigned workers : {1u, 2u, 7u})
+        for (const int rowsPerBlock : {1, 3, 1000, 5000})
+            EXPECT_EQ(Captured([&](OutBuffer& out) {
+                          WriteRowBlocks(1000, rowsPerBlock, workers, format, out);
+                      }),
+                      expected)
+                << workers << " workers, " << rowsPerBlock << " rows a block";
+}
+
+TEST(RowBlocks, AFailureReachesTheCaller)
+{
+    auto format = [](int begin, int, std::string& text) {
+        if (begin == 60)
+            throw std::runtime_error("block at 60");
+        text.assign(1, 'x');
+    };
+    try {
+        Captured([&](OutBuffer& out) { WriteRowBlocks(100, 10, 4, format, out); });
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "block at 60");
+    }
 }
 
 }  // namespace
