@@ -20,6 +20,7 @@
 #include "CountWin.h"
 #include "Dialogs.h"
 #include "Errors.h"
+#include "MainWin.h"
 #include "Panels.h"
 #include "RandomNumbersSelect.h"
 #include "ScrollBox.h"
@@ -615,6 +616,25 @@ TEST_F(CountWinTest, TheLogarithmsReportGoesToItsOwnBoxAndTheRunGoesOn)
     EXPECT_EQ(form->Table().RowCount(), 3);
     EXPECT_EQ(Text(form->Table(), 5, 2), QStringLiteral(" СТОП "));
     EXPECT_EQ(form->DD->text(), QStringLiteral("1"));
+}
+
+TEST_F(CountWinTest, TheRunReadsTheParametersWindow)
+{
+    TMainForm* savedMainForm = MainForm;
+    auto parametersWindow = std::make_unique<TMainForm>();
+    MainForm = parametersWindow.get();
+    MainForm->NumberOfChannel->setText("4");
+    MainForm->TotalTimeOfService->setText("12");
+    MainForm->TED->setChecked(false);
+    MainForm->ManualRndNumbes->setChecked(false);
+    form->SetRunSources({{}, nullptr, [] { return std::int64_t{1000}; }});
+    ShowAndRun();
+    MainForm = savedMainForm;
+
+    EXPECT_EQ(form->NOC->text(), QStringLiteral("4"));
+    EXPECT_EQ(form->FTOS->text(), QStringLiteral("12"));
+    EXPECT_EQ(form->Table().ColumnCount(), 8 + 4 + 2);
+    EXPECT_EQ(ChannelCaptions(*form).size(), 4u);
 }
 
 }  // namespace
