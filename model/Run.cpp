@@ -114,7 +114,7 @@ private:
 };
 
 // One kind of draw: the gap from the arrival rate, or the service time from the service rate.
-enum class DrawKind { Arrival, Service };
+enum class DrawKind { Arrival = 0, Service = 1 };
 struct Scale {
     DrawKind kind;
     double rate;
@@ -158,65 +158,60 @@ private:
     ReportSink& reports_;
 };
 
-// A text made once and written again whenever the same number comes up.
-template <std::size_t Capacity>
-struct KeptText {
-    std::uint8_t size = 0;
-    char bytes[Capacity];
-    // False when the text does not fit; it is then made afresh every time.
-    bool Keep(const char* text, std::size_t length)
-    {
-        if (length > Capacity)
-            return false;
-        std::copy(text, text + length, bytes);
-        size = static_cast<std::uint8_t>(length);
-        return true;
-    }
-    std::string_view View() const { return {bytes, size}; }
-};
-
 // What generated draws keep of the numbers they met. Only 10 000 numbers can come up, so
-// -Ln(ri), the scaled values and their texts are worked out with the very same functions the
-// first time a number is drawn and kept: the texts of ri and -Ln(ri) for a separator, the
-// scaled values for a separator and a rate. An entry counts only while its generation is that
-// of its table, so a new separator or rate drops a whole table at once. Kept for the thread,
-// since a window user repeats runs with the same rates.
-struct KeptNumbers {
-    struct Number {
-        std::uint32_t generation = 0;
-        bool riKept = false;
-        bool mKept = false;
-        double m = 0;
-        KeptText<7> riText;
-        KeptText<7> mText;
-    };
-    struct Scaled {
-        std::uint32_t generation = 0;
-        bool kept = false;
-        double value = 0;
-        KeptText<18> text;
-    };
-    template <class Entry>
-    struct Table {
-        std::uint32_t generation = 1;
-        char separator = 0;
-        std::uint64_t rateBits = 0;
-        std::array<Entry, kGeneratedRange> entries{};
+// -Ln(ri), the gap, the service time and their texts are worked out with the very same
+// functions the first time a number is drawn and kept: the texts of ri and -Ln(ri) for a
+// separator, the scaled values for a separator and a rate. An entry's part counts only while
+// its generation is that of the table, so a new separator or rate drops a whole part at once.
+// Kept for the thread, since a window user repeats runs with the same rates; one entry fills
+// one cache line.
+class KeptNumbers {
+public:
+    // A text of at most seven bytes, or none when it was longer (it is then made afresh).
+    struct Text {
+        static constexpr std::uint8_t kNone = 0xFF;
+        std::uint8_t size = kNone;
+        char bytes[7];
 
-        void Renew(char newSeparator, std::uint64_t newRateBits)
+        void Keep(const char* text, std::size_t length)
         {
-            separator = newSeparator;
-            rateBits = newRateBits;
-            if (++generation == 0) {  // after four billion renewals: forget for certain
-                entries = {};
-                generation = 1;
+            if (length > sizeof bytes) {
+                size = kNone;
+                return;
             }
+            std::copy(text, text + length, bytes);
+            size = static_cast<std::uint8_t>(length);
         }
+        bool Kept() const { return size != kNone; }
+        std::string_view View() const { return {bytes, size}; }
     };
+    struct alignas(64) Entry {
+        double m;
+        double scaled[2];  // by DrawKind: the gap, the service time
+        std::uint16_t numberGeneration;
+        std::uint16_t scaledGeneration[2];
+        Text riText;
+        Text mText;
+        Text scaledText[2];
+    };
+    static_assert(sizeof(Entry) == 64);
 
-    Table<Number> numbers;
-    Table<Scaled> gaps;
-    Table<Scaled> services;
+    std::array<Entry, kGeneratedRange> entries{};
+
+    // The generations current for this separator, and this rate of the kind of draw.
+    std::uint16_t NumberGeneration(char separator)
+    {
+        if (numberKey_.separator != separator) [[unlikely]]
+            Renew(numberKey_, separator, 0);
+        return numberKey_.generation;
+    }
+    std::uint16_t ScaledGeneration(int kind, char separator, std::uint64_t rateBits)
+    {
+        Key& key = scaledKey_[kind];
+        if (key.separator != separator || key.rateBits != rateBits) [[unlikely]]
+            Renew(key, separator, rateBits);
+        return key.generation;
+    }
 
     static KeptNumbers& ForThisThread()
     {
@@ -225,6 +220,29 @@ struct KeptNumbers {
             kept = std::make_unique<KeptNumbers>();
         return *kept;
     }
+
+private:
+    struct Key {
+        std::uint16_t generation = 1;
+        char separator = 0;
+        std::uint64_t rateBits = 0;
+    };
+
+    void Renew(Key& key, char separator, std::uint64_t rateBits)
+    {
+        key.separator = separator;
+        key.rateBits = rateBits;
+        if (++key.generation == 0) {  // the generations went round: forget everything
+            entries = {};
+            numberKey_ = Key{};
+            scaledKey_[0] = scaledKey_[1] = Key{};
+            key.separator = separator;
+            key.rateBits = rateBits;
+        }
+    }
+
+    Key numberKey_;
+    Key scaledKey_[2];
 };
 
 // Generated numbers, drawn straight from the generator. A zero is worked out afresh every
@@ -246,50 +264,41 @@ public:
         // Looked up at every draw: the separator may change while a report is shown.
         KeptNumbers& kept = KeptNumbers::ForThisThread();
         const char separator = cells_.Separator();
+        KeptNumbers::Entry& entry = kept.entries[index];
 
-        auto& numbers = kept.numbers;
-        if (numbers.separator != separator) [[unlikely]]
-            numbers.Renew(separator, 0);
-        auto& number = numbers.entries[index];
-        if (number.generation != numbers.generation) [[unlikely]]
-            MakeNumber(number, index, separator, numbers.generation);
-        Put(column, row, number.riText, number.riKept, index * kGeneratedStep);
-        Put(column + 1, row, number.mText, number.mKept, number.m);
-
-        auto& scaledTable = scale.kind == DrawKind::Arrival ? kept.gaps : kept.services;
-        if (scaledTable.separator != separator || scaledTable.rateBits != scale.rateBits)
-            [[unlikely]]
-            scaledTable.Renew(separator, scale.rateBits);
-        auto& scaled = scaledTable.entries[index];
-        if (scaled.generation != scaledTable.generation) [[unlikely]] {
-            // The reciprocal first, then times -Ln(ri); a trap here ends the run as it would
-            // without anything kept.
-            scaled.value = Product(Quotient(1.0, scale.rate), number.m);
+        const std::uint16_t numberGeneration = kept.NumberGeneration(separator);
+        if (entry.numberGeneration != numberGeneration) [[unlikely]] {
             char buffer[kNumberTextCapacity];
-            scaled.kept = scaled.text.Keep(buffer, FormatFloatTo(buffer, scaled.value, separator));
-            scaled.generation = scaledTable.generation;
+            const double ri = index * kGeneratedStep;
+            entry.riText.Keep(buffer, FormatFloatTo(buffer, ri, separator));
+            entry.m = MinusLn(ri, reports_);  // ri > 0: nothing to report
+            entry.mText.Keep(buffer, FormatFloatTo(buffer, entry.m, separator));
+            entry.numberGeneration = numberGeneration;
         }
-        Put(column + 2, row, scaled.text, scaled.kept, scaled.value);
-        value = scaled.value;
+        Put(column, row, entry.riText, index * kGeneratedStep);
+        Put(column + 1, row, entry.mText, entry.m);
+
+        const int kind = static_cast<int>(scale.kind);
+        const std::uint16_t scaledGeneration =
+            kept.ScaledGeneration(kind, separator, scale.rateBits);
+        if (entry.scaledGeneration[kind] != scaledGeneration) [[unlikely]] {
+            // The reciprocal first, then times -Ln(ri); a trap here ends the run as it would
+            // with nothing kept.
+            const double scaled = Product(Quotient(1.0, scale.rate), entry.m);
+            char buffer[kNumberTextCapacity];
+            entry.scaled[kind] = scaled;
+            entry.scaledText[kind].Keep(buffer, FormatFloatTo(buffer, scaled, separator));
+            entry.scaledGeneration[kind] = scaledGeneration;
+        }
+        value = entry.scaled[kind];
+        Put(column + 2, row, entry.scaledText[kind], value);
         return true;
     }
 
 private:
-    void MakeNumber(KeptNumbers::Number& number, int index, char separator,
-                    std::uint32_t generation)
+    void Put(int column, int row, const KeptNumbers::Text& text, double value)
     {
-        char buffer[kNumberTextCapacity];
-        const double ri = index * kGeneratedStep;
-        number.riKept = number.riText.Keep(buffer, FormatFloatTo(buffer, ri, separator));
-        number.m = MinusLn(ri, reports_);  // ri > 0: nothing to report
-        number.mKept = number.mText.Keep(buffer, FormatFloatTo(buffer, number.m, separator));
-        number.generation = generation;
-    }
-
-    template <class Text>
-    void Put(int column, int row, const Text& text, bool kept, double value)
-    {
-        if (kept) [[likely]]
+        if (text.Kept()) [[likely]]
             cells_.Text(column, row, text.View());
         else
             cells_.Real(column, row, value);
