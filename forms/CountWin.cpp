@@ -32,6 +32,11 @@ Generator& ProgramGenerator()
 
 namespace {
 
+// A dialog frame of fixed size whose only title-bar button is the close box.
+constexpr Qt::WindowFlags kFrame = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+constexpr QPoint kScreenPlace(319, 110);
+
 // The header: where the service captions and the channel columns begin.
 constexpr int kHeaderBaseRandom = 550;
 constexpr int kHeaderBaseFixed = 340;
@@ -112,12 +117,6 @@ private:
 };
 
 }  // namespace
-
-// A dialog frame of fixed size whose only title-bar button is the close box.
-constexpr Qt::WindowFlags kFrame = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-
-constexpr QPoint kScreenPlace(319, 110);
 
 TCountingForm::TCountingForm(QWidget* parent) : QDialog(parent, kFrame), ui(new Ui::TCountingForm)
 {
