@@ -320,7 +320,7 @@ struct Settings {
     int firstChannelColumn = 0;
 };
 
-// Steps 8 to 18 of a run, after the table has been prepared.
+// The requests of a run, from the first one to the end steps, once the table is prepared.
 template <class Numbers>
 RunOutcome WorkOutRequests(const Settings& settings, RunEnvironment& environment,
                            CellWriter& cells, Numbers& numbers)

@@ -49,7 +49,7 @@ struct RunEnvironment {
     // The seed of the generator; the calendar seconds unless replaced.
     std::function<std::int64_t()> clock = CalendarSeconds;
     // A request limit (smo-cli only): once request N is worked out without being the stop row,
-    // the run takes its end steps.
+    // the run takes its end steps. Request 1 is always worked out, so a limit below 1 acts as 1.
     std::optional<std::int64_t> maxRequests;
 };
 
@@ -68,5 +68,7 @@ inline constexpr int kMaxChannels = 100;
 
 // Runs the model from its parameters to the end steps. Errors (a text that does not convert,
 // a floating-point trap) end it where they arise and propagate as Exception; what was written
-// stays in the table and the end steps are skipped.
+// stays in the table and the end steps are skipped. A channel count outside 1 to kMaxChannels
+// is refused right after it is read, before the echo, with the start button's message for it.
+// An incomplete environment is a programming error: std::invalid_argument.
 RunOutcome RunModel(const RunParameters& parameters, RunEnvironment& environment);
