@@ -102,61 +102,68 @@ private:
 // ---------------------------------------------------------------------------------------------
 // The second rounding and the texts.
 
-struct KeptDigits {
-    std::uint64_t digits;  // exactly `count` digits, or 0 for a value that became zero
-    int count;
-    int exponent;          // the value is digits x 10^(exponent - count)
-};
-
-// Keeps n = min(E + decimals, precision) digits of the 18-digit form; digit n + 1 decides,
-// half away from zero. decimals < 0 stands for no limit.
-KeptDigits KeepDigits(DecimalForm form, int precision, int decimals)
+constexpr std::array<char, 200> MakeDigitPairs()
 {
-    int count = precision;
-    if (decimals >= 0 && form.exponent + decimals < count)
-        count = form.exponent + decimals;
-    if (count < 0)
-        return {0, 0, 0};
-    if (count >= kFormDigits)
-        return {form.digits, kFormDigits, form.exponent};
-    const std::uint64_t divisor = kPow10[kFormDigits - count];
-    std::uint64_t kept = form.digits / divisor;
-    const std::uint64_t rest = form.digits % divisor;
-    if (rest >= divisor / 2)
-        ++kept;
-    if (kept == kPow10[count]) {  // the carry ran out of the first digit
-        ++form.exponent;
-        if (count == 0)
-            count = 1;
-        kept = kPow10[count - 1];
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
-    if (kept == 0)
-        return {0, 0, 0};
-    return {kept, count, form.exponent};
+    return pairs;
+}
+constexpr auto kDigitPairs = MakeDigitPairs();
+
+// The `count` last digits of value (leading zeros included), two at a time.
+void WriteFixed32(char* out, std::uint32_t value, int count)
+{
+    char* p = out + count;
+    for (; count >= 2; count -= 2) {
+        p -= 2;
+        std::memcpy(p, &kDigitPairs[2 * (value % 100)], 2);
+        value /= 100;
+    }
+    if (count != 0)
+        *--p = static_cast<char>('0' + value);
 }
 
-// Writes the `count` digits of value (leading zeros included) at out.
-void WriteDigits(char* out, std::uint64_t value, int count)
+void WriteFixed(char* out, std::uint64_t value, int count)
 {
-    for (int i = count - 1; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
+    constexpr std::uint32_t kEight = 100000000;
+    for (; count > 9; count -= 8) {
+        WriteFixed32(out + count - 8, static_cast<std::uint32_t>(value % kEight), 8);
+        value /= kEight;
     }
-}
-
-int DigitCount(std::uint64_t value)
-{
-    int count = 1;
-    while (count < 20 && value >= kPow10[count])
-        ++count;
-    return count;
+    WriteFixed32(out, static_cast<std::uint32_t>(value), count);
 }
 
 char* WriteUnsigned(char* out, std::uint64_t value)
 {
-    const int count = DigitCount(value);
-    WriteDigits(out, value, count);
+    int count = 1;
+    while (count < 20 && value >= kPow10[count])
+        ++count;
+    WriteFixed(out, value, count);
     return out + count;
+}
+
+// How many of the fifteen digit characters end in "0".
+int TrailingZeroDigits(const char (&digits)[16])
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+        std::uint64_t tail;
+        std::memcpy(&tail, digits + 7, 8);
+        tail ^= kZeros;
+        if (tail != 0)
+            return std::countl_zero(tail) / 8;
+        std::uint64_t head;  // its top byte is digits[7], a zero already counted
+        std::memcpy(&head, digits, 8);
+        return 7 + std::countl_zero(head ^ kZeros) / 8;
+    } else {
+        int zeros = 0;
+        while (zeros < 14 && digits[14 - zeros] == '0')
+            ++zeros;
+        return zeros;
+    }
 }
 
 constexpr std::string_view kInfText = "INF";
@@ -176,35 +183,45 @@ std::size_t WriteNonFinite(char* out, double value)
     return WriteText(out, value < 0 ? kMinusInfText : kInfText);
 }
 
-std::size_t WriteGeneral(char* out, double value, DecimalForm form, char separator)
+// FloatToStr of a finite value that is not zero, from its 18-digit form.
+std::size_t WriteGeneral(char* out, bool negative, DecimalForm form, char separator)
 {
-    const KeptDigits kept = KeepDigits(form, kGeneralPrecision, -1);
-    char digits[kFormDigits];
-    WriteDigits(digits, kept.digits, kept.count);
-    int length = kept.count;
-    while (length > 1 && digits[length - 1] == '0')
-        --length;
-    const int exponent = kept.exponent;
+    // Fifteen digits; the sixteenth decides, half away from zero.
+    constexpr std::uint64_t kCut = kPow10[kFormDigits - kGeneralPrecision];
+    std::uint64_t kept = form.digits / kCut;
+    int exponent = form.exponent;
+    if (form.digits % kCut >= kCut / 2 && ++kept == kPow10[kGeneralPrecision]) {
+        kept = kPow10[kGeneralPrecision - 1];
+        ++exponent;
+    }
+    constexpr std::uint32_t kEight = 100000000;
+    char digits[16];
+    WriteFixed32(digits, static_cast<std::uint32_t>(kept / kEight), kGeneralPrecision - 8);
+    WriteFixed32(digits + kGeneralPrecision - 8, static_cast<std::uint32_t>(kept % kEight), 8);
+    digits[kGeneralPrecision] = '0';
+    const int length = kGeneralPrecision - TrailingZeroDigits(digits);
 
     char* p = out;
-    if (value < 0)
+    if (negative)
         *p++ = '-';
     if (exponent >= kPositionalLowest && exponent <= kPositionalHighest) {
         if (exponent <= 0) {
             *p++ = '0';
             *p++ = separator;
-            for (int i = 0; i < -exponent; ++i)
-                *p++ = '0';
+            std::memset(p, '0', -exponent);
+            p += -exponent;
             std::memcpy(p, digits, length);
             p += length;
+        } else if (length <= exponent) {
+            std::memcpy(p, digits, length);
+            std::memset(p + length, '0', exponent - length);
+            p += exponent;
         } else {
-            for (int i = 0; i < exponent; ++i)
-                *p++ = i < length ? digits[i] : '0';
-            if (length > exponent) {
-                *p++ = separator;
-                std::memcpy(p, digits + exponent, length - exponent);
-                p += length - exponent;
-            }
+            std::memcpy(p, digits, exponent);
+            p += exponent;
+            *p++ = separator;
+            std::memcpy(p, digits + exponent, length - exponent);
+            p += length - exponent;
         }
     } else {
         *p++ = digits[0];
@@ -428,7 +445,7 @@ std::size_t FloatToStrTo(char* out, double value, char decimalSeparator)
         *out = '0';
         return 1;
     }
-    return WriteGeneral(out, value, ReduceTo18Digits(value), decimalSeparator);
+    return WriteGeneral(out, value < 0, ReduceTo18Digits(value), decimalSeparator);
 }
 
 std::string FloatToStr(double value, char decimalSeparator)
@@ -441,27 +458,45 @@ std::size_t FormatFloatTo(char* out, double value, char decimalSeparator)
 {
     if (!std::isfinite(value))
         return WriteNonFinite(out, value);
-    KeptDigits kept{0, 0, 0};
+    std::uint64_t integerPart = 0;
+    std::uint32_t fraction = 0;  // the four decimals
+    int integerDigits = 1;
     if (value != 0) {
         const DecimalForm form = ReduceTo18Digits(value);
         if (form.exponent > kPatternHighest)
-            return WriteGeneral(out, value, form, decimalSeparator);
-        kept = KeepDigits(form, kPatternPrecision, kPatternDecimals);
-    }
-    // kept.digits x 10^(E - n) with E - n between -4 and 0: split at the separator.
-    std::uint64_t integerPart = 0;
-    std::uint64_t fraction = 0;
-    if (kept.digits != 0) {
-        const int scale = kept.count - kept.exponent;  // decimals held in kept.digits, 0..4
-        integerPart = kept.digits / kPow10[scale];
-        fraction = kept.digits % kPow10[scale] * kPow10[kPatternDecimals - scale];
+            return WriteGeneral(out, value < 0, form, decimalSeparator);
+        constexpr int kWholeForm = kPatternPrecision - kPatternDecimals;  // E from which all
+        constexpr std::uint32_t kUnits = 10000;                           // 18 digits stay
+        if (form.exponent < kWholeForm) {
+            // n = E + 4 digits: the value counted in units of the fourth decimal. Digit n + 1
+            // decides, half away from zero; n < 0 leaves nothing.
+            const int count = form.exponent + kPatternDecimals;
+            if (count >= 0) {
+                const std::uint64_t divisor = kPow10[kFormDigits - count];
+                std::uint64_t units = form.digits / divisor;
+                if (form.digits % divisor >= divisor / 2)
+                    ++units;
+                integerPart = units / kUnits;
+                fraction = static_cast<std::uint32_t>(units % kUnits);
+            }
+        } else {
+            const std::uint64_t divisor = kPow10[kFormDigits - form.exponent];
+            integerPart = form.digits / divisor;
+            fraction = static_cast<std::uint32_t>(form.digits % divisor *
+                                                  kPow10[form.exponent - kWholeForm]);
+        }
+        // E digits before the separator, one more after a carry (9,99996 gives 10,0000).
+        integerDigits = form.exponent > 0 ? form.exponent : 1;
+        if (integerPart >= kPow10[integerDigits])
+            ++integerDigits;
     }
     char* p = out;
-    if (value < 0 && kept.digits != 0)
+    if (value < 0 && (integerPart != 0 || fraction != 0))
         *p++ = '-';
-    p = WriteUnsigned(p, integerPart);
+    WriteFixed(p, integerPart, integerDigits);
+    p += integerDigits;
     *p++ = decimalSeparator;
-    WriteDigits(p, fraction, kPatternDecimals);
+    WriteFixed32(p, fraction, kPatternDecimals);
     p += kPatternDecimals;
     return static_cast<std::size_t>(p - out);
 }
