@@ -17,12 +17,15 @@
 
 namespace {
 
+// Optimised builds check millions of doubles; sanitizer builds the same kinds, fewer of each.
 #ifdef NDEBUG
-constexpr int kRandomCount = 3000000;
+constexpr int kShare = 1;
 #else
-constexpr int kRandomCount = 200000;  // sanitizer builds run the same cases, fewer of them
+constexpr int kShare = 20;
 #endif
-constexpr int kTextEvery = 4;  // the texts are checked on every fourth random value
+constexpr int kRandomCount = 3000000 / kShare;
+constexpr int kFarCount = 40000 / kShare;  // outside the quick range both reductions are one
+constexpr int kTextEvery = 4;              // the texts are checked on every fourth random value
 
 using U128 = unsigned __int128;
 
@@ -150,13 +153,11 @@ double FromBits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
 TEST(NumberTextExactness, RandomDoublesOfEveryMagnitude)
 {
     std::mt19937_64 engine(1729);
-    // Most draws fall where the quick path works and a little beyond it on both sides; some
-    // take any exponent at all, subnormals included.
+    // Binary exponents where the quick reduction works and a little beyond on both sides.
     std::uniform_int_distribution<int> nearExponent(1023 - 70, 1023 + 140);
-    std::uniform_int_distribution<int> anyExponent(0, 2046);
     std::uniform_int_distribution<std::uint64_t> mantissa(0, (std::uint64_t{1} << 52) - 1);
     for (int i = 0; i < kRandomCount; ++i) {
-        const std::uint64_t biased = i % 8 == 0 ? anyExponent(engine) : nearExponent(engine);
+        const std::uint64_t biased = static_cast<std::uint64_t>(nearExponent(engine));
         const std::uint64_t sign = static_cast<std::uint64_t>(i & 1) << 63;
         const double value = FromBits(sign | biased << 52 | mantissa(engine));
         ExpectSameForm(value);
@@ -165,12 +166,20 @@ TEST(NumberTextExactness, RandomDoublesOfEveryMagnitude)
         if (HasFatalFailure())
             return;
     }
+    // Any exponent at all, subnormals included: the texts.
+    std::uniform_int_distribution<std::uint64_t> anyFinite(0, 0x7FEFFFFFFFFFFFFFULL);
+    for (int i = 0; i < kFarCount; ++i) {
+        const std::uint64_t sign = static_cast<std::uint64_t>(i & 1) << 63;
+        ExpectAll(FromBits(sign | anyFinite(engine)));
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 TEST(NumberTextExactness, ValuesOfARun)
 {
     // Multiples of 0.0001 (the random numbers of a file), logarithms and times built from them.
-    for (int k = 0; k <= 100000; ++k) {
+    for (int k = 0; k <= 100000; k += kShare) {
         const double r = k * 0.0001;
         ExpectAll(r);
         ExpectAll(-std::log(r + 0.00005));
@@ -183,7 +192,7 @@ TEST(NumberTextExactness, ValuesOfARun)
 
 TEST(NumberTextExactness, EdgesOfPowersOfTwoAndTen)
 {
-    for (int e = -1074; e <= 1023; ++e) {
+    for (int e = -1074; e <= 1023; e += e < -60 || e > 140 ? kShare : 1) {
         const double p = std::ldexp(1.0, e);
         ExpectAll(p);
         ExpectAll(std::nextafter(p, 0.0));
@@ -191,7 +200,7 @@ TEST(NumberTextExactness, EdgesOfPowersOfTwoAndTen)
         if (HasFatalFailure())
             return;
     }
-    for (int e = -324; e <= 308; ++e) {
+    for (int e = -324; e <= 308; e += e < -20 || e > 40 ? kShare : 1) {
         const std::string text = "1e" + std::to_string(e);
         double p = 0;
         std::from_chars(text.data(), text.data() + text.size(), p);
@@ -233,7 +242,7 @@ TEST(NumberTextExactness, TiesOfTheEighteenthDigit)
             continue;
         std::uniform_int_distribution<std::uint64_t> pick(static_cast<std::uint64_t>(first),
                                                           static_cast<std::uint64_t>(last));
-        for (int n = 0; n < 400; ++n) {
+        for (int n = 0; n < 400 / kShare; ++n) {
             const std::uint64_t j = pick(engine) | 1;
             if (j > last || j < first)
                 continue;
@@ -247,7 +256,7 @@ TEST(NumberTextExactness, TiesOfTheEighteenthDigit)
             ++ties;
         }
     }
-    EXPECT_GT(ties, 5000);  // the construction above did yield ties
+    EXPECT_GT(ties, 5000 / kShare);  // the construction above did yield ties
 }
 
 // Decimal texts that end in 5 right after the digit kept: 16 significant digits for
@@ -259,7 +268,7 @@ TEST(NumberTextExactness, TiesOfTheKeptDigit)
     std::uniform_int_distribution<std::uint64_t> sixteen(100000000000000ULL, 999999999999999ULL);
     std::uniform_int_distribution<int> exponent(-20, 20);
     std::uniform_int_distribution<std::uint64_t> fourDecimals(0, 99999999999ULL);
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 20000 / kShare; ++i) {
         std::string text = std::to_string(sixteen(engine)) + "5e" + std::to_string(exponent(engine));
         double value = 0;
         std::from_chars(text.data(), text.data() + text.size(), value);
