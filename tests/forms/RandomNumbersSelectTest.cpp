@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,6 +31,7 @@
 
 #include "Application.h"
 #include "BitBtn.h"
+#include "CountWin.h"
 #include "Dialogs.h"
 #include "Errors.h"
 #include "NumberText.h"
@@ -77,6 +79,9 @@ private:
         } else if (waiting_ && !ManualInputClosed) {
             ranOut_ = true;
             RndNumbers->close();
+            // A results window hosting the run closes once the run has ended.
+            if (CountingForm != nullptr && CountingForm->isVisible())
+                CountingForm->close();
         } else if (!waiting_) {
             timer_.stop();
         }
@@ -123,8 +128,9 @@ QPoint InDialog(QWidget* widget, QPoint point)
 
 void Click(QAbstractButton* button)
 {
-    QTest::mouseClick(DialogWindow(), Qt::LeftButton, Qt::NoModifier,
-                      InDialog(button, button->rect().center()));
+    QWidget* window = button->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      button->mapTo(window, button->rect().center()));
 }
 
 void PressLine(int row, Qt::MouseButton button = Qt::LeftButton)
@@ -743,12 +749,18 @@ Rows TableRows(const TableStore& table)
     return rows;
 }
 
-// The rows smo-cli gives for the same parameters and numbers, or nothing when it is not built.
+// The rows smo-cli gives for the same parameters and numbers: each line of its number file is
+// the text of the field at one press of OK, the end of the file the closing of the dialog.
 std::optional<Rows> CliRows(const RunParameters& parameters, const std::vector<std::string>& texts)
 {
-    const QString cli = qEnvironmentVariable("SMO_BIN_DIR") + "/smo-cli";
-    if (qEnvironmentVariableIsEmpty("SMO_BIN_DIR") || !QFileInfo(cli).isExecutable())
+    // Run by hand outside ctest, the test program may not know where smo-cli is.
+    if (qEnvironmentVariableIsEmpty("SMO_BIN_DIR"))
         return std::nullopt;
+    const QString cli = qEnvironmentVariable("SMO_BIN_DIR") + "/smo-cli";
+    if (!QFileInfo(cli).isExecutable()) {
+        ADD_FAILURE() << "smo-cli is not built: " << cli.toStdString();
+        return std::nullopt;
+    }
     QTemporaryDir dir;
     QFile numbers(dir.filePath("numbers.txt"));
     if (!numbers.open(QIODevice::WriteOnly))
@@ -766,8 +778,10 @@ std::optional<Rows> CliRows(const RunParameters& parameters, const std::vector<s
         arguments << "--service-time" << QString::fromStdString(parameters.timeOfServicingEachDemand);
     QProcess process;
     process.start(cli, arguments);
-    if (!process.waitForFinished(30000))
+    if (!process.waitForFinished(30000)) {
+        ADD_FAILURE() << "smo-cli did not finish";
         return std::nullopt;
+    }
     const QJsonDocument document = QJsonDocument::fromJson(process.readAllStandardOutput());
     Rows rows;
     for (const QJsonValue row : document.object().value("rows").toArray()) {
@@ -979,6 +993,157 @@ TEST_F(RandomNumbersSelectTest, NumberThatDoesNotConvertEndsTheRunWithItsError)
     EXPECT_EQ(outcome.end, RunEnd::Stop);
     EXPECT_EQ(table_.Cell(1, 1), "0,0001");
     EXPECT_FALSE(user_.RanOut());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runs in the results window, which is modal while they wait
+
+class InResultsWindowTest : public RandomNumbersSelectTest {
+protected:
+    void SetUp() override
+    {
+        RandomNumbersSelectTest::SetUp();
+        previousForm_ = CountingForm;
+        form_ = std::make_unique<TCountingForm>();
+        CountingForm = form_.get();
+    }
+    void TearDown() override
+    {
+        CountingForm = previousForm_;
+        form_.reset();
+        RandomNumbersSelectTest::TearDown();
+    }
+
+    void Use(const RunParameters& parameters)
+    {
+        form_->SetRunSources({[parameters] { return parameters; }, &source_, [] { return std::int64_t{0}; }});
+    }
+
+    // The results window's close box, pressed while the run waits: it closes once the run ends.
+    static void CloseResultsWindow() { CountingForm->windowHandle()->close(); }
+
+    std::unique_ptr<TCountingForm> form_;
+
+private:
+    TCountingForm* previousForm_ = nullptr;
+};
+
+TEST_F(InResultsWindowTest, RunTakesTheNumbersGivenInTheDialog)
+{
+    WriteFile("rndnum.txt", "0,5\r\n0,25\r\n0,0001\r\n");
+    const RunParameters parameters = ByHand(false);
+    Use(parameters);
+    bool modalWhileWaiting = false;
+    user_.Then([&] {
+        modalWhileWaiting = QApplication::activeModalWidget() == CountingForm;
+        PickAndOk(0);
+    });
+    user_.Then([] { TypeAndOk("0,9"); });
+    user_.Then([] { CloseResultsWindow(); });
+    for (const auto& gesture : std::vector<std::function<void()>>{
+             [] { PickAndOk(1); }, [] { TypeAndOk("0,3"); }, [] { PressOk(); },
+             [] { PickAndOk(2); }, [] { PickAndOk(0); }})
+        user_.Then(gesture);
+
+    const int result = form_->exec();
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_TRUE(modalWhileWaiting);
+    EXPECT_FALSE(user_.RanOut());
+    EXPECT_TRUE(user_.Done());
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_FALSE(RndNumbers->isVisible());
+    EXPECT_EQ(form_->DD->text(), "2");
+    EXPECT_EQ(form_->DF->text(), "1");
+    EXPECT_TRUE(boxes_.shown.empty());
+
+    const std::vector<std::string> texts = {"0,5", "0,9", "0,25", "0,3", "0,3", "0,0001", "0,5"};
+    TableStore expected;
+    ScriptedSource scripted(texts);
+    DialogHidingFrame frame(expected);
+    Generator generator;
+    RecordingReports quiet;
+    const char comma = ',';
+    RunEnvironment environment;
+    environment.table = &expected;
+    environment.frame = &frame;
+    environment.generator = &generator;
+    environment.manual = &scripted;
+    environment.reports = &quiet;
+    environment.decimalSeparator = &comma;
+    RunModel(parameters, environment);
+    EXPECT_EQ(TableRows(form_->Table()), TableRows(expected));
+    if (const std::optional<Rows> cli = CliRows(parameters, texts)) {
+        EXPECT_EQ(TableRows(form_->Table()), *cli);
+    }
+}
+
+TEST_F(InResultsWindowTest, DialogLeftOpenByAFailedRunAnswersAtTheNextShowing)
+{
+    WriteFile("rndnum.txt", "0,5\r\nabc\r\n0,0001\r\n");
+    Use(ByHand(true));
+    user_.Then([] {
+        PickAndOk(1);
+        // Read once the error box is closed: the user closes the results window.
+        QTimer::singleShot(0, CountingForm, [] { CloseResultsWindow(); });
+    });
+    form_->exec();
+    EXPECT_EQ(BoxTexts(), std::vector<QString>({"'abc' is not a valid floating point value."}));
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_TRUE(RndNumbers->isVisible());
+
+    // The next showing finds the dialog open; its presses must still reach it.
+    user_.Then([] { PickAndOk(0); });
+    user_.Then([] {
+        PickAndOk(2);
+        QTimer::singleShot(0, CountingForm, [] { CloseResultsWindow(); });
+    });
+    form_->exec();
+    EXPECT_FALSE(user_.RanOut());
+    EXPECT_EQ(form_->DD->text(), "1");
+    EXPECT_EQ(form_->DF->text(), "1");
+    EXPECT_EQ(BoxTexts().size(), 1u);
+}
+
+TEST_F(InResultsWindowTest, LogarithmBoxesComeUpAndTheDialogAnswersAfterThem)
+{
+    // The program's own boxes this time, closed by the user with their OK button.
+    SetPresenter(nullptr);
+    WriteFile("rndnum.txt", "0\r\n-0,5\r\n0,5\r\n0,0001\r\n");
+    Use(ByHand(false));
+    std::vector<ShownBox> seen;
+    const auto closeBox = [&seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen.push_back({box->icon() == QMessageBox::Critical ? BoxIcon::Error : BoxIcon::None,
+                        box->windowTitle(), box->text()});
+        Click(box->button(QMessageBox::Ok));
+    };
+    user_.Then([] { PickAndOk(0); });  // the service number of request 1: 0
+    user_.Then(closeBox);
+    user_.Then([] { PickAndOk(2); });  // request 2 arrives at 0,6931, refused
+    user_.Then([] { PickAndOk(1); });  // its service number: -0,5
+    user_.Then(closeBox);
+    user_.Then([] { PickAndOk(3); });  // request 3: the stop row
+    user_.Then([] {
+        PickAndOk(2);
+        QTimer::singleShot(0, CountingForm, [] { CloseResultsWindow(); });
+    });
+    form_->exec();
+    SetPresenter(&boxes_);
+
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].text, "log: SING error");
+    EXPECT_EQ(seen[1].text, "log: DOMAIN error");
+    for (const ShownBox& box : seen) {
+        EXPECT_EQ(box.icon, BoxIcon::Error);
+        EXPECT_EQ(box.caption, program);
+    }
+    EXPECT_FALSE(user_.RanOut());
+    EXPECT_EQ(form_->DD->text(), "1");
+    EXPECT_EQ(form_->DF->text(), "1");
+    EXPECT_EQ(QString::fromStdString(std::string(form_->Table().Cell(8, 0))), "INF");
+    EXPECT_EQ(QString::fromStdString(std::string(form_->Table().Cell(7, 1))), "NAN");
 }
 
 }  // namespace
