@@ -517,6 +517,13 @@ constexpr std::uint32_t kHexLimit = 0x7FFFFFFF;
 constexpr std::uint64_t kNegativeLimit = 2147483648ULL;
 constexpr std::uint64_t kPositiveLimit = 2147483647ULL;
 constexpr int kExponentStop = 500;  // no exponent digit is read once the exponent reaches it
+constexpr int kGatheredDigits = 19;
+constexpr std::uint64_t kExactSignificand = std::uint64_t{1} << 53;
+constexpr int kExactPowers = 22;
+constexpr double kExactPow10[kExactPowers + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -589,9 +596,20 @@ double StrToFloat(std::string_view text, char decimalSeparator)
         negative = *p == '-';
         ++p;
     }
+    // The first 19 significant digits, gathered on the way for the short texts.
+    std::uint64_t significand = 0;
+    int significantDigits = 0;
+    const auto gather = [&](char c) {
+        if (significantDigits < kGatheredDigits) {
+            significand = significand * 10 + static_cast<std::uint64_t>(c - '0');
+            significantDigits += significand != 0;
+        } else {
+            significantDigits = kGatheredDigits + 1;
+        }
+    };
     const char* const integerBegin = p;
-    while (p < end && IsDigit(*p))
-        ++p;
+    for (; p < end && IsDigit(*p); ++p)
+        gather(*p);
     const char* const integerEnd = p;
     const char* fractionBegin = p;
     const char* fractionEnd = p;
@@ -599,8 +617,8 @@ double StrToFloat(std::string_view text, char decimalSeparator)
     if (p < end && *p == decimalSeparator) {
         separator = true;
         fractionBegin = ++p;
-        while (p < end && IsDigit(*p))
-            ++p;
+        for (; p < end && IsDigit(*p); ++p)
+            gather(*p);
         fractionEnd = p;
     }
     if (integerBegin == integerEnd && !separator)
@@ -628,8 +646,19 @@ double StrToFloat(std::string_view text, char decimalSeparator)
 
     const std::size_t integerDigits = static_cast<std::size_t>(integerEnd - integerBegin);
     const std::size_t fractionDigits = static_cast<std::size_t>(fractionEnd - fractionBegin);
-    if (integerDigits + fractionDigits == 0)
-        return negative ? -0.0 : 0.0;  // the separator alone
+    if (significand == 0 && significantDigits == 0)
+        return negative ? -0.0 : 0.0;  // only zeros, or the separator alone
+    // A significand of at most 2^53 and a power of ten up to 10^22 are both exact doubles, so
+    // one multiplication or division rounds the exact decimal value once, to the nearest.
+    if (significantDigits <= kGatheredDigits && significand <= kExactSignificand &&
+        fractionDigits <= kExactPowers) {
+        const long long scale = static_cast<long long>(exponent) - static_cast<long long>(fractionDigits);
+        if (scale >= -kExactPowers && scale <= kExactPowers) {
+            const double whole = static_cast<double>(significand);
+            const double value = scale < 0 ? whole / kExactPow10[-scale] : whole * kExactPow10[scale];
+            return negative ? -value : value;
+        }
+    }
 
     // "digits.digitsE-dddd": the one form std::from_chars reads.
     constexpr std::size_t kShortText = 96;

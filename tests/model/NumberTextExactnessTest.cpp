@@ -285,3 +285,39 @@ TEST(NumberTextExactness, TiesOfTheKeptDigit)
 }
 
 }  // namespace
+
+// Short texts are read without the general decimal reader; they must give its double, the
+// nearest one, bit for bit.
+TEST(NumberTextExactness, ShortTextsReadAsTheNearestDouble)
+{
+    std::mt19937_64 engine(31);
+    std::uniform_int_distribution<int> digitCount(1, 20);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> exponent(-40, 40);
+    for (int i = 0; i < 400000 / kShare; ++i) {
+        const int count = digitCount(engine);
+        const int point = std::uniform_int_distribution<int>(0, count)(engine);
+        std::string ours = i % 3 == 0 ? "-" : "";
+        std::string general = ours;
+        for (int d = 0; d < count; ++d) {
+            if (d == point) {
+                ours += ',';
+                general += '.';
+            }
+            const char c = static_cast<char>('0' + digit(engine));
+            ours += c;
+            general += c;
+        }
+        if (i % 2 == 0) {
+            const std::string e = "E" + std::to_string(exponent(engine));
+            ours += e;
+            general += e;
+        }
+        double expected = 0;
+        const auto result = std::from_chars(general.data(), general.data() + general.size(), expected);
+        ASSERT_EQ(result.ec, std::errc{}) << general;
+        const double value = StrToFloat(ours, ',');
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected))
+            << ours << " gave " << value << ", nearest " << expected;
+    }
+}
