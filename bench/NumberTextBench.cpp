@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,6 +80,41 @@ void BM_FormatFloatString(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// Doubles of every magnitude: beyond 2^128 and below 2^-49 the exact big-integer expansion runs.
+void BM_FormatFloatAnyDouble(benchmark::State& state)
+{
+    std::mt19937_64 engine(3);
+    std::uniform_int_distribution<std::uint64_t> bits(0, 0x7FEFFFFFFFFFFFFFULL);
+    std::vector<double> values(kSetSize);
+    for (auto& v : values) {
+        std::uint64_t b = bits(engine);
+        std::memcpy(&v, &b, sizeof v);
+    }
+    WriteAll<FormatFloatTo>(state, values);
+}
+
+void BM_FloatToStrString(benchmark::State& state)
+{
+    const auto values = MixedValues();
+    std::size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FloatToStr(values[i++ & (kSetSize - 1)], kComma));
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_TextLess(benchmark::State& state)
+{
+    // The parameter checks: field texts against the thresholds "1" and "0,01".
+    const std::string texts[] = {"0,5 ", "1,00", " ,  ", "Канал 3"};
+    const std::string thresholds[] = {"0,01", "1", "0,01", "Канал 12"};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(TextLess(texts[i & 3], thresholds[i & 3]));
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_StrToFloatShort(benchmark::State& state)
 {
     std::vector<std::string> texts;
@@ -104,6 +140,9 @@ BENCHMARK(BM_FormatFloatGenerated);
 BENCHMARK(BM_FloatToStrMixed);
 BENCHMARK(BM_FloatToStrGenerated);
 BENCHMARK(BM_FormatFloatString);
+BENCHMARK(BM_FormatFloatAnyDouble);
+BENCHMARK(BM_FloatToStrString);
+BENCHMARK(BM_TextLess);
 BENCHMARK(BM_StrToFloatShort);
 BENCHMARK(BM_StrToInt);
 
