@@ -109,9 +109,7 @@ void PrintLines(const std::vector<std::string>& lines, std::FILE* to)
         std::fprintf(to, "%s\n", line.c_str());
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int RunCommandLine(int argc, char** argv)
 {
     CLI::App app{"One run of the queueing system with refusals, as the start button of the "
                  "parameters window and one showing of the results window do it.",
@@ -238,4 +236,17 @@ int main(int argc, char** argv)
         return kExitRunError;
     }
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return RunCommandLine(argc, argv);
+    } catch (const std::exception& error) {
+        // Out of memory and the like: told on the error stream, never taken for success.
+        std::fprintf(stderr, "smo-cli: %s\n", error.what());
+        return kExitRunError;
+    }
 }
