@@ -170,6 +170,11 @@ const std::vector<GoldenCase>& Cases()
          "0,5\n0,5\n0\n0,5\n-0,5\n0,5\n0,5\n", {}},
         {"manual_logs_json", with(manual, {"--time", "100", "--format", "json"}),
          "0,5\n0,5\n0\n0,5\n-0,5\n0,5\n0,5\n", {}},
+        // The table alone on standard output; the reports and the error on the error stream.
+        {"manual_logs_csv", with(manual, {"--time", "100", "--format", "csv"}),
+         "0,5\n0,5\n0\n0,5\n-0,5\n0,5\n0,5\n", {}},
+        // Closed at the first wait: row 0 keeps "1" and "0", both counts are 0.
+        {"manual_empty_json", with(manual, {"--format", "json"}), "", {}},
         {"manual_not_number_text", manual, "0,5\n0,5\n0.5\n", {}},
         // Not valid UTF-8, so code page 1251: the bytes of "абв".
         {"manual_cp1251_json", with(manual, {"--format", "json"}), "0,5\n\xE0\xE1\xE2\n", {}},
