@@ -11,9 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -465,8 +463,9 @@ std::size_t FormatFloatTo(char* out, double value, char decimalSeparator)
         const DecimalForm form = ReduceTo18Digits(value);
         if (form.exponent > kPatternHighest)
             return WriteGeneral(out, value < 0, form, decimalSeparator);
-        constexpr int kWholeForm = kPatternPrecision - kPatternDecimals;  // E from which all
-        constexpr std::uint32_t kUnits = 10000;                           // 18 digits stay
+        // From E = 14 on, n reaches 18: the eighteen digits stay as they are.
+        constexpr int kWholeForm = kPatternPrecision - kPatternDecimals;
+        constexpr std::uint32_t kUnits = 10000;  // the fourth decimal's units in one
         if (form.exponent < kWholeForm) {
             // n = E + 4 digits: the value counted in units of the fourth decimal. Digit n + 1
             // decides, half away from zero; n < 0 leaves nothing.
