@@ -50,12 +50,12 @@ constexpr std::int64_t kLongSeed = 1702759931;  // the longest run of three mill
 
 RunParameters ThreeChannelsRandomService()
 {
-    RunParameters parameters;
-    parameters.numberOfChannel = "3";
-    parameters.totalTimeOfService = "1000000000";  // never reached: a zero ends the run first
-    parameters.lambdaOfComing = "5";
-    parameters.lambdaOfServicing = "2";
-    return parameters;
+    return RunParameters{
+        .numberOfChannel = "3",
+        .totalTimeOfService = "1000000000",  // never reached: a zero ends the run first
+        .lambdaOfComing = "5",
+        .lambdaOfServicing = "2",
+    };
 }
 
 struct Bench {
