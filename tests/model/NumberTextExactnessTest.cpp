@@ -297,7 +297,9 @@ TEST(NumberTextExactness, ShortTextsReadAsTheNearestDouble)
     for (int i = 0; i < 400000 / kShare; ++i) {
         const int count = digitCount(engine);
         const int point = std::uniform_int_distribution<int>(0, count)(engine);
-        std::string ours = i % 3 == 0 ? "-" : "";
+        std::string ours;
+        if (i % 3 == 0)
+            ours.append(1, '-');
         std::string general = ours;
         for (int d = 0; d < count; ++d) {
             if (d == point) {
@@ -309,7 +311,7 @@ TEST(NumberTextExactness, ShortTextsReadAsTheNearestDouble)
             general += c;
         }
         if (i % 2 == 0) {
-            const std::string e = "E" + std::to_string(exponent(engine));
+            const std::string e = std::string(1, 'E').append(std::to_string(exponent(engine)));
             ours += e;
             general += e;
         }
