@@ -70,7 +70,8 @@ TRndNumbers::TRndNumbers(QWidget* parent) : QDialog(parent), ui(new Ui::TRndNumb
 
     // A fixed dialog frame whose title bar carries the close button only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(kClientWidth, kClientHeight);
     move(kLeft, kTop);
     // An open dialog must not keep the program alive once its main window is closed.
@@ -108,7 +109,7 @@ void TRndNumbers::closeEvent(QCloseEvent* event)
 void TRndNumbers::keyPressEvent(QKeyEvent* event)
 {
     // Neither button is a cancel button: Esc does nothing, where a dialog would hide itself.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Cancel)) {
         event->accept();
         return;
     }

@@ -60,9 +60,6 @@ public:
     void BitBtn1Click();
     void BitBtn2Click();
 
-    // The lines the list shows, as loaded.
-    const std::vector<std::string>& Lines() const { return lines_; }
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -70,6 +67,7 @@ protected:
 
 private:
     Ui::TRndNumbers* ui;
+    // The lines the list shows, as loaded; a press reads the selected one from here.
     std::vector<std::string> lines_;
 };
 
