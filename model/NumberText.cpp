@@ -459,7 +459,9 @@ std::size_t FormatFloatTo(char* out, double value, char decimalSeparator)
     std::uint64_t integerPart = 0;
     std::uint32_t fraction = 0;  // the four decimals
     int integerDigits = 1;
-    if (value != 0) {
+    // Below 10^-5 nothing reaches the fourth decimal: 0,0000 without the reduction.
+    constexpr double kAlwaysZero = 1e-5;
+    if (std::fabs(value) >= kAlwaysZero) {
         const DecimalForm form = ReduceTo18Digits(value);
         if (form.exponent > kPatternHighest)
             return WriteGeneral(out, value < 0, form, decimalSeparator);
