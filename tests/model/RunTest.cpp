@@ -669,4 +669,23 @@ TEST(RunTest, EveryRunStartsAfresh)
     EXPECT_EQ(harness.Table(), first);
 }
 
+// Generated draws keep the gaps they met for the latest arrival rate, told apart by a 16-bit
+// generation. After the generation has gone all the way round, a gap kept for an earlier rate
+// must not come back.
+TEST(RunTest, NoGapOfAnEarlierRateComesBackAfterManyRateChanges)
+{
+    Harness harness;
+    auto secondRow = [&](std::int64_t seed, const char* lambda) {
+        harness.seed = seed;
+        harness.log.clear();
+        harness.Run(FixedService("1", "0", lambda, "0,5 "));  // request 2 is the stop row
+        return harness.RowCells(1);
+    };
+    // Seed 0 draws 0,0346 first, seed 1 draws 0,4549: the fillers leave the first one alone.
+    EXPECT_EQ(secondRow(0, "1")[3], "3,3639");
+    for (int i = 0; i < 65535; ++i)
+        secondRow(1, i % 2 ? "4" : "3");
+    EXPECT_EQ(secondRow(0, "2")[3], "1,6820");
+}
+
 }  // namespace
