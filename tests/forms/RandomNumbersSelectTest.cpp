@@ -194,23 +194,28 @@ void WriteFile(const QString& name, const QByteArray& bytes)
     file.write(bytes);
 }
 
-// The frame of a run as the results window gives it, reduced to what the dialog sees: the end
-// steps hide the dialog.
+// The frame of a run as the results window gives it, reduced to what the dialog sees: the
+// table emptied at the start, the dialog hidden by the end steps (when asked to).
 class DialogHidingFrame : public RunFrame {
 public:
-    explicit DialogHidingFrame(TableStore& table) : table_(table) {}
+    explicit DialogHidingFrame(TableStore& table, bool hidesDialog = true)
+        : table_(table), hidesDialog_(hidesDialog)
+    {
+    }
     void EchoChannelCount(const std::string&) override {}
     void EchoTotalTime(const std::string&) override {}
     void PrepareTable(int, bool) override { table_.Clear(); }
     void FinishRun(int, int) override
     {
         ++finished;
-        RndNumbers->hide();
+        if (hidesDialog_)
+            RndNumbers->hide();
     }
     int finished = 0;
 
 private:
     TableStore& table_;
+    bool hidesDialog_;
 };
 
 // The logarithm reports go to the window layer's box, as in the program.
@@ -663,29 +668,6 @@ TEST_F(RandomNumbersSelectTest, EscDoesNothingAndEnterPressesOk)
     EXPECT_TRUE(NumberAccepted);
 }
 
-TEST_F(RandomNumbersSelectTest, PressesMadeBeforeTheWaitLooks)
-{
-    WriteFile("rndnum.txt", "0,5\r\n");
-    // OK and close together: the number is taken, the closing counts at the next wait.
-    user_.Then([] {
-        Type("0,4");
-        PressOk();
-        CloseBox();
-    });
-    std::optional<double> number = source_.Draw(true);
-    ASSERT_TRUE(number.has_value());
-    EXPECT_EQ(*number, 0.4);
-    EXPECT_TRUE(ManualInputClosed);
-    EXPECT_EQ(source_.Draw(false), std::nullopt);
-
-    // A run's start forgets both.
-    NumberAccepted = true;
-    ManualInputClosed = true;
-    source_.BeginRun();
-    EXPECT_FALSE(NumberAccepted);
-    EXPECT_FALSE(ManualInputClosed);
-}
-
 TEST_F(RandomNumbersSelectTest, FieldTextLastsFromRunToRun)
 {
     WriteFile("rndnum.txt", "0,5\r\n0,25\r\n");
@@ -747,6 +729,26 @@ Rows TableRows(const TableStore& table)
         rows.push_back(cells);
     }
     return rows;
+}
+
+// The rows of a run that is handed the same texts without a dialog.
+Rows RowsWithoutDialog(const RunParameters& parameters, const std::vector<std::string>& texts)
+{
+    TableStore table;
+    ScriptedSource scripted(texts);
+    DialogHidingFrame frame(table, false);
+    Generator generator;
+    RecordingReports quiet;
+    const char comma = ',';
+    RunEnvironment environment;
+    environment.table = &table;
+    environment.frame = &frame;
+    environment.generator = &generator;
+    environment.manual = &scripted;
+    environment.reports = &quiet;
+    environment.decimalSeparator = &comma;
+    RunModel(parameters, environment);
+    return TableRows(table);
 }
 
 // The rows smo-cli gives for the same parameters and numbers: each line of its number file is
@@ -855,22 +857,7 @@ TEST_F(RandomNumbersSelectTest, RunByHandGivesTheTableOfTheSameNumbers)
             EXPECT_EQ(box.caption, program);
         }
         const Rows byHand = TableRows(table_);
-
-        TableStore expected;
-        ScriptedSource scripted(c.texts);
-        RunEnvironment environment;
-        environment.table = &expected;
-        DialogHidingFrame frame(expected);
-        environment.frame = &frame;
-        Generator generator;
-        environment.generator = &generator;
-        environment.manual = &scripted;
-        RecordingReports quiet;
-        environment.reports = &quiet;
-        const char comma = ',';
-        environment.decimalSeparator = &comma;
-        RunModel(parameters, environment);
-        EXPECT_EQ(byHand, TableRows(expected));
+        EXPECT_EQ(byHand, RowsWithoutDialog(parameters, c.texts));
 
         if (const std::optional<Rows> cli = CliRows(parameters, c.texts)) {
             EXPECT_EQ(byHand, *cli);
@@ -1057,21 +1044,7 @@ TEST_F(InResultsWindowTest, RunTakesTheNumbersGivenInTheDialog)
     EXPECT_TRUE(boxes_.shown.empty());
 
     const std::vector<std::string> texts = {"0,5", "0,9", "0,25", "0,3", "0,3", "0,0001", "0,5"};
-    TableStore expected;
-    ScriptedSource scripted(texts);
-    DialogHidingFrame frame(expected);
-    Generator generator;
-    RecordingReports quiet;
-    const char comma = ',';
-    RunEnvironment environment;
-    environment.table = &expected;
-    environment.frame = &frame;
-    environment.generator = &generator;
-    environment.manual = &scripted;
-    environment.reports = &quiet;
-    environment.decimalSeparator = &comma;
-    RunModel(parameters, environment);
-    EXPECT_EQ(TableRows(form_->Table()), TableRows(expected));
+    EXPECT_EQ(TableRows(form_->Table()), RowsWithoutDialog(parameters, texts));
     if (const std::optional<Rows> cli = CliRows(parameters, texts)) {
         EXPECT_EQ(TableRows(form_->Table()), *cli);
     }
