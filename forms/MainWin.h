@@ -2,24 +2,24 @@
 // controls, the start button with its checks, the menu, and the rate captions of "Lambda.txt".
 #pragma once
 
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BitBtn.h"
+#include "MaskEdit.h"
 #include "Run.h"
+#include "UpDown.h"
 
-class QAction;
-class QCheckBox;
 class QCloseEvent;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QMenuBar;
-class TBitBtn;
-class TMaskEdit;
-class TUpDown;
 
 namespace Ui {
 class TMainForm;

@@ -47,7 +47,7 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
+    if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows")))
         setStyle(style);
     QFont dialogFont;
     dialogFont.setFamilies(kDialogFontFamilies);

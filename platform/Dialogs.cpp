@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <memory>
 
 #include "Application.h"
 
@@ -14,13 +15,8 @@ class MessageBoxPresenter : public Presenter {
 public:
     void Show(const ShownBox& box) override
     {
-        QMessageBox message(box.icon == BoxIcon::None ? QMessageBox::NoIcon : QMessageBox::Critical,
-                            box.caption, box.text, QMessageBox::Ok);
-        // A box must never count as the last window whose closing ends the program.
-        message.setAttribute(Qt::WA_QuitOnClose, false);
-        message.setWindowModality(Qt::ApplicationModal);
-        message.setTextFormat(Qt::PlainText);
-        message.exec();
+        std::unique_ptr<QMessageBox> message(BuildMessageBox(box));
+        message->exec();
     }
 };
 
@@ -33,6 +29,18 @@ MessageBoxPresenter& DefaultPresenter()
 Presenter* installed = nullptr;
 
 }  // namespace
+
+QMessageBox* BuildMessageBox(const ShownBox& box, QWidget* parent)
+{
+    auto* message = new QMessageBox(
+        box.icon == BoxIcon::None ? QMessageBox::NoIcon : QMessageBox::Critical, box.caption,
+        box.text, QMessageBox::Ok, parent);
+    // A box must never count as the last window whose closing ends the program.
+    message->setAttribute(Qt::WA_QuitOnClose, false);
+    message->setWindowModality(Qt::ApplicationModal);
+    message->setTextFormat(Qt::PlainText);
+    return message;
+}
 
 Presenter& CurrentPresenter()
 {

@@ -5,6 +5,9 @@
 #include <QString>
 #include <vector>
 
+class QMessageBox;
+class QWidget;
+
 enum class BoxIcon { None, Stop, Error };
 
 struct ShownBox {
@@ -19,6 +22,9 @@ public:
     // Shows a modal box with one OK button and returns when it is closed.
     virtual void Show(const ShownBox& box) = 0;
 };
+
+// The message box the default presenter shows for a box, not yet shown; the caller owns it.
+QMessageBox* BuildMessageBox(const ShownBox& box, QWidget* parent = nullptr);
 
 // The presenter in use (a QMessageBox one by default). Tests install a RecordingPresenter.
 Presenter& CurrentPresenter();

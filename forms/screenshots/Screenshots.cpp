@@ -1,2 +1,173 @@
-// Placeholder; the scenes follow.
-int main() { return 0; }
+// smo-screenshots <folder>: starts the program's windows the way start-up does, under the
+// offscreen platform with the comma as decimal separator, and saves the pictures of every
+// registered scene into the folder.
+#include <QDir>
+#include <QEventLoop>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "About.h"
+#include "Application.h"
+#include "CountWin.h"
+#include "Dialogs.h"
+#include "MainWin.h"
+#include "RandomNumbersSelect.h"
+#include "Scenes.h"
+#include "Titles.h"
+
+namespace {
+
+struct Scene {
+    std::string file;
+    std::string name;
+    SceneFunction function;
+    int order;
+};
+
+std::vector<Scene>& Registry()
+{
+    static std::vector<Scene> scenes;
+    return scenes;
+}
+
+// Shows each box non-modally, photographs it and closes it again.
+class PhotographingPresenter : public Presenter {
+public:
+    PhotographingPresenter(const SceneShooter& shooter, QString name)
+        : shooter_(shooter), name_(std::move(name)) {}
+    void Show(const ShownBox& box) override
+    {
+        std::unique_ptr<QMessageBox> message(BuildMessageBox(box));
+        message->setWindowModality(Qt::NonModal);
+        ++count_;
+        shooter_.Save(message.get(), count_ == 1 ? name_ : name_ + "-" + QString::number(count_));
+        message->hide();
+    }
+
+private:
+    const SceneShooter& shooter_;
+    QString name_;
+    int count_ = 0;
+};
+
+// The parameters window as it comes up at start.
+void MainWindowScene(SceneShooter& shooter)
+{
+    shooter.Save(MainForm, "main-window");
+}
+
+// The start refused: the channel count 0 fails the first check.
+void CheckMessageScene(SceneShooter& shooter)
+{
+    const QString before = MainForm->NumberOfChannel->text();
+    MainForm->NumberOfChannel->setText("0");
+    shooter.PhotographBoxes("check-message", [] { MainForm->BitBtn1Click(); });
+    MainForm->NumberOfChannel->setText(before);
+}
+
+// The fixed service time ticked: its field enabled, the service rate without border.
+void FixedServiceTimeScene(SceneShooter& shooter)
+{
+    MainForm->TED->click();
+    shooter.Save(MainForm, "main-window-fixed-time");
+    MainForm->TED->click();
+}
+
+void AboutScene(SceneShooter& shooter)
+{
+    shooter.Save(AboutWin, "about");
+    AboutWin->hide();
+}
+
+// The application's error box, as a missing "Lambda.txt" shows it at start.
+void ErrorBoxScene(SceneShooter& shooter)
+{
+    shooter.PhotographBoxes("error-box", [] {
+        Application->ShowException(std::runtime_error("Cannot open file Lambda.txt"));
+    });
+}
+
+SMO_SCENE(MainWindowScene);
+SMO_SCENE(FixedServiceTimeScene);
+SMO_SCENE(CheckMessageScene);
+SMO_SCENE(ErrorBoxScene);
+SMO_SCENE(AboutScene);
+
+}  // namespace
+
+SceneRegistration::SceneRegistration(const char* file, const char* name, SceneFunction function)
+{
+    Registry().push_back({file, name, function, static_cast<int>(Registry().size())});
+}
+
+void SceneShooter::Settle() const
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+bool SceneShooter::Save(QWidget* window, const QString& name) const
+{
+    if (!window->isVisible())
+        window->show();
+    Settle();
+    const QString path = QDir(folder_).filePath(name + ".png");
+    if (!window->grab().save(path)) {
+        std::fprintf(stderr, "smo-screenshots: cannot write %s\n", qPrintable(path));
+        ++failures_;
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+void SceneShooter::PhotographBoxes(const QString& name, const std::function<void()>& body) const
+{
+    PhotographingPresenter presenter(*this, name);
+    SetPresenter(&presenter);
+    body();
+    SetPresenter(nullptr);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: smo-screenshots <folder>\n");
+        return 2;
+    }
+    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "smo-screenshots: cannot create %s\n", argv[1]);
+        return 1;
+    }
+    // Pictures do not depend on a display: the offscreen platform draws with the real fonts.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The windows read their files from the working directory, as the installed program does.
+    QDir::setCurrent(QStringLiteral(SMO_DATA_DIR));
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+
+    TApplication application(argc, argv);
+    Application->Initialize();
+    Application->SetTitle(QString::fromUtf8(kProgramTitle));
+    Application->CreateForm(MainForm);
+    Application->CreateForm(CountingForm);
+    Application->CreateForm(RndNumbers);
+    Application->CreateForm(AboutWin);
+
+    std::vector<Scene> scenes = Registry();
+    std::stable_sort(scenes.begin(), scenes.end(), [](const Scene& a, const Scene& b) {
+        return a.file != b.file ? a.file < b.file : a.order < b.order;
+    });
+    SceneShooter shooter(folder);
+    for (const Scene& scene : scenes)
+        scene.function(shooter);
+    return shooter.Failures() == 0 ? 0 : 1;
+}

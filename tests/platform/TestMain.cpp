@@ -1,0 +1,21 @@
+// The main of the window-layer tests: one application object for the whole program, with a
+// recording presenter so that no box ever waits for a user.
+#include <gtest/gtest.h>
+
+#include "Application.h"
+#include "Dialogs.h"
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // Also when ctest lists the tests at build time, where no display may exist.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication application(argc, argv);
+    application.Initialize();
+    RecordingPresenter unattended;
+    SetPresenter(&unattended);
+    const int result = RUN_ALL_TESTS();
+    SetPresenter(nullptr);
+    return result;
+}
