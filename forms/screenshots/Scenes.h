@@ -1,6 +1,8 @@
 // The scenes of smo-screenshots: each scene puts the program's windows into a state and saves
 // pictures of them. A scene is one function in any .cpp of this folder, registered with
-// SMO_SCENE(function); scenes run in the order of their file names, then of registration.
+// SMO_SCENE(function); the scenes of Screenshots.cpp run first, then those of the other files
+// in the order of their names, each file's in the order of registration. A scene leaves the
+// windows as it found them.
 #pragma once
 
 #include <QString>

@@ -3,14 +3,17 @@
 // registered scene into the folder.
 #include <QDir>
 #include <QEventLoop>
+#include <QLinearGradient>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "About.h"
@@ -94,6 +97,78 @@ void ErrorBoxScene(SceneShooter& shooter)
     });
 }
 
+// The offscreen platform draws no window frame: a plain classic one is drawn around the
+// client picture, with the caption and the title-bar buttons the window asks for.
+constexpr int kBorder = 4;
+constexpr int kTitleHeight = 18;
+
+void DrawTitleButton(QPainter& painter, QRect box, const QString& sign, bool enabled)
+{
+    painter.fillRect(box, QColor(212, 208, 200));
+    painter.setPen(Qt::white);
+    painter.drawLine(box.topLeft(), box.topRight());
+    painter.drawLine(box.topLeft(), box.bottomLeft());
+    painter.setPen(QColor(64, 64, 64));
+    painter.drawLine(box.bottomLeft(), box.bottomRight());
+    painter.drawLine(box.topRight(), box.bottomRight());
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(11);
+    painter.setFont(font);
+    painter.setPen(enabled ? Qt::black : QColor(128, 128, 128));
+    painter.drawText(box, Qt::AlignCenter, sign);
+}
+
+QPixmap Framed(const QWidget* window, const QPixmap& client)
+{
+    const QSize outer(client.width() + 2 * kBorder, client.height() + 2 * kBorder + kTitleHeight);
+    QPixmap framed(outer);
+    framed.fill(QColor(212, 208, 200));
+    QPainter painter(&framed);
+    // The raised border: light outside top and left, dark outside bottom and right.
+    const QRect all(QPoint(0, 0), outer);
+    painter.setPen(QColor(255, 255, 255));
+    painter.drawLine(all.topLeft() + QPoint(1, 1), all.topRight() + QPoint(-1, 1));
+    painter.drawLine(all.topLeft() + QPoint(1, 1), all.bottomLeft() + QPoint(1, -1));
+    painter.setPen(QColor(64, 64, 64));
+    painter.drawLine(all.bottomLeft(), all.bottomRight());
+    painter.drawLine(all.topRight(), all.bottomRight());
+    painter.setPen(QColor(128, 128, 128));
+    painter.drawLine(all.bottomLeft() + QPoint(1, -1), all.bottomRight() + QPoint(-1, -1));
+    painter.drawLine(all.topRight() + QPoint(-1, 1), all.bottomRight() + QPoint(-1, -1));
+
+    const QRect title(kBorder - 1, kBorder - 1, outer.width() - 2 * kBorder + 2, kTitleHeight);
+    QLinearGradient gradient(title.topLeft(), title.topRight());
+    gradient.setColorAt(0, QColor(10, 36, 106));
+    gradient.setColorAt(1, QColor(166, 202, 240));
+    painter.fillRect(title, gradient);
+
+    const Qt::WindowFlags flags = window->windowFlags();
+    const bool minimise = flags.testFlag(Qt::WindowMinimizeButtonHint);
+    const bool maximise = flags.testFlag(Qt::WindowMaximizeButtonHint);
+    QRect button(title.right() - 2 - 16, title.top() + 2, 16, 14);
+    DrawTitleButton(painter, button, QStringLiteral("×"), true);
+    int buttonsLeft = button.left();
+    if (minimise || maximise) {
+        button.translate(-18, 0);
+        DrawTitleButton(painter, button, QStringLiteral("□"), maximise);
+        button.translate(-16, 0);
+        DrawTitleButton(painter, button, QStringLiteral("_"), minimise);
+        buttonsLeft = button.left();
+    }
+    QFont font = window->font();
+    font.setBold(true);
+    font.setPixelSize(11);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QRect captionRoom(title.left() + 4, title.top(), buttonsLeft - title.left() - 8, title.height());
+    painter.drawText(captionRoom, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(window->windowTitle(), Qt::ElideRight,
+                                                      captionRoom.width()));
+    painter.drawPixmap(kBorder, kBorder + kTitleHeight, client);
+    return framed;
+}
+
 SMO_SCENE(MainWindowScene);
 SMO_SCENE(FixedServiceTimeScene);
 SMO_SCENE(CheckMessageScene);
@@ -119,7 +194,7 @@ bool SceneShooter::Save(QWidget* window, const QString& name) const
         window->show();
     Settle();
     const QString path = QDir(folder_).filePath(name + ".png");
-    if (!window->grab().save(path)) {
+    if (!Framed(window, window->grab()).save(path)) {
         std::fprintf(stderr, "smo-screenshots: cannot write %s\n", qPrintable(path));
         ++failures_;
         return false;
@@ -163,9 +238,13 @@ int main(int argc, char** argv)
     Application->CreateForm(AboutWin);
 
     std::vector<Scene> scenes = Registry();
-    std::stable_sort(scenes.begin(), scenes.end(), [](const Scene& a, const Scene& b) {
-        return a.file != b.file ? a.file < b.file : a.order < b.order;
-    });
+    // The scenes of this file first (the windows as they come up), then the others by file.
+    const auto key = [](const Scene& scene) {
+        const bool own = QString::fromStdString(scene.file).endsWith(QStringLiteral("/Screenshots.cpp"));
+        return std::make_tuple(!own, scene.file, scene.order);
+    };
+    std::stable_sort(scenes.begin(), scenes.end(),
+                     [&](const Scene& a, const Scene& b) { return key(a) < key(b); });
     SceneShooter shooter(folder);
     for (const Scene& scene : scenes)
         scene.function(shooter);
