@@ -80,8 +80,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     setFixedSize(kClientSize.width(), kClientSize.height() + MainMenu1->sizeHint().height());
     move(kScreenPosition);
 
-    for (QLabel* label : {Label1, Label2, Label3, Label4})
+    // The rate captions come from a file: shown as they are, never read as markup.
+    for (QLabel* label : {Label1, Label2, Label3, Label4}) {
+        label->setTextFormat(Qt::PlainText);
         label->adjustSize();
+    }
 
     UpDown1->SetRange(kChannelsMin, kChannelsMax);
     UpDown1->SetPosition(1);

@@ -53,6 +53,8 @@ void TApplication::Initialize()
     dialogFont.setFamilies(kDialogFontFamilies);
     dialogFont.setPixelSize(kDialogFontPixels);
     setFont(dialogFont);
+    // Lets the desktop match the windows with the program's desktop entry and icon.
+    setDesktopFileName(applicationName());
     RereadDecimalSeparator();
 }
 

@@ -40,6 +40,7 @@ const CaptionCase kCaptionCases[] = {
     {"ThirdLineIgnored", std::string("λ\rμ\r\nthird\n"), "λ", "μ", nullptr},
     {"BlanksKept", std::string("  a b  \n\tc "), "  a b  ", "\tc ", nullptr},
     {"FirstLineEmpty", std::string("\nsecond\n"), "", "second", nullptr},
+    {"MarkupShownAsItIs", std::string("<b>λ</b>\n&amp;μ"), "<b>λ</b>", "&amp;μ", nullptr},
     {"LfCrMakesAnEmptySecondLine", std::string("first\n\rthird"), "first", "", nullptr},
     {"OneLine", std::string("only\r\n"), "only", "1", "List index out of bounds (1)"},
     {"EmptyFile", std::string(), "1", "1", "List index out of bounds (0)"},
@@ -56,6 +57,8 @@ TEST_P(RateCaptions, ComeFromLambdaTxt)
     Start(c.file);
     EXPECT_EQ(MainForm->Label4->text(), QString::fromUtf8(c.label4));
     EXPECT_EQ(MainForm->Label3->text(), QString::fromUtf8(c.label3));
+    EXPECT_EQ(MainForm->Label4->textFormat(), Qt::PlainText);
+    EXPECT_EQ(MainForm->Label3->textFormat(), Qt::PlainText);
     if (c.box == nullptr) {
         EXPECT_TRUE(boxes.shown.empty());
         return;
