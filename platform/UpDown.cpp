@@ -89,7 +89,8 @@ void TUpDown::Step(int direction)
 
 bool TUpDown::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == associate_ && event->type() == QEvent::KeyPress) {
+    // The type first: while the edit is being destroyed it is no longer a QLineEdit.
+    if (event->type() == QEvent::KeyPress && watched == associate_) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
             if (isEnabled())
