@@ -452,10 +452,71 @@ std::string FloatToStr(double value, char decimalSeparator)
     return std::string(buffer, FloatToStrTo(buffer, value, decimalSeparator));
 }
 
+namespace {
+
+constexpr std::uint32_t kPatternUnits = 10000;  // the fourth decimal's units in one
+
+// |value| counted in units of the fourth decimal and rounded as FormatFloat rounds it, straight
+// from the binary value, for |value| < 2^36: the times and draws of a run, formatted by the
+// million, skip the 18-digit reduction. One rounding of the exact value, half away from zero,
+// gives what the two roundings give (to 18 significant digits, then at the fourth decimal)
+// unless the exact remainder lies just below one half: below 2^36 a value has at most 11
+// integer digits, so its 18th digit is worth at most 10^-3 units and the first rounding moves
+// the value by at most 0.0005 units. A remainder less than 2^-10 units below one half may
+// cross it there, and is left to the general path (false).
+bool QuickPatternUnits(double value, std::uint64_t& units)
+{
+    constexpr int kHighest = 36;  // 2^36: 11 integer digits
+    constexpr int kMarginBits = 10;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    const int e2 = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+    // From 2^-17 (below 10^-5) on, the shift stays within 128 bits.
+    if (e2 < -17 || e2 >= kHighest)
+        return false;
+    const std::uint64_t mantissa =
+        (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int shift = 52 - e2;  // |value| = mantissa / 2^shift, 17 <= shift <= 69
+    const U128 scaled = U128{mantissa} * kPatternUnits;
+    units = static_cast<std::uint64_t>(scaled >> shift);
+    const U128 remainder = scaled & ((U128{1} << shift) - 1);
+    const U128 half = U128{1} << (shift - 1);
+    if (remainder >= half) {
+        ++units;
+        return true;
+    }
+    return remainder < half - (U128{1} << (shift - kMarginBits));
+}
+
+// The pattern's text from its parts; the sign only where a digit is not zero.
+std::size_t WritePattern(char* out, bool negative, std::uint64_t integerPart,
+                         std::uint32_t fraction, int integerDigits, char separator)
+{
+    char* p = out;
+    if (negative && (integerPart != 0 || fraction != 0))
+        *p++ = '-';
+    WriteFixed(p, integerPart, integerDigits);
+    p += integerDigits;
+    *p++ = separator;
+    WriteFixed32(p, fraction, kPatternDecimals);
+    p += kPatternDecimals;
+    return static_cast<std::size_t>(p - out);
+}
+
+}  // namespace
+
 std::size_t FormatFloatTo(char* out, double value, char decimalSeparator)
 {
     if (!std::isfinite(value))
         return WriteNonFinite(out, value);
+    if (std::uint64_t units; QuickPatternUnits(value, units)) [[likely]] {
+        const std::uint64_t integerPart = units / kPatternUnits;
+        int integerDigits = 1;
+        while (integerPart >= kPow10[integerDigits])
+            ++integerDigits;
+        return WritePattern(out, value < 0, integerPart,
+                            static_cast<std::uint32_t>(units % kPatternUnits), integerDigits,
+                            decimalSeparator);
+    }
     std::uint64_t integerPart = 0;
     std::uint32_t fraction = 0;  // the four decimals
     int integerDigits = 1;
@@ -467,7 +528,7 @@ std::size_t FormatFloatTo(char* out, double value, char decimalSeparator)
             return WriteGeneral(out, value < 0, form, decimalSeparator);
         // From E = 14 on, n reaches 18: the eighteen digits stay as they are.
         constexpr int kWholeForm = kPatternPrecision - kPatternDecimals;
-        constexpr std::uint32_t kUnits = 10000;  // the fourth decimal's units in one
+        constexpr std::uint32_t kUnits = kPatternUnits;
         if (form.exponent < kWholeForm) {
             // n = E + 4 digits: the value counted in units of the fourth decimal. Digit n + 1
             // decides, half away from zero; n < 0 leaves nothing.
@@ -491,15 +552,7 @@ std::size_t FormatFloatTo(char* out, double value, char decimalSeparator)
         if (integerPart >= kPow10[integerDigits])
             ++integerDigits;
     }
-    char* p = out;
-    if (value < 0 && (integerPart != 0 || fraction != 0))
-        *p++ = '-';
-    WriteFixed(p, integerPart, integerDigits);
-    p += integerDigits;
-    *p++ = decimalSeparator;
-    WriteFixed32(p, fraction, kPatternDecimals);
-    p += kPatternDecimals;
-    return static_cast<std::size_t>(p - out);
+    return WritePattern(out, value < 0, integerPart, fraction, integerDigits, decimalSeparator);
 }
 
 std::string FormatFloat(double value, char decimalSeparator)

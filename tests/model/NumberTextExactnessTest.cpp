@@ -284,6 +284,67 @@ TEST(NumberTextExactness, TiesOfTheKeptDigit)
     }
 }
 
+// FormatFloat takes |value| < 2^36 straight from the binary value and leaves a remainder just
+// below one half of the fourth decimal to the 18-digit form: doubles all over that range, on
+// both sides of its edges, and near one half of the fourth decimal, at distances on both sides
+// of the margin it keeps (2^-10 of the fourth decimal) and of the most that the 18-digit
+// rounding can move a value there (0.0005 of it).
+TEST(NumberTextExactness, PatternOfValuesBelowTwoToThe36)
+{
+    const auto expectPattern = [](double value) {
+        ASSERT_EQ(FormatFloat(value, ','), ReferenceFormatFloat(value)) << std::hexfloat << value;
+        ASSERT_EQ(FormatFloat(-value, ','), ReferenceFormatFloat(-value)) << std::hexfloat << value;
+    };
+    std::mt19937_64 engine(36);
+    std::uniform_int_distribution<int> nearExponent(1023 - 19, 1023 + 37);
+    std::uniform_int_distribution<std::uint64_t> mantissa(0, (std::uint64_t{1} << 52) - 1);
+    for (int i = 0; i < kRandomCount / 8; ++i) {
+        const std::uint64_t biased = static_cast<std::uint64_t>(nearExponent(engine));
+        expectPattern(FromBits(biased << 52 | mantissa(engine)));
+        if (HasFatalFailure())
+            return;
+    }
+    for (const double edge : {std::ldexp(1.0, 36), std::ldexp(1.0, -17), 1e-5, 5e-5}) {
+        double below = edge;
+        double above = edge;
+        for (int step = 0; step < 8; ++step) {
+            expectPattern(below);
+            expectPattern(above);
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, 1.0e300);
+        }
+    }
+    // Distances from one half of the fourth decimal, in 10^-12 of it.
+    constexpr std::uint64_t kHalf = 500000000000ULL;
+    constexpr std::uint64_t kDistances[] = {0,          1,         1000,      400000000,
+                                            499900000,  500000000, 500100000, 976562400,
+                                            976562500,  976562600, 1000000000, 10000000000};
+    constexpr std::uint64_t kUnitsLimit = (std::uint64_t{1} << 36) * 10000;
+    std::uniform_int_distribution<int> drop(14, 63);
+    int checked = 0;
+    for (int i = 0; i < 20000 / kShare; ++i) {
+        const std::uint64_t units = engine() >> drop(engine);  // every magnitude
+        if (units >= kUnitsLimit)
+            continue;
+        for (const std::uint64_t distance : kDistances) {
+            for (const std::uint64_t remainder : {kHalf - distance, kHalf + distance}) {
+                std::string tail = std::to_string(remainder);
+                tail.insert(0, 12 - tail.size(), '0');
+                const std::string text = std::to_string(units) + "." + tail + "e-4";
+                double value = 0;
+                std::from_chars(text.data(), text.data() + text.size(), value);
+                expectPattern(value);
+                expectPattern(std::nextafter(value, 0.0));
+                expectPattern(std::nextafter(value, 1.0e300));
+                if (HasFatalFailure())
+                    return;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 10000 / kShare);
+}
+
 }  // namespace
 
 // Short texts are read without the general decimal reader; they must give its double, the
