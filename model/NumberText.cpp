@@ -476,15 +476,29 @@ bool QuickPatternUnits(double value, std::uint64_t& units)
     const std::uint64_t mantissa =
         (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
     const int shift = 52 - e2;  // |value| = mantissa / 2^shift, 17 <= shift <= 69
-    const U128 scaled = U128{mantissa} * kPatternUnits;
-    units = static_cast<std::uint64_t>(scaled >> shift);
-    const U128 remainder = scaled & ((U128{1} << shift) - 1);
-    const U128 half = U128{1} << (shift - 1);
-    if (remainder >= half) {
+    const U128 scaled = U128{mantissa} * kPatternUnits;  // below 2^67
+    // The binary point moved to bit 64: the units in the high word, the remainder in the low
+    // one. Bits shifted out on the right lie below every bound compared, which are integers
+    // there, so they change no comparison.
+    const U128 aligned = shift <= 64 ? scaled << (64 - shift) : scaled >> (shift - 64);
+    units = static_cast<std::uint64_t>(aligned >> 64);
+    const auto remainder = static_cast<std::uint64_t>(aligned);
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+    constexpr std::uint64_t kMargin = std::uint64_t{1} << (64 - kMarginBits);
+    if (remainder >= kHalf) {
         ++units;
         return true;
     }
-    return remainder < half - (U128{1} << (shift - kMarginBits));
+    return remainder < kHalf - kMargin;
+}
+
+// The number of decimal digits of value, at least one, from its bit length: 1233 / 4096 is
+// just above log10(2), so the estimate is exact or one short.
+int DecimalDigits(std::uint64_t value)
+{
+    const std::uint64_t odd = value | 1;  // 0 has one digit; no power of ten above 1 is odd
+    const int estimate = ((64 - std::countl_zero(odd)) * 1233) >> 12;
+    return estimate + (odd >= kPow10[estimate]);
 }
 
 // The pattern's text from its parts; the sign only where a digit is not zero.
@@ -510,12 +524,9 @@ std::size_t FormatFloatTo(char* out, double value, char decimalSeparator)
         return WriteNonFinite(out, value);
     if (std::uint64_t units; QuickPatternUnits(value, units)) [[likely]] {
         const std::uint64_t integerPart = units / kPatternUnits;
-        int integerDigits = 1;
-        while (integerPart >= kPow10[integerDigits])
-            ++integerDigits;
         return WritePattern(out, value < 0, integerPart,
-                            static_cast<std::uint32_t>(units % kPatternUnits), integerDigits,
-                            decimalSeparator);
+                            static_cast<std::uint32_t>(units % kPatternUnits),
+                            DecimalDigits(integerPart), decimalSeparator);
     }
     std::uint64_t integerPart = 0;
     std::uint32_t fraction = 0;  // the four decimals
