@@ -650,8 +650,41 @@ std::int32_t StrToInt(std::string_view text)
                     : static_cast<std::int32_t>(value);
 }
 
+namespace {
+
+// The usual typed number, digits with at most one separator among them and nothing else, read
+// in one pass: the same significand and the same one division as the general reading below.
+// Anything else (blanks, a sign, an exponent, more digits than are gathered, a significand
+// beyond 2^53) is left to it (false).
+bool ReadPlainDecimal(std::string_view text, char decimalSeparator, double& value)
+{
+    if (text.empty() || text.size() > static_cast<std::size_t>(kGatheredDigits))
+        return false;  // at most 19 digits: all of them gathered, the significand exact
+    std::uint64_t significand = 0;
+    int fractionDigits = -1;  // none before the separator
+    for (const char c : text) {
+        if (IsDigit(c)) {
+            significand = significand * 10 + static_cast<std::uint64_t>(c - '0');
+            fractionDigits += fractionDigits >= 0;
+        } else if (c == decimalSeparator && fractionDigits < 0) {
+            fractionDigits = 0;
+        } else {
+            return false;
+        }
+    }
+    if ((text.size() == 1 && fractionDigits == 0) || significand > kExactSignificand)
+        return false;  // the separator alone, or too many bits for one rounding
+    const double whole = static_cast<double>(significand);
+    value = fractionDigits > 0 ? whole / kExactPow10[fractionDigits] : whole;
+    return true;
+}
+
+}  // namespace
+
 double StrToFloat(std::string_view text, char decimalSeparator)
 {
+    if (double value; ReadPlainDecimal(text, decimalSeparator, value)) [[likely]]
+        return value;
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end && *p == ' ')

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -382,5 +383,21 @@ TEST(NumberTextExactness, ShortTextsReadAsTheNearestDouble)
         const double value = StrToFloat(ours, ',');
         ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected))
             << ours << " gave " << value << ", nearest " << expected;
+    }
+    // The edges of the plain form (digits and one separator): where it hands over to the
+    // general reading, the result must not move.
+    for (const std::string plain :
+         {",5", "5,", "0", "0,0000", "9007199254740992", "9007199254740993", "9007199254740995",
+          "900719925474099,3", "0,9007199254740993", "1234567890123456789",
+          "12345678901234567890", "0,0000000000000000001", "0,00000000000000000001"}) {
+        std::string general = plain;
+        std::replace(general.begin(), general.end(), ',', '.');
+        if (general.back() == '.')
+            general.pop_back();
+        double expected = 0;
+        std::from_chars(general.data(), general.data() + general.size(), expected);
+        const double value = StrToFloat(plain, ',');
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected))
+            << plain << " gave " << value << ", nearest " << expected;
     }
 }
