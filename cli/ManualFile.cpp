@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "Cp1251.h"
@@ -21,10 +22,30 @@ bool IsContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 
 
 bool IsLineEnd(char byte) { return byte == '\n' || byte == '\r' || byte == '\0'; }
 
+// The first line end at or after `at`, or `end`. The three line ends are all below 14, so most
+// bytes are passed over after one comparison.
+std::size_t FindLineEnd(const char* data, std::size_t at, std::size_t end)
+{
+    for (; at < end; ++at)
+        if (static_cast<unsigned char>(data[at]) <= '\r' && IsLineEnd(data[at]))
+            break;
+    return at;
+}
+
+// Eight bytes at a time: a file of numbers is millions of ASCII bytes.
 bool IsAscii(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(),
-                       [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    std::uint64_t any = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        any |= word;
+    }
+    for (; i < text.size(); ++i)
+        any |= static_cast<unsigned char>(text[i]);
+    return (any & kHighBits) == 0;
 }
 
 std::string Describe(const std::string& path)
@@ -66,6 +87,9 @@ bool ScanIsUtf8(std::FILE* file, std::FILE* copy, const std::string& path)
             bytes = bytes.substr(0, nul);
             textEnded = true;
         }
+        // ASCII is valid UTF-8 whatever follows: such a block needs no character check.
+        if (carry.empty() && !textEnded && IsAscii(bytes))
+            continue;
         carry.append(bytes);
         if (textEnded) {
             valid = IsValidUtf8(carry);
@@ -175,9 +199,7 @@ std::optional<std::string_view> LineReader::Next()
         }
 
         const char* data = buffer_.data();
-        std::size_t at = begin_ + scanned_;
-        while (at < end_ && !IsLineEnd(data[at]))
-            ++at;
+        const std::size_t at = FindLineEnd(data, begin_ + scanned_, end_);
 
         if (at == end_) {
             const std::size_t lineBytes = end_ - begin_;

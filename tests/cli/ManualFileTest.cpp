@@ -177,6 +177,12 @@ TEST_F(NumbersFile, EncodingIsDecidedOverTheWholeFileAcrossReadBlocks)
             EXPECT_EQ(error.Message(), "'Р±' is not a valid floating point value");
         }
     }
+    // Whole blocks of ASCII are passed without a character check; what follows them still is.
+    const std::string ascii(2 * 65536, '\n');
+    EXPECT_TRUE(ManualFile(Write(ascii + "б"), &separator_).IsUtf8());
+    EXPECT_FALSE(ManualFile(Write(ascii + "\xE0"), &separator_).IsUtf8());
+    EXPECT_FALSE(ManualFile(Write(ascii + "\xD0"), &separator_).IsUtf8());
+    EXPECT_FALSE(ManualFile(Write(ascii + "\x80" + ascii), &separator_).IsUtf8());
 }
 
 TEST_F(NumbersFile, MissingFileIsRefusedWithItsName)
