@@ -47,4 +47,9 @@ public:
     // A run that takes its numbers by hand begins: forget a confirmation or closing made before.
     virtual void BeginRun() = 0;
     virtual std::optional<double> Draw(bool showDialog) = 0;
+    // The number that the Draw `ahead` calls from now will give (1: the next one), when the
+    // source holds it already, converted; nothing otherwise. Only a hint, so that a run can
+    // fetch what it keeps of that number before it is needed; it changes nothing. A source that
+    // waits for a user knows nothing ahead.
+    virtual std::optional<double> Upcoming(int /*ahead*/) const { return std::nullopt; }
 };

@@ -113,6 +113,37 @@ private:
     const char* separator_;
 };
 
+// A cell text kept beside a number: at most seven bytes, the most a table cell holds inline,
+// or none when it was longer (it is then made afresh).
+struct KeptText {
+    static constexpr std::uint8_t kNone = 0xFF;
+    static constexpr std::uint8_t kAbsent = 0xFE;  // not worked out yet
+    std::uint8_t size = kNone;
+    char bytes[7];
+
+    void Keep(const char* text, std::size_t length)
+    {
+        if (length > sizeof bytes) {
+            size = kNone;
+            return;
+        }
+        std::copy(text, text + length, bytes);
+        size = static_cast<std::uint8_t>(length);
+    }
+    bool Kept() const { return size <= sizeof bytes; }
+    bool Absent() const { return size == kAbsent; }
+    std::string_view View() const { return {bytes, size}; }
+};
+
+// Writes a kept text, or the value's text afresh when none was kept.
+inline void PutKept(CellWriter& cells, int column, int row, const KeptText& text, double value)
+{
+    if (text.Kept()) [[likely]]
+        cells.Text(column, row, text.View());
+    else
+        cells.Real(column, row, value);
+}
+
 // One kind of draw: the gap from the arrival rate, or the service time from the service rate.
 enum class DrawKind { Arrival = 0, Service = 1 };
 struct Scale {
@@ -134,8 +165,97 @@ double WorkOutDraw(double ri, const Scale& scale, int column, int row, CellWrite
     return value;
 }
 
+// What draws of numbers given by hand keep of the numbers they met. Typed numbers repeat: a
+// file of two million numbers with four decimals holds at most 10 000 distinct ones. So, as for
+// generated numbers, -Ln(ri), the scaled values and the texts are worked out with the very same
+// functions the first time a number comes and kept, found again by the exact bits of ri. One
+// entry per number serves both kinds of draw and fills one cache line. The table is
+// open-addressed and kept at most half full, so that a search ends after a probe or two; a new
+// separator or rate, or a table grown half full, empties it. Only positive numbers are kept: a
+// zero or a negative number is reported at every draw.
+class KeptTypedNumbers {
+public:
+    struct alignas(64) Entry {
+        std::uint64_t riBits;  // 0 for a free entry: no positive number has these bits
+        double m;
+        double scaled[2];  // by DrawKind
+        KeptText riText;
+        KeptText mText;
+        KeptText scaledText[2];  // Absent() until a draw of that kind met the number
+    };
+    static_assert(sizeof(Entry) == 64);
+
+    static constexpr int kSizeShift = 15;  // 32 768 entries, 2 MiB
+    static constexpr std::size_t kSize = std::size_t{1} << kSizeShift;
+    static constexpr std::size_t kMaxLive = kSize / 2;
+
+    // Asks the processor to bring in the entry where a search for ri would begin.
+    void Prefetch(double ri) const { __builtin_prefetch(&entries_[Home(ri)]); }
+
+    // The entry of ri > 0 for this separator and rate, met before (`found`) or new, with its
+    // scaled texts absent.
+    Entry& Find(int kind, double ri, char separator, std::uint64_t rateBits, bool& found)
+    {
+        if (separator_ != separator || rateBits_[kind] != rateBits) [[unlikely]] {
+            Empty();
+            separator_ = separator;
+            rateBits_[kind] = rateBits;
+        }
+        const auto riBits = std::bit_cast<std::uint64_t>(ri);
+        for (std::size_t at = Home(ri);; at = (at + 1) & (kSize - 1)) {
+            Entry& entry = entries_[at];
+            if (entry.riBits == riBits) {
+                found = true;
+                return entry;
+            }
+            if (entry.riBits == 0) {
+                if (live_ == kMaxLive) [[unlikely]] {
+                    Empty();
+                    return Find(kind, ri, separator, rateBits, found);
+                }
+                ++live_;
+                entry.riBits = riBits;
+                entry.scaledText[0].size = entry.scaledText[1].size = KeptText::kAbsent;
+                found = false;
+                return entry;
+            }
+        }
+    }
+
+    static KeptTypedNumbers& ForThisThread()
+    {
+        thread_local std::unique_ptr<KeptTypedNumbers> kept;
+        if (!kept) [[unlikely]]
+            kept = std::make_unique<KeptTypedNumbers>();
+        return *kept;
+    }
+
+private:
+    // Fibonacci hashing spreads the bits of nearby doubles over the whole table.
+    static std::size_t Home(double ri)
+    {
+        constexpr std::uint64_t kGoldenRatio = 0x9E3779B97F4A7C15ULL;
+        return static_cast<std::size_t>((std::bit_cast<std::uint64_t>(ri) * kGoldenRatio) >>
+                                        (64 - kSizeShift));
+    }
+
+    void Empty()
+    {
+        std::fill(entries_.begin(), entries_.end(), Entry{});
+        live_ = 0;
+    }
+
+    std::array<Entry, kSize> entries_{};
+    std::size_t live_ = 0;
+    char separator_ = 0;
+    std::uint64_t rateBits_[2] = {};
+};
+
 // Numbers given by hand: every draw waits for the user through the number source.
 class ManualNumbers {
+    // Four requests ahead with random service: time enough for an entry to come from memory.
+    static constexpr int kPrefetchAhead = 8;
+
 public:
     ManualNumbers(NumberSource& source, CellWriter& cells, ReportSink& reports)
         : source_(source), cells_(cells), reports_(reports)
@@ -148,7 +268,42 @@ public:
         const std::optional<double> ri = source_.Draw(showDialog);
         if (!ri)
             return false;
-        value = WorkOutDraw(*ri, scale, column, row, cells_, reports_);
+        if (!(*ri > 0.0)) [[unlikely]] {  // zero, negative or NAN: worked out every time
+            value = WorkOutDraw(*ri, scale, column, row, cells_, reports_);
+            return true;
+        }
+        KeptTypedNumbers& kept = KeptTypedNumbers::ForThisThread();
+        // The entries of a file's distinct numbers fill more cache than the table streaming
+        // past leaves them, so a search would mostly wait for memory. A source that holds the
+        // numbers ahead lets their entries come in while this one and the next few are worked
+        // out.
+        if (const std::optional<double> upcoming = source_.Upcoming(kPrefetchAhead);
+            upcoming && *upcoming > 0.0)
+            kept.Prefetch(*upcoming);
+        // Looked up after the wait: the separator may have changed during it.
+        const char separator = cells_.Separator();
+        const int kind = static_cast<int>(scale.kind);
+        bool found = false;
+        KeptTypedNumbers::Entry& entry = kept.Find(kind, *ri, separator, scale.rateBits, found);
+        if (!found) [[unlikely]] {
+            // The first meeting: the number's own part, as WorkOutDraw works it out.
+            char buffer[kNumberTextCapacity];
+            entry.riText.Keep(buffer, FormatFloatTo(buffer, *ri, separator));
+            entry.m = MinusLn(*ri, reports_);  // ri > 0: nothing to report
+            entry.mText.Keep(buffer, FormatFloatTo(buffer, entry.m, separator));
+        }
+        PutKept(cells_, column, row, entry.riText, *ri);
+        PutKept(cells_, column + 1, row, entry.mText, entry.m);
+        KeptText& scaledText = entry.scaledText[kind];
+        if (scaledText.Absent()) [[unlikely]] {
+            // The first draw of this kind: a trap here ends the run with the part still absent.
+            const double scaled = Product(Quotient(1.0, scale.rate), entry.m);
+            char buffer[kNumberTextCapacity];
+            entry.scaled[kind] = scaled;
+            scaledText.Keep(buffer, FormatFloatTo(buffer, scaled, separator));
+        }
+        value = entry.scaled[kind];
+        PutKept(cells_, column + 2, row, scaledText, value);
         return true;
     }
 
@@ -167,24 +322,7 @@ private:
 // one cache line.
 class KeptNumbers {
 public:
-    // A text of at most seven bytes, or none when it was longer (it is then made afresh).
-    struct Text {
-        static constexpr std::uint8_t kNone = 0xFF;
-        std::uint8_t size = kNone;
-        char bytes[7];
-
-        void Keep(const char* text, std::size_t length)
-        {
-            if (length > sizeof bytes) {
-                size = kNone;
-                return;
-            }
-            std::copy(text, text + length, bytes);
-            size = static_cast<std::uint8_t>(length);
-        }
-        bool Kept() const { return size != kNone; }
-        std::string_view View() const { return {bytes, size}; }
-    };
+    using Text = KeptText;
     struct alignas(64) Entry {
         double m;
         double scaled[2];  // by DrawKind: the gap, the service time
@@ -296,12 +434,9 @@ public:
     }
 
 private:
-    void Put(int column, int row, const KeptNumbers::Text& text, double value)
+    void Put(int column, int row, const KeptText& text, double value)
     {
-        if (text.Kept()) [[likely]]
-            cells_.Text(column, row, text.View());
-        else
-            cells_.Real(column, row, value);
+        PutKept(cells_, column, row, text, value);
     }
 
     Generator& generator_;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <string>
@@ -604,6 +606,100 @@ TEST(RunTest, SeparatorIsReadAtEveryConversion)
               (Row{"2", "0,5000", "0,6931", "0,6931", "0,6931", "1,1931", "1", "#"}));
     EXPECT_EQ(harness.RowCells(2),
               (Row{"3", "0.5000", "0.6931", "0.6931", "1.3863", "1.8863", "1", "#"}));
+}
+
+// Numbers given by hand are worked out once and kept, found again by their bits. A number gives
+// the same texts at every meeting, in each kind of draw with that kind's rate; a zero or a
+// negative number is reported at every meeting; and a source's hint of the numbers ahead,
+// right or wrong, changes nothing.
+class HintingHarness : public Harness {
+public:
+    std::optional<double> Upcoming(int ahead) const override
+    {
+        constexpr double kHints[] = {0.5, 0.0, -1.0, 1e300, 0.25};
+        return kHints[static_cast<std::size_t>(ahead + hints_++) % std::size(kHints)];
+    }
+
+private:
+    mutable std::size_t hints_ = 0;
+};
+
+TEST(RunTest, NumbersByHandThatComeAgainGetTheSameTextsAndReports)
+{
+    const Rows expected = {
+        {"1", "", "", "", "0", "0,5000", "0,6931", "0,3466", "0,3466", "", ""},
+        {"2", "0,5000", "0,6931", "0,6931", "0,6931", "0,0000", "INF", "INF", "INF", "1", "#"},
+        {"3", "0,5000", "0,6931", "0,6931", "1,3863", "-0,5000", "NAN", "NAN", kBusy, "#", "1"},
+        {"4", "0,2500", "1,3863", "1,3863", "2,7726", "-0,5000", "NAN", "NAN", kBusy, "#", "1"},
+        {"5", "0,2500", "1,3863", "1,3863", "4,1589", "0,2500", "1,3863", "0,6931", kBusy, "#",
+         "1"},
+        {"6", "0,0000", "INF", "INF", "INF", "0,0000", "INF", "INF", kStop, "", ""},
+    };
+    const std::vector<std::string> expectedReports = {
+        "log: SING error", "log: DOMAIN error", "log: DOMAIN error", "log: SING error",
+        "log: SING error"};
+    HintingHarness hinted;
+    Harness plain;
+    for (Harness* harness : {static_cast<Harness*>(&hinted), &plain}) {
+        harness->typed = {"0,5", "0,5",  "0",    "0,5",  "-0,5", "0,25",
+                          "-0,5", "0,25", "0,25", "0",   "0"};
+        harness->Run(ByHand(RandomService("1", "30", "1", "2")));
+        EXPECT_EQ(harness->Table(), expected);
+        std::vector<std::string> reports;
+        for (const auto& entry : harness->log)
+            if (entry.rfind("log:", 0) == 0)
+                reports.push_back(entry);
+        EXPECT_EQ(reports, expectedReports);
+    }
+    // Another rate, the same numbers: the scaled values are not those of the earlier rate.
+    Harness next;
+    next.typed = {"0,5", "0,5", "0,5"};
+    next.Run(ByHand(RandomService("1", "30", "2", "4")));
+    EXPECT_EQ(next.RowCells(0), (Row{"1", "", "", "", "0", "0,5000", "0,6931", "0,1733",
+                                     "0,1733", "", ""}));
+    EXPECT_EQ(next.RowCells(1), (Row{"2", "0,5000", "0,6931", "0,3466", "0,3466", "0,5000",
+                                     "0,6931", "0,1733", "0,5199", "1", "#"}));
+}
+
+// More distinct numbers than are kept at once: the kept ones are dropped and worked out again,
+// and every meeting still gives the texts of the number itself.
+TEST(RunTest, ManyDistinctNumbersByHandKeepTheirTexts)
+{
+    constexpr int kDistinct = 40000;
+    Harness harness;
+    std::vector<std::optional<std::string>> pass;
+    for (int k = 0; k < kDistinct; ++k) {
+        const int numerator = 1 + (k * 7919) % kDistinct;  // every one once, scattered
+        char text[32];
+        std::snprintf(text, sizeof text, "0,%06d", numerator * 24);
+        pass.push_back(std::string(text));
+    }
+    harness.typed = pass;
+    harness.typed.push_back(pass[0]);  // request 1's service number, then the pass again
+    harness.typed.insert(harness.typed.end(), pass.begin() + 1, pass.end());
+    const int rowsPerPass = kDistinct / 2;
+    harness.Run(ByHand(RandomService("2", "1000000000", "1", "3")), 2 * rowsPerPass);
+    ASSERT_EQ(harness.table.RowCount(), 2 * rowsPerPass);
+    constexpr int kDrawColumns[] = {1, 2, 3, 5, 6, 7};
+    for (int row = 1; row < rowsPerPass; ++row) {
+        const Row first = harness.RowCells(row);
+        const Row again = harness.RowCells(row + rowsPerPass);
+        for (const int column : kDrawColumns)
+            ASSERT_EQ(first[column], again[column]) << "row " << row << " column " << column;
+        const std::string& arrivalNumber = *pass[static_cast<std::size_t>(2 * row - 1)];
+        ASSERT_EQ(first[1], FormatFloat(StrToFloat(arrivalNumber, ','), ',')) << row;
+    }
+    // Two numbers one step of a double apart, on either side of where the fourth decimal turns.
+    Harness near;
+    const std::string below = "4,9999999999999996e-05";
+    const std::string above = "5,0000000000000002e-05";
+    near.typed = {below, below, above, below, above, above};
+    near.Run(ByHand(RandomService("1", "1000000000", "1", "3")), 3);
+    EXPECT_EQ(near.RowCells(0)[5], "0,0000");
+    EXPECT_EQ(near.RowCells(1)[1], "0,0000");
+    EXPECT_EQ(near.RowCells(1)[5], "0,0001");
+    EXPECT_EQ(near.RowCells(2)[1], "0,0000");
+    EXPECT_EQ(near.RowCells(2)[5], "0,0001");
 }
 
 // Generated numbers are drawn without the number source; the texts they get must be exactly
