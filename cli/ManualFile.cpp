@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Cp1251.h"
+#include "Errors.h"
 #include "NumberText.h"
 
 namespace {
@@ -305,17 +306,74 @@ ManualFile::~ManualFile()
         std::fclose(file_);
 }
 
+// What a press of OK hands over for a line: "1" for an empty one, the text itself otherwise,
+// read as code page 1251 when the file is not UTF-8.
+double ManualFile::Convert(std::string_view line) const
+{
+    if (line.empty())
+        return StrToFloat(kEmptyFieldNumber, *decimalSeparator_);
+    if (!utf8_ && !IsAscii(line))
+        return StrToFloat(Cp1251ToUtf8(line), *decimalSeparator_);
+    return StrToFloat(line, *decimalSeparator_);
+}
+
+// Keeps kLinesAhead lines read past the next draw's, each converted where it converts. A read
+// error is kept in the place of the line it prevented and thrown when that line's draw comes,
+// as a conversion error is found again then; neither is ever taken for a number.
+void ManualFile::ReadAhead()
+{
+    while (count_ <= kLinesAhead && !readToTheEnd_) {
+        AheadLine& line = ahead_[(first_ + count_) % kRingSize];
+        ++count_;
+        line.converted = false;
+        try {
+            const std::optional<std::string_view> bytes = lines_->Next();
+            if (!bytes) {
+                line.kind = AheadLine::Kind::End;
+                readToTheEnd_ = true;
+                return;
+            }
+            line.kind = AheadLine::Kind::Line;
+            line.text.assign(*bytes);
+        } catch (const ManualFileError& error) {
+            line.kind = AheadLine::Kind::ReadError;
+            line.text = error.what();
+            readToTheEnd_ = true;
+            return;
+        }
+        line.separator = *decimalSeparator_;
+        try {
+            line.value = Convert(line.text);
+            line.converted = true;
+        } catch (const Exception&) {
+            // Converted again at its draw, which then fails with this very error.
+        }
+    }
+}
+
 std::optional<double> ManualFile::Draw(bool /*showDialog*/)
 {
-    std::optional<std::string_view> line = lines_->Next();
-    if (!line)
+    ReadAhead();
+    const AheadLine& line = ahead_[first_];
+    if (line.kind == AheadLine::Kind::End)
+        return std::nullopt;  // and again at every later draw
+    if (line.kind == AheadLine::Kind::ReadError)
+        throw ManualFileError(line.text);
+    first_ = (first_ + 1) % kRingSize;
+    --count_;
+    // The separator is read at every conversion: a line read ahead with another is read again.
+    if (line.converted && line.separator == *decimalSeparator_)
+        return line.value;
+    return Convert(line.text);
+}
+
+std::optional<double> ManualFile::Upcoming(int ahead) const
+{
+    if (ahead < 1 || static_cast<std::size_t>(ahead) > count_)
         return std::nullopt;
-    std::string_view text = *line;
-    if (text.empty())
-        return StrToFloat(kEmptyFieldNumber, *decimalSeparator_);
-    if (!utf8_ && !IsAscii(text)) {
-        decoded_ = Cp1251ToUtf8(text);
-        text = decoded_;
-    }
-    return StrToFloat(text, *decimalSeparator_);
+    const AheadLine& line = ahead_[(first_ + static_cast<std::size_t>(ahead) - 1) % kRingSize];
+    if (line.kind != AheadLine::Kind::Line || !line.converted ||
+        line.separator != *decimalSeparator_)
+        return std::nullopt;
+    return line.value;
 }

@@ -2,7 +2,9 @@
 // the end of the file is the user closing the dialog. The file is streamed, never held whole.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -73,13 +75,34 @@ public:
     // The next line converted with StrToFloat; an empty line is OK on an empty field, which
     // hands over "1"; the end of the file closes the dialog.
     std::optional<double> Draw(bool showDialog) override;
+    // The lines are read and converted a little ahead of their draws; a line that does not
+    // convert, or was converted with another separator, is told only when its draw comes.
+    std::optional<double> Upcoming(int ahead) const override;
 
 private:
+    // A line read ahead of its draw, or what ended the reading there.
+    struct AheadLine {
+        enum class Kind : std::uint8_t { Line, End, ReadError };
+        Kind kind = Kind::Line;
+        bool converted = false;  // value holds the line converted with `separator`
+        char separator = 0;
+        double value = 0;
+        std::string text;  // the line's bytes, or the read error's message
+    };
+    static constexpr std::size_t kLinesAhead = 16;
+    static constexpr std::size_t kRingSize = 32;  // a power of two above kLinesAhead
+
+    void ReadAhead();
+    double Convert(std::string_view line) const;
+
     std::string path_;
     std::FILE* file_ = nullptr;
     bool ownsFile_ = false;
     bool utf8_ = true;
     const char* decimalSeparator_;
     std::unique_ptr<LineReader> lines_;
-    std::string decoded_;
+    std::array<AheadLine, kRingSize> ahead_;
+    std::size_t first_ = 0;  // the next draw's line
+    std::size_t count_ = 0;
+    bool readToTheEnd_ = false;  // the end or a read error is in the ring
 };
