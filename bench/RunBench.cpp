@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Run.h"
 
@@ -27,21 +28,37 @@ private:
 
 // Numbers "by hand" for runs longer than generated ones get: a generated run ends at its first
 // zero in an arrival draw, after about 10 000 requests. These are the generator's numbers with
-// the zeros left out.
+// the zeros left out, drawn beforehand and handed over as a file of numbers is, with the next
+// ones known ahead.
 class ReplayedNumbers : public NumberSource {
 public:
-    explicit ReplayedNumbers(std::int64_t seed) { generator_.Seed(seed); }
-    void BeginRun() override {}
+    ReplayedNumbers(std::int64_t seed, std::size_t count)
+    {
+        Generator generator;
+        generator.Seed(seed);
+        numbers_.reserve(count);
+        while (numbers_.size() < count)
+            if (const int index = generator.NextIndex(); index != 0)
+                numbers_.push_back(index * 0.0001);
+    }
+    void BeginRun() override { next_ = 0; }
     std::optional<double> Draw(bool) override
     {
-        int index = 0;
-        while ((index = generator_.NextIndex()) == 0) {
-        }
-        return index * 0.0001;
+        if (next_ == numbers_.size())
+            return std::nullopt;
+        return numbers_[next_++];
+    }
+    std::optional<double> Upcoming(int ahead) const override
+    {
+        const std::size_t at = next_ + static_cast<std::size_t>(ahead) - 1;
+        if (at >= numbers_.size())
+            return std::nullopt;
+        return numbers_[at];
     }
 
 private:
-    Generator generator_;
+    std::vector<double> numbers_;
+    std::size_t next_ = 0;
 };
 
 constexpr std::int64_t kFirstSeed = 1700000000;
@@ -124,8 +141,9 @@ void BM_ReplayedRun(benchmark::State& state)
     RunParameters parameters = ThreeChannelsRandomService();
     parameters.manualRndNumbers = true;
     std::int64_t requests = 0;
+    // Two numbers a request with random service; one more for request 1.
+    ReplayedNumbers numbers(kFirstSeed, 2 * static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        ReplayedNumbers numbers(kFirstSeed);
         RunEnvironment environment = bench.Environment(kFirstSeed);
         environment.manual = &numbers;
         environment.maxRequests = state.range(0);
