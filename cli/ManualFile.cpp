@@ -298,82 +298,169 @@ ManualFile::ManualFile(const std::string& path, const char* decimalSeparator)
         }
     }
     lines_ = std::make_unique<LineReader>(file_, kMaxManualLineCharacters, utf8_);
+    readSeparator_ = *decimalSeparator_;
+    ring_.resize(kRingSize);
+    texts_.resize(kRingSize);
+    try {
+        reader_ = std::thread(&ManualFile::ReadLines, this);
+    } catch (...) {
+        if (ownsFile_)
+            std::fclose(file_);
+        throw;
+    }
 }
 
 ManualFile::~ManualFile()
 {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    reader_.join();
     if (ownsFile_)
         std::fclose(file_);
 }
 
 // What a press of OK hands over for a line: "1" for an empty one, the text itself otherwise,
 // read as code page 1251 when the file is not UTF-8.
-double ManualFile::Convert(std::string_view line) const
+double ManualFile::Convert(std::string_view line, char separator) const
 {
     if (line.empty())
-        return StrToFloat(kEmptyFieldNumber, *decimalSeparator_);
+        return StrToFloat(kEmptyFieldNumber, separator);
     if (!utf8_ && !IsAscii(line))
-        return StrToFloat(Cp1251ToUtf8(line), *decimalSeparator_);
-    return StrToFloat(line, *decimalSeparator_);
+        return StrToFloat(Cp1251ToUtf8(line), separator);
+    return StrToFloat(line, separator);
 }
 
-// Keeps kLinesAhead lines read past the next draw's, each converted where it converts. A read
-// error is kept in the place of the line it prevented and thrown when that line's draw comes,
-// as a conversion error is found again then; neither is ever taken for a number.
-void ManualFile::ReadAhead()
+void ManualFile::WakeTheOtherSide() const
 {
-    while (count_ <= kLinesAhead && !readToTheEnd_) {
-        AheadLine& line = ahead_[(first_ + count_) % kRingSize];
-        ++count_;
-        line.converted = false;
+    std::lock_guard lock(mutex_);
+    changed_.notify_all();
+}
+
+void ManualFile::PublishRead(std::uint32_t read)
+{
+    read_.store(read);
+    if (drawWaits_)
+        WakeTheOtherSide();
+}
+
+void ManualFile::PublishDrawn()
+{
+    drawn_.store(drawnHere_);
+    if (readerWaits_ && readKnown_ - drawnHere_ <= kRingSize / 2)
+        WakeTheOtherSide();
+}
+
+// The reading thread: each line converted where it converts. A failure to read, like the end
+// of the file, is the last line of the ring; it is thrown at the draw that reaches it, as a
+// line that does not convert is converted again at its draw and fails there.
+void ManualFile::ReadLines()
+{
+    std::uint32_t drawnKnown = 0;
+    for (std::uint32_t at = 0;; ++at) {
+        if (at - drawnKnown == kRingSize && at - (drawnKnown = drawn_.load()) == kRingSize) {
+            // Full: wait until the draws have taken half of it, so as to be woken seldom.
+            PublishRead(at);
+            std::unique_lock lock(mutex_);
+            readerWaits_ = true;
+            changed_.wait(lock, [&] {
+                drawnKnown = drawn_.load();
+                return stop_ || at - drawnKnown <= kRingSize / 2;
+            });
+            readerWaits_ = false;
+        }
+        if (stop_)
+            return;
+        AheadLine& line = ring_[at % kRingSize];
+        bool last = false;
         try {
-            const std::optional<std::string_view> bytes = lines_->Next();
-            if (!bytes) {
+            if (const std::optional<std::string_view> bytes = lines_->Next()) {
+                std::string& text = texts_[at % kRingSize];
+                text.assign(*bytes);
+                line.kind = AheadLine::Kind::Line;
+                line.converted = false;
+                try {
+                    line.value = Convert(text, readSeparator_);
+                    line.converted = true;
+                } catch (const Exception&) {
+                    // Told at its draw.
+                }
+            } else {
                 line.kind = AheadLine::Kind::End;
-                readToTheEnd_ = true;
-                return;
+                last = true;
             }
-            line.kind = AheadLine::Kind::Line;
-            line.text.assign(*bytes);
-        } catch (const ManualFileError& error) {
-            line.kind = AheadLine::Kind::ReadError;
-            line.text = error.what();
-            readToTheEnd_ = true;
+        } catch (...) {
+            failure_ = std::current_exception();
+            line.kind = AheadLine::Kind::Failure;
+            last = true;
+        }
+        if (last) {
+            // The count first, then the end, then always a wake-up: a draw that sees the end
+            // must also see the line that tells it.
+            read_.store(at + 1);
+            readingEnded_ = true;
+            WakeTheOtherSide();
             return;
         }
-        line.separator = *decimalSeparator_;
-        try {
-            line.value = Convert(line.text);
-            line.converted = true;
-        } catch (const Exception&) {
-            // Converted again at its draw, which then fails with this very error.
-        }
+        if ((at + 1) % kPublishEvery == 0)
+            PublishRead(at + 1);
     }
+}
+
+std::uint32_t ManualFile::WaitForLines(std::uint32_t count) const
+{
+    if (readKnown_ - drawnHere_ >= count)
+        return readKnown_ - drawnHere_;
+    readKnown_ = read_.load();
+    if (readKnown_ - drawnHere_ < count && !readingEnded_) {
+        std::unique_lock lock(mutex_);
+        drawWaits_ = true;
+        changed_.wait(lock, [&] {
+            readKnown_ = read_.load();
+            return readKnown_ - drawnHere_ >= count || readingEnded_;
+        });
+        drawWaits_ = false;
+    }
+    // The end may have been told before the last lines were: count what was read by then.
+    readKnown_ = read_.load();
+    return readKnown_ - drawnHere_;
 }
 
 std::optional<double> ManualFile::Draw(bool /*showDialog*/)
 {
-    ReadAhead();
-    const AheadLine& line = ahead_[first_];
+    const std::uint32_t at = drawnHere_;
+    WaitForLines(1);
+    const AheadLine& line = ring_[at % kRingSize];
     if (line.kind == AheadLine::Kind::End)
         return std::nullopt;  // and again at every later draw
-    if (line.kind == AheadLine::Kind::ReadError)
-        throw ManualFileError(line.text);
-    first_ = (first_ + 1) % kRingSize;
-    --count_;
-    // The separator is read at every conversion: a line read ahead with another is read again.
-    if (line.converted && line.separator == *decimalSeparator_)
-        return line.value;
-    return Convert(line.text);
+    if (line.kind == AheadLine::Kind::Failure)
+        std::rethrow_exception(failure_);
+    // The separator is read at every conversion: a line read with another is read again.
+    const bool usable = line.converted && readSeparator_ == *decimalSeparator_;
+    const double value = line.value;
+    std::string text;
+    if (!usable)
+        text = std::move(texts_[at % kRingSize]);
+    ++drawnHere_;  // the line is the reading thread's again once told
+    if (drawnHere_ % kPublishEvery == 0)
+        PublishDrawn();
+    if (usable)
+        return value;
+    return Convert(text, *decimalSeparator_);
 }
 
 std::optional<double> ManualFile::Upcoming(int ahead) const
 {
-    if (ahead < 1 || static_cast<std::size_t>(ahead) > count_)
+    if (ahead < 1 || static_cast<std::uint32_t>(ahead) > kRingSize / 2)
         return std::nullopt;
-    const AheadLine& line = ahead_[(first_ + static_cast<std::size_t>(ahead) - 1) % kRingSize];
+    const auto count = static_cast<std::uint32_t>(ahead);
+    if (WaitForLines(count) < count)
+        return std::nullopt;
+    const AheadLine& line = ring_[(drawnHere_ + count - 1) % kRingSize];
     if (line.kind != AheadLine::Kind::Line || !line.converted ||
-        line.separator != *decimalSeparator_)
+        readSeparator_ != *decimalSeparator_)
         return std::nullopt;
     return line.value;
 }

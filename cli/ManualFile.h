@@ -2,15 +2,19 @@
 // the end of the file is the user closing the dialog. The file is streamed, never held whole.
 #pragma once
 
-#include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "Random.h"
@@ -61,6 +65,8 @@ private:
 // The number source of smo-cli's --manual. The file is read once to learn whether it is valid
 // UTF-8 (else it is code page 1251) and then again, line by line, one line per number;
 // standard input and other streams that cannot be read twice are copied to a temporary file.
+// The second reading runs on a thread of its own, a few thousand lines ahead of the draws, and
+// converts each line on the way, so that a run by hand from a file waits for neither.
 class ManualFile : public NumberSource {
 public:
     // "-" is standard input. Throws ManualFileError when the file cannot be opened or read.
@@ -73,36 +79,58 @@ public:
 
     void BeginRun() override {}
     // The next line converted with StrToFloat; an empty line is OK on an empty field, which
-    // hands over "1"; the end of the file closes the dialog.
+    // hands over "1"; the end of the file closes the dialog. A line that does not convert, or a
+    // failure to read, is thrown at the draw of that line, whatever was read ahead.
     std::optional<double> Draw(bool showDialog) override;
-    // The lines are read and converted a little ahead of their draws; a line that does not
-    // convert, or was converted with another separator, is told only when its draw comes.
+    // Waits until that line is read, or the file has ended before it. Nothing for a line that
+    // does not convert, or that was converted with another separator than the current one.
     std::optional<double> Upcoming(int ahead) const override;
 
 private:
-    // A line read ahead of its draw, or what ended the reading there.
+    // A line read ahead of its draw, or what ended the reading there; its bytes lie beside it
+    // in texts_, read again only when the line is converted again.
     struct AheadLine {
-        enum class Kind : std::uint8_t { Line, End, ReadError };
-        Kind kind = Kind::Line;
-        bool converted = false;  // value holds the line converted with `separator`
-        char separator = 0;
+        enum class Kind : std::uint8_t { Line, End, Failure };
         double value = 0;
-        std::string text;  // the line's bytes, or the read error's message
+        Kind kind = Kind::Line;
+        bool converted = false;  // value holds the line converted with readSeparator_
     };
-    static constexpr std::size_t kLinesAhead = 16;
-    static constexpr std::size_t kRingSize = 32;  // a power of two above kLinesAhead
+    static constexpr std::uint32_t kRingSize = 4096;  // a power of two
+    static constexpr std::uint32_t kPublishEvery = 64;  // lines, and draws
 
-    void ReadAhead();
-    double Convert(std::string_view line) const;
+    void ReadLines();
+    double Convert(std::string_view line, char separator) const;
+    // Waits until `count` lines from the next draw's on are read, or the reading has ended;
+    // gives how many are read.
+    std::uint32_t WaitForLines(std::uint32_t count) const;
+    void PublishRead(std::uint32_t read);
+    void PublishDrawn();
+    void WakeTheOtherSide() const;
 
     std::string path_;
     std::FILE* file_ = nullptr;
     bool ownsFile_ = false;
     bool utf8_ = true;
     const char* decimalSeparator_;
+    char readSeparator_;  // the separator at the start, which the reading thread converts with
     std::unique_ptr<LineReader> lines_;
-    std::array<AheadLine, kRingSize> ahead_;
-    std::size_t first_ = 0;  // the next draw's line
-    std::size_t count_ = 0;
-    bool readToTheEnd_ = false;  // the end or a read error is in the ring
+
+    // The lines between the reading thread and the draws, in a ring. Each side tells the other
+    // how far it has come in batches and keeps its own count in between, so that the two share
+    // a cache line seldom; each waits only when the ring is full or empty, and is woken only
+    // when it said it waits.
+    std::vector<AheadLine> ring_;
+    std::vector<std::string> texts_;
+    std::exception_ptr failure_;  // why the reading stopped, for Kind::Failure
+    alignas(64) std::atomic<std::uint32_t> read_{0};
+    std::atomic<bool> readingEnded_{false};  // the last line read is the end or a failure
+    std::atomic<bool> stop_{false};
+    alignas(64) std::atomic<std::uint32_t> drawn_{0};
+    mutable std::atomic<bool> readerWaits_{false};
+    mutable std::atomic<bool> drawWaits_{false};
+    alignas(64) std::uint32_t drawnHere_ = 0;       // the draws' own count
+    mutable std::uint32_t readKnown_ = 0;           // read_ as the draws last saw it
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::thread reader_;
 };

@@ -3,11 +3,14 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include <CLI/CLI.hpp>
 
@@ -47,6 +50,19 @@ char LocaleDecimalSeparator()
     // Nothing else in the program may read numbers by the locale.
     std::setlocale(LC_NUMERIC, "C");
     return separator;
+}
+
+// The table's large blocks on large pages, where the system gives them on request: a long run
+// then faults in its table a few hundred times instead of tens of thousands. Only advice: a
+// system that refuses it serves the block with small pages.
+void AdviseLargePages(void* block, std::size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    madvise(block, bytes, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
 }
 
 // A text from the command line as the program holds texts: UTF-8, or else code page 1251.
@@ -182,7 +198,7 @@ int RunCommandLine(int argc, char** argv)
 
     RunRecord record;
     record.seed = seed ? *seed : CalendarSeconds();
-    TableStore table;
+    TableStore table(AdviseLargePages);
     record.table = &table;
     RecordFrame frame(record, table);
     RecordReports reports(record.reports);
@@ -235,7 +251,11 @@ int RunCommandLine(int argc, char** argv)
         std::fprintf(stderr, "smo-cli: the output could not be written\n");
         return kExitRunError;
     }
-    return status;
+    // Everything is written: the process ends here, and the system takes back the table of a
+    // long run whole, where freeing its cells chunk by chunk would take longer than printing
+    // them.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The results table in compact form: one 8-byte slot per cell, held column by column in chunks
 // of rows, with short texts inline, the run's recurring words shared, and other texts in an
-// arena of fixed-size blocks, so that growth never copies what is already stored.
+// arena of fixed-size blocks, so that growth never copies what is already stored. Chunks and
+// arena blocks are carved from a pool of blocks that grow to a large size.
 #include "TableStore.h"
 
+#include <algorithm>
 #include <array>
+#include <new>
 #include <string>
 
 namespace {
@@ -52,8 +55,71 @@ int SharedIndex(std::string_view text)
 
 }  // namespace
 
+struct TableStore::Pool {
+    // A block of the pool: the first ones small, for the few rows of a run in class, then
+    // doubling up to kLargeBlockBytes, aligned to their size, so that a long run's table lies
+    // in blocks that the system may back with large pages.
+    struct Block {
+        char* bytes;
+        std::size_t size;
+    };
+    static constexpr std::size_t kFirstBlockBytes = kBlockBytes;
+
+    explicit Pool(LargeBlockAdvice advice) : advice(advice) {}
+    ~Pool()
+    {
+        for (const Block& block : blocks)
+            ::operator delete(block.bytes, std::align_val_t{Alignment(block.size)});
+    }
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    static std::size_t Alignment(std::size_t size)
+    {
+        return size == kLargeBlockBytes ? kLargeBlockBytes : alignof(std::max_align_t);
+    }
+
+    // Bytes of at most kBlockBytes, uninitialised, valid until the pool is freed.
+    char* Take(std::size_t bytes)
+    {
+        if (left < bytes) [[unlikely]] {
+            const std::size_t size =
+                blocks.empty() ? kFirstBlockBytes
+                               : std::min(blocks.back().size * 2, kLargeBlockBytes);
+            blocks.reserve(blocks.size() + 1);
+            char* fresh = static_cast<char*>(
+                ::operator new(size, std::align_val_t{Alignment(size)}));
+            blocks.push_back({fresh, size});
+            if (size == kLargeBlockBytes && advice)
+                advice(fresh, size);
+            held += left;  // the rest of the previous block stays unused
+            next = fresh;
+            left = size;
+        }
+        char* piece = next;
+        next += bytes;
+        left -= bytes;
+        held += bytes;
+        return piece;
+    }
+
+    std::size_t MemoryBytes() const
+    {
+        return sizeof(Pool) + blocks.capacity() * sizeof(Block) + held;
+    }
+
+    LargeBlockAdvice advice;
+    std::vector<Block> blocks;
+    char* next = nullptr;
+    std::size_t left = 0;
+    std::size_t held = 0;  // bytes handed out or left behind
+};
+
 struct TableStore::Arena {
-    std::vector<std::unique_ptr<char[]>> blocks;
+    explicit Arena(Pool& pool) : pool(pool) {}
+
+    Pool& pool;
+    std::vector<char*> blocks;
     std::size_t blockUsed = kBlockBytes;  // the last block is full until one is made
     std::vector<std::string> longTexts;
 
@@ -62,10 +128,11 @@ struct TableStore::Arena {
     {
         if (text.size() <= kArenaTextMax) {
             if (kBlockBytes - blockUsed < text.size()) [[unlikely]] {
-                blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+                blocks.reserve(blocks.size() + 1);
+                blocks.push_back(pool.Take(kBlockBytes));
                 blockUsed = 0;
             }
-            std::memcpy(blocks.back().get() + blockUsed, text.data(), text.size());
+            std::memcpy(blocks.back() + blockUsed, text.data(), text.size());
             slot.bytes[0] = kArena;
             slot.bytes[1] = static_cast<std::uint8_t>(text.size());
             PutU16(slot.bytes + 2, static_cast<std::uint32_t>(blockUsed));
@@ -81,14 +148,14 @@ struct TableStore::Arena {
     std::string_view Text(const Slot& slot) const
     {
         if (slot.bytes[0] == kArena)
-            return {blocks[GetU32(slot.bytes + 4)].get() + GetU16(slot.bytes + 2), slot.bytes[1]};
+            return {blocks[GetU32(slot.bytes + 4)] + GetU16(slot.bytes + 2), slot.bytes[1]};
         return longTexts[GetU32(slot.bytes + 4)];
     }
 
     std::size_t MemoryBytes() const
     {
         std::size_t bytes = sizeof(Arena);
-        bytes += blocks.capacity() * sizeof(blocks[0]) + blocks.size() * kBlockBytes;
+        bytes += blocks.capacity() * sizeof(blocks[0]);  // the blocks are the pool's
         bytes += longTexts.capacity() * sizeof(std::string);
         for (const auto& text : longTexts)
             bytes += text.capacity() + 1;
@@ -96,7 +163,10 @@ struct TableStore::Arena {
     }
 };
 
-TableStore::TableStore() : arena_(std::make_unique<Arena>()) {}
+TableStore::TableStore(LargeBlockAdvice advice)
+    : pool_(std::make_unique<Pool>(advice)), arena_(std::make_unique<Arena>(*pool_))
+{
+}
 
 TableStore::~TableStore() = default;
 
@@ -111,8 +181,10 @@ TableStore::Slot* TableStore::NewSlot(int column, int row)
         chunks.resize(index + 1);
     auto& chunk = chunks[index];
     if (!chunk) {
-        chunk = std::make_unique<Slot[]>(kRowsPerChunk);  // value-initialised: all empty
-        ++chunkCount_;
+        static_assert(kRowsPerChunk * sizeof(Slot) <= kBlockBytes);
+        void* bytes = pool_->Take(kRowsPerChunk * sizeof(Slot));
+        std::memset(bytes, 0, kRowsPerChunk * sizeof(Slot));  // all empty
+        chunk = static_cast<Slot*>(bytes);
     }
     return &chunk[row & (kRowsPerChunk - 1)];
 }
@@ -171,8 +243,9 @@ void TableStore::Clear()
 {
     columns_.clear();
     columns_.shrink_to_fit();
-    chunkCount_ = 0;
-    arena_ = std::make_unique<Arena>();
+    arena_.reset();
+    pool_ = std::make_unique<Pool>(pool_->advice);
+    arena_ = std::make_unique<Arena>(*pool_);
     ++version_;
 }
 
@@ -181,6 +254,5 @@ std::size_t TableStore::MemoryBytes() const
     std::size_t bytes = sizeof(TableStore) + columns_.capacity() * sizeof(columns_[0]);
     for (const auto& chunks : columns_)
         bytes += chunks.capacity() * sizeof(Chunk);
-    bytes += chunkCount_ * kRowsPerChunk * sizeof(Slot);
-    return bytes + arena_->MemoryBytes();
+    return bytes + pool_->MemoryBytes() + arena_->MemoryBytes();
 }

@@ -12,7 +12,13 @@
 
 class TableStore {
 public:
-    TableStore();
+    // Told of every large block the store takes for its cells, before the block is used: a
+    // system may back such a block with large pages, so that a long run takes far fewer page
+    // faults. Blocks of that size are aligned to it.
+    using LargeBlockAdvice = void (*)(void* block, std::size_t bytes);
+    static constexpr std::size_t kLargeBlockBytes = std::size_t{1} << 21;
+
+    explicit TableStore(LargeBlockAdvice advice = nullptr);
     ~TableStore();
     TableStore(const TableStore&) = delete;
     TableStore& operator=(const TableStore&) = delete;
@@ -57,7 +63,7 @@ public:
     // Every cell loses its text; the counts stay.
     void Clear();
 
-    // Bytes held for cells and texts.
+    // Bytes held for cells and texts, without the untouched rest of the newest block.
     std::size_t MemoryBytes() const;
     // Grows by one with every change; lets a view notice that it must repaint.
     std::uint64_t Version() const { return version_; }
@@ -68,7 +74,7 @@ private:
     struct Slot {
         std::uint8_t bytes[8];
     };
-    using Chunk = std::unique_ptr<Slot[]>;
+    using Chunk = Slot*;  // kRowsPerChunk slots in the pool, or nullptr
     static constexpr std::size_t kInlineMax = 7;
     static constexpr int kRowsPerChunkShift = 10;
     static constexpr int kRowsPerChunk = 1 << kRowsPerChunkShift;
@@ -83,7 +89,7 @@ private:
         const auto index = static_cast<std::size_t>(row) >> kRowsPerChunkShift;
         if (index >= chunks.size()) [[unlikely]]
             return nullptr;
-        Slot* chunk = chunks[index].get();
+        Slot* chunk = chunks[index];
         return chunk ? chunk + (row & (kRowsPerChunk - 1)) : nullptr;
     }
 
@@ -108,11 +114,13 @@ private:
     Slot* NewSlot(int column, int row);
     void SetCellElsewhere(int column, int row, std::string_view text);
 
+    // The memory of the chunks and of the arena's blocks, freed together.
+    struct Pool;
     // The texts that do not fit in a slot.
     struct Arena;
     // columns_[c][row >> kRowsPerChunkShift] holds the chunk of column c with that row.
     std::vector<std::vector<Chunk>> columns_;
-    std::size_t chunkCount_ = 0;
+    std::unique_ptr<Pool> pool_;
     std::unique_ptr<Arena> arena_;
     int columnCount_ = 0;
     int rowCount_ = 0;

@@ -135,7 +135,7 @@ TEST_F(NumbersFile, EachLineIsOnePressOfOk)
 TEST_F(NumbersFile, LinesReadAheadAreToldAndFailOnlyAtTheirDraw)
 {
     ManualFile numbers(Write("0,5\n0,25\nabc\n\n0,75\n"), &separator_);
-    EXPECT_EQ(numbers.Upcoming(1), std::nullopt);  // nothing read before the first draw
+    EXPECT_EQ(numbers.Upcoming(1), 0.5);
     EXPECT_EQ(numbers.Draw(true), 0.5);
     EXPECT_EQ(numbers.Upcoming(0), std::nullopt);
     EXPECT_EQ(numbers.Upcoming(1), 0.25);
