@@ -56,9 +56,11 @@ int SharedIndex(std::string_view text)
 }  // namespace
 
 struct TableStore::Pool {
-    // A block of the pool: the first ones small, for the few rows of a run in class, then
-    // doubling up to kLargeBlockBytes, aligned to their size, so that a long run's table lies
-    // in blocks that the system may back with large pages.
+    // A block of the pool. With an advice, the first ones are small, for the few rows of a run
+    // in class, then they double up to kLargeBlockBytes, aligned to their size, so that a long
+    // run's table lies in blocks that the system may back with large pages. Without one they
+    // all stay small: the allocator then hands the memory of an emptied table to the next run
+    // as it is, where fresh large blocks would be faulted in again.
     struct Block {
         char* bytes;
         std::size_t size;
@@ -83,10 +85,20 @@ struct TableStore::Pool {
     char* Take(std::size_t bytes)
     {
         if (left < bytes) [[unlikely]] {
-            const std::size_t size =
-                blocks.empty() ? kFirstBlockBytes
-                               : std::min(blocks.back().size * 2, kLargeBlockBytes);
             blocks.reserve(blocks.size() + 1);
+            if (left > 0 && bytes == kFirstBlockBytes) {
+                // A whole small block of its own, so that the rest of the current one stays
+                // for the chunks.
+                char* own = static_cast<char*>(
+                    ::operator new(bytes, std::align_val_t{Alignment(bytes)}));
+                blocks.push_back({own, bytes});
+                held += bytes;
+                return own;
+            }
+            const std::size_t size = lastSize == 0 || !advice
+                                         ? kFirstBlockBytes
+                                         : std::min(lastSize * 2, kLargeBlockBytes);
+            lastSize = size;
             char* fresh = static_cast<char*>(
                 ::operator new(size, std::align_val_t{Alignment(size)}));
             blocks.push_back({fresh, size});
@@ -112,6 +124,7 @@ struct TableStore::Pool {
     std::vector<Block> blocks;
     char* next = nullptr;
     std::size_t left = 0;
+    std::size_t lastSize = 0;  // of the newest block that pieces are carved from
     std::size_t held = 0;  // bytes handed out or left behind
 };
 
