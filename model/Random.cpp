@@ -8,9 +8,6 @@
 
 namespace {
 constexpr std::uint32_t kSeedMultiplier = 22695477u;
-constexpr std::uint64_t kMultiplier = (std::uint64_t{346} << 32) | 20021u;
-constexpr std::uint32_t kValueMask = 0x7FFFFFFFu;
-constexpr std::uint32_t kIndexRange = 10000u;
 }  // namespace
 
 void Generator::Seed(std::int64_t calendarSeconds)
@@ -18,13 +15,6 @@ void Generator::Seed(std::int64_t calendarSeconds)
     auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(calendarSeconds));
     low = low * kSeedMultiplier + 1u;  // wraps modulo 2^32
     state_ = low;                      // the high word starts at 0
-}
-
-int Generator::NextIndex()
-{
-    state_ = state_ * kMultiplier + 1u;  // wraps modulo 2^64
-    const auto value = static_cast<std::uint32_t>(state_ >> 32) & kValueMask;
-    return static_cast<int>(value % kIndexRange);
 }
 
 std::int64_t CalendarSeconds()

@@ -13,13 +13,44 @@ public:
     // low * 22695477 + 1 (mod 2^32).
     void Seed(std::int64_t calendarSeconds);
     // S := S * (346 * 2^32 + 20021) + 1 (mod 2^64); r := (high word & 0x7FFFFFFF) mod 10000.
-    int NextIndex();
+    int NextIndex()
+    {
+        state_ = state_ * kMultiplier + 1u;  // wraps modulo 2^64
+        return IndexOf(state_);
+    }
+    // The index that NextIndex gives `ahead` calls from now (1: the next one); no change.
+    template <int ahead>
+    int PeekIndex() const
+    {
+        static_assert(ahead >= 1);
+        constexpr Step step = Steps(ahead);
+        return IndexOf(state_ * step.multiplier + step.increment);
+    }
     // r * 0.0001, from 0 to 0.9999.
     double Next() { return NextIndex() * 0.0001; }
     std::uint64_t State() const { return state_; }
     void SetState(std::uint64_t state) { state_ = state; }
 
 private:
+    static constexpr std::uint64_t kMultiplier = (std::uint64_t{346} << 32) | 20021u;
+    // S := S * multiplier + increment (mod 2^64), the same as `count` single steps.
+    struct Step {
+        std::uint64_t multiplier;
+        std::uint64_t increment;
+    };
+    static constexpr Step Steps(int count)
+    {
+        Step step{1, 0};
+        for (int i = 0; i < count; ++i)
+            step = {step.multiplier * kMultiplier, step.increment * kMultiplier + 1u};
+        return step;
+    }
+    static int IndexOf(std::uint64_t state)
+    {
+        const auto value = static_cast<std::uint32_t>(state >> 32) & 0x7FFFFFFFu;
+        return static_cast<int>(value % 10000u);
+    }
+
     std::uint64_t state_ = 0;
 };
 

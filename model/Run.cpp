@@ -386,6 +386,8 @@ private:
 // Generated numbers, drawn straight from the generator. A zero is worked out afresh every
 // time, since the logarithm reports it at each draw.
 class GeneratedNumbers {
+    static constexpr int kPrefetchAhead = 4;
+
 public:
     GeneratedNumbers(Generator& generator, CellWriter& cells, ReportSink& reports)
         : generator_(generator), cells_(cells), reports_(reports)
@@ -401,6 +403,9 @@ public:
         }
         // Looked up at every draw: the separator may change while a report is shown.
         KeptNumbers& kept = KeptNumbers::ForThisThread();
+        // The entries of the 10 000 numbers fill more cache than the table streaming past
+        // leaves them: the entry of a draw a few ahead is fetched while this one is worked out.
+        __builtin_prefetch(&kept.entries[generator_.PeekIndex<kPrefetchAhead>()]);
         const char separator = cells_.Separator();
         KeptNumbers::Entry& entry = kept.entries[index];
 
