@@ -1,11 +1,13 @@
 // The results table in compact form: one 8-byte slot per cell, held column by column in chunks
-// of rows, with short texts inline, the run's recurring words shared, and other texts in an
-// arena of fixed-size blocks, so that growth never copies what is already stored. Chunks and
-// arena blocks are carved from a pool of blocks that grow to a large size.
+// of a group of rows, with short texts inline, the run's recurring words shared, and other
+// texts in an arena of fixed-size blocks for each group, so that growth never copies what is
+// already stored and a group of rows can be taken out whole. Chunks and arena blocks are
+// carved from a pool of blocks that grow to a large size, and go back to it.
 #include "TableStore.h"
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -19,7 +21,7 @@ constexpr std::uint8_t kShared = 0xF0;
 constexpr std::uint8_t kArena = 0xF1;
 constexpr std::uint8_t kLong = 0xF2;
 
-constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
+constexpr std::size_t kArenaBlockBytes = std::size_t{1} << 14;
 constexpr std::size_t kArenaTextMax = 255;
 
 // Texts a run writes again and again; stored once, referenced by every cell that holds them.
@@ -65,7 +67,10 @@ struct TableStore::Pool {
         char* bytes;
         std::size_t size;
     };
-    static constexpr std::size_t kFirstBlockBytes = kBlockBytes;
+    static constexpr std::size_t kFirstBlockBytes = std::size_t{1} << 16;
+    static constexpr std::size_t kChunkBytes = kRowsPerGroup * sizeof(Slot);
+    // Pieces of two sizes, the larger two of the smaller, blocks a whole number of either.
+    static_assert(kArenaBlockBytes == 2 * kChunkBytes && kFirstBlockBytes % kArenaBlockBytes == 0);
 
     explicit Pool(LargeBlockAdvice advice) : advice(advice) {}
     ~Pool()
@@ -81,33 +86,37 @@ struct TableStore::Pool {
         return size == kLargeBlockBytes ? kLargeBlockBytes : alignof(std::max_align_t);
     }
 
-    // Bytes of at most kBlockBytes, uninitialised, valid until the pool is freed.
+    // A chunk's or an arena block's bytes, uninitialised, valid until given back or until the
+    // pool is freed. Pieces given back are handed out again first.
     char* Take(std::size_t bytes)
     {
+        std::lock_guard lock(mutex);
+        std::vector<char*>& given = GivenBack(bytes);
+        if (!given.empty()) {
+            char* piece = given.back();
+            given.pop_back();
+            held += bytes;
+            return piece;
+        }
         if (left < bytes) [[unlikely]] {
-            blocks.reserve(blocks.size() + 1);
-            if (left > 0 && bytes == kFirstBlockBytes) {
-                // A whole small block of its own, so that the rest of the current one stays
-                // for the chunks.
-                char* own = static_cast<char*>(
-                    ::operator new(bytes, std::align_val_t{Alignment(bytes)}));
-                blocks.push_back({own, bytes});
-                held += bytes;
-                return own;
-            }
             const std::size_t size = lastSize == 0 || !advice
                                          ? kFirstBlockBytes
                                          : std::min(lastSize * 2, kLargeBlockBytes);
-            lastSize = size;
+            blocks.reserve(blocks.size() + 1);
             char* fresh = static_cast<char*>(
                 ::operator new(size, std::align_val_t{Alignment(size)}));
             blocks.push_back({fresh, size});
             if (size == kLargeBlockBytes && advice)
                 advice(fresh, size);
-            held += left;  // the rest of the previous block stays unused
+            if (left > 0) {  // the rest of the previous block, one chunk, for a later chunk
+                Carve(kChunkBytes);
+                givenChunks.push_back(next);
+            }
+            lastSize = size;
             next = fresh;
             left = size;
         }
+        Carve(bytes);
         char* piece = next;
         next += bytes;
         left -= bytes;
@@ -115,34 +124,72 @@ struct TableStore::Pool {
         return piece;
     }
 
-    std::size_t MemoryBytes() const
+    // On any thread.
+    void Give(char* piece, std::size_t bytes)
     {
-        return sizeof(Pool) + blocks.capacity() * sizeof(Block) + held;
+        std::lock_guard lock(mutex);
+        GivenBack(bytes).push_back(piece);  // never allocates: room was made at its carving
+        held -= bytes;
     }
 
-    LargeBlockAdvice advice;
+    std::size_t MemoryBytes() const
+    {
+        std::lock_guard lock(mutex);
+        return sizeof(Pool) + blocks.capacity() * sizeof(Block) + held +
+               (givenChunks.capacity() + givenArenaBlocks.capacity()) * sizeof(char*);
+    }
+
+    const LargeBlockAdvice advice;
+
+private:
+    std::vector<char*>& GivenBack(std::size_t bytes)
+    {
+        return bytes == kChunkBytes ? givenChunks : givenArenaBlocks;
+    }
+    // Counts a piece cut from a block, with room among the pieces given back for every piece
+    // of its size, so that giving one back (as a destructor does) cannot fail.
+    void Carve(std::size_t bytes)
+    {
+        std::size_t& carved = bytes == kChunkBytes ? carvedChunks : carvedArenaBlocks;
+        GivenBack(bytes).reserve(carved + 1);
+        ++carved;
+    }
+
+    mutable std::mutex mutex;
     std::vector<Block> blocks;
+    std::vector<char*> givenChunks;
+    std::vector<char*> givenArenaBlocks;
+    std::size_t carvedChunks = 0;
+    std::size_t carvedArenaBlocks = 0;
     char* next = nullptr;
     std::size_t left = 0;
-    std::size_t lastSize = 0;  // of the newest block that pieces are carved from
-    std::size_t held = 0;  // bytes handed out or left behind
+    std::size_t lastSize = 0;  // of the newest block
+    std::size_t held = 0;      // bytes handed out and not given back
 };
 
+// The texts of one group of rows that do not fit in their slots.
 struct TableStore::Arena {
     explicit Arena(Pool& pool) : pool(pool) {}
+    ~Arena()
+    {
+        for (char* block : blocks)
+            pool.Give(block, kArenaBlockBytes);
+    }
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
 
     Pool& pool;
     std::vector<char*> blocks;
-    std::size_t blockUsed = kBlockBytes;  // the last block is full until one is made
+    std::size_t blockUsed = kArenaBlockBytes;  // the last block is full until one is made
     std::vector<std::string> longTexts;
 
     // Stores a text of more than seven bytes that is not a shared one.
     void Store(Slot& slot, std::string_view text)
     {
         if (text.size() <= kArenaTextMax) {
-            if (kBlockBytes - blockUsed < text.size()) [[unlikely]] {
+            if (kArenaBlockBytes - blockUsed < text.size()) [[unlikely]] {
                 blocks.reserve(blocks.size() + 1);
-                blocks.push_back(pool.Take(kBlockBytes));
+                blocks.push_back(pool.Take(kArenaBlockBytes));
                 blockUsed = 0;
             }
             std::memcpy(blocks.back() + blockUsed, text.data(), text.size());
@@ -165,10 +212,10 @@ struct TableStore::Arena {
         return longTexts[GetU32(slot.bytes + 4)];
     }
 
+    // Besides the blocks, which are counted in the pool.
     std::size_t MemoryBytes() const
     {
-        std::size_t bytes = sizeof(Arena);
-        bytes += blocks.capacity() * sizeof(blocks[0]);  // the blocks are the pool's
+        std::size_t bytes = sizeof(Arena) + blocks.capacity() * sizeof(blocks[0]);
         bytes += longTexts.capacity() * sizeof(std::string);
         for (const auto& text : longTexts)
             bytes += text.capacity() + 1;
@@ -176,12 +223,19 @@ struct TableStore::Arena {
     }
 };
 
-TableStore::TableStore(LargeBlockAdvice advice)
-    : pool_(std::make_unique<Pool>(advice)), arena_(std::make_unique<Arena>(*pool_))
-{
-}
+TableStore::TableStore(LargeBlockAdvice advice) : pool_(std::make_shared<Pool>(advice)) {}
 
 TableStore::~TableStore() = default;
+
+std::string_view TableStore::TextOf(const Slot& slot, const Arena* arena)
+{
+    const std::uint8_t tag = slot.bytes[0];
+    if (tag <= kInlineMax)
+        return {reinterpret_cast<const char*>(slot.bytes + 1), tag};
+    if (tag == kShared)
+        return kSharedTexts[slot.bytes[1]];
+    return arena ? arena->Text(slot) : std::string_view{};
+}
 
 TableStore::Slot* TableStore::NewSlot(int column, int row)
 {
@@ -189,17 +243,26 @@ TableStore::Slot* TableStore::NewSlot(int column, int row)
     if (c >= columns_.size())
         columns_.resize(c + 1);
     auto& chunks = columns_[c];
-    const auto index = static_cast<std::size_t>(row) >> kRowsPerChunkShift;
+    const auto index = static_cast<std::size_t>(row) >> kRowsPerGroupShift;
     if (index >= chunks.size())
         chunks.resize(index + 1);
     auto& chunk = chunks[index];
     if (!chunk) {
-        static_assert(kRowsPerChunk * sizeof(Slot) <= kBlockBytes);
-        void* bytes = pool_->Take(kRowsPerChunk * sizeof(Slot));
-        std::memset(bytes, 0, kRowsPerChunk * sizeof(Slot));  // all empty
+        void* bytes = pool_->Take(Pool::kChunkBytes);
+        std::memset(bytes, 0, Pool::kChunkBytes);  // all empty
         chunk = static_cast<Slot*>(bytes);
     }
-    return &chunk[row & (kRowsPerChunk - 1)];
+    return &chunk[row & (kRowsPerGroup - 1)];
+}
+
+TableStore::Arena& TableStore::ArenaOf(int row)
+{
+    const auto index = static_cast<std::size_t>(row) >> kRowsPerGroupShift;
+    if (index >= arenas_.size())
+        arenas_.resize(index + 1);
+    if (!arenas_[index])
+        arenas_[index] = std::make_unique<Arena>(*pool_);
+    return *arenas_[index];
 }
 
 void TableStore::SetCellElsewhere(int column, int row, std::string_view text)
@@ -216,7 +279,7 @@ void TableStore::SetCellElsewhere(int column, int row, std::string_view text)
         slot->bytes[0] = kShared;
         slot->bytes[1] = static_cast<std::uint8_t>(shared);
     } else
-        arena_->Store(*slot, text);
+        ArenaOf(row).Store(*slot, text);
     ++version_;
 }
 
@@ -244,21 +307,39 @@ std::string_view TableStore::Cell(int column, int row) const
     const Slot* slot = ExistingSlot(column, row);
     if (!slot)
         return {};
-    const std::uint8_t tag = slot->bytes[0];
-    if (tag <= kInlineMax)
-        return {reinterpret_cast<const char*>(slot->bytes + 1), tag};
-    if (tag == kShared)
-        return kSharedTexts[slot->bytes[1]];
-    return arena_->Text(*slot);
+    if (slot->bytes[0] <= kInlineMax || slot->bytes[0] == kShared)
+        return TextOf(*slot, nullptr);
+    const auto index = static_cast<std::size_t>(row) >> kRowsPerGroupShift;
+    return TextOf(*slot, index < arenas_.size() ? arenas_[index].get() : nullptr);
+}
+
+TableStore::RowGroup TableStore::TakeRowGroup(int group)
+{
+    RowGroup taken;
+    if (group < 0)
+        return taken;
+    const auto index = static_cast<std::size_t>(group);
+    taken.pool_ = pool_;
+    taken.firstRow_ = group << kRowsPerGroupShift;
+    taken.chunks_.assign(columns_.size(), nullptr);
+    for (std::size_t c = 0; c < columns_.size(); ++c)
+        if (index < columns_[c].size())
+            std::swap(taken.chunks_[c], columns_[c][index]);
+    if (index < arenas_.size())
+        taken.arena_ = std::move(arenas_[index]);
+    ++version_;
+    return taken;
 }
 
 void TableStore::Clear()
 {
+    // The texts first: the arenas give their blocks back to the pool they came from. Groups
+    // taken out keep that pool until they are destroyed.
+    arenas_.clear();
+    arenas_.shrink_to_fit();
     columns_.clear();
     columns_.shrink_to_fit();
-    arena_.reset();
-    pool_ = std::make_unique<Pool>(pool_->advice);
-    arena_ = std::make_unique<Arena>(*pool_);
+    pool_ = std::make_shared<Pool>(pool_->advice);
     ++version_;
 }
 
@@ -267,5 +348,46 @@ std::size_t TableStore::MemoryBytes() const
     std::size_t bytes = sizeof(TableStore) + columns_.capacity() * sizeof(columns_[0]);
     for (const auto& chunks : columns_)
         bytes += chunks.capacity() * sizeof(Chunk);
-    return bytes + pool_->MemoryBytes() + arena_->MemoryBytes();
+    bytes += arenas_.capacity() * sizeof(arenas_[0]);
+    for (const auto& arena : arenas_)
+        if (arena)
+            bytes += arena->MemoryBytes();
+    return bytes + pool_->MemoryBytes();
+}
+
+TableStore::RowGroup::~RowGroup() { Release(); }
+
+TableStore::RowGroup::RowGroup(RowGroup&& other) noexcept = default;
+
+TableStore::RowGroup& TableStore::RowGroup::operator=(RowGroup&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        pool_ = std::move(other.pool_);
+        chunks_ = std::move(other.chunks_);
+        arena_ = std::move(other.arena_);
+        firstRow_ = other.firstRow_;
+    }
+    return *this;
+}
+
+void TableStore::RowGroup::Release()
+{
+    if (pool_) {
+        for (Slot* chunk : chunks_)
+            if (chunk)
+                pool_->Give(reinterpret_cast<char*>(chunk), Pool::kChunkBytes);
+    }
+    chunks_.clear();
+    arena_.reset();  // gives its blocks back
+    pool_.reset();
+}
+
+std::string_view TableStore::RowGroup::Cell(int column, int row) const
+{
+    const int at = row - firstRow_;
+    const auto c = static_cast<std::size_t>(static_cast<unsigned>(column));
+    if (at < 0 || at >= kRowsPerGroup || c >= chunks_.size() || !chunks_[c])
+        return {};
+    return TextOf(chunks_[c][at], arena_.get());
 }

@@ -11,12 +11,56 @@
 #include <vector>
 
 class TableStore {
+    struct Slot;
+    struct Pool;
+    struct Arena;
+
 public:
     // Told of every large block the store takes for its cells, before the block is used: a
     // system may back such a block with large pages, so that a long run takes far fewer page
     // faults. Blocks of that size are aligned to it.
     using LargeBlockAdvice = void (*)(void* block, std::size_t bytes);
     static constexpr std::size_t kLargeBlockBytes = std::size_t{1} << 21;
+
+    // Told of every change of the row count, on the thread that changes it.
+    class RowCountListener {
+    public:
+        virtual void RowCountSet(int count) = 0;
+
+    protected:
+        ~RowCountListener() = default;
+    };
+
+    // Rows are held in groups of kRowsPerGroup: group g holds rows g * kRowsPerGroup on.
+    static constexpr int kRowsPerGroupShift = 10;
+    static constexpr int kRowsPerGroup = 1 << kRowsPerGroupShift;
+
+    // The cells of one group of rows, taken out of the store: readable on any thread, alone,
+    // while the store goes on with other rows. Its memory goes back to the store's blocks when
+    // it is destroyed, on whatever thread.
+    class RowGroup {
+    public:
+        RowGroup() = default;
+        ~RowGroup();
+        RowGroup(RowGroup&& other) noexcept;
+        RowGroup& operator=(RowGroup&& other) noexcept;
+        RowGroup(const RowGroup&) = delete;
+        RowGroup& operator=(const RowGroup&) = delete;
+
+        int FirstRow() const { return firstRow_; }
+        // The text of a cell of rows FirstRow() to FirstRow() + kRowsPerGroup - 1, as the
+        // store held it; the empty text for any other.
+        std::string_view Cell(int column, int row) const;
+
+    private:
+        friend class TableStore;
+        void Release();
+
+        std::shared_ptr<Pool> pool_;
+        std::vector<Slot*> chunks_;  // by column; nullptr where the column held nothing
+        std::unique_ptr<Arena> arena_;
+        int firstRow_ = 0;
+    };
 
     explicit TableStore(LargeBlockAdvice advice = nullptr);
     ~TableStore();
@@ -35,7 +79,11 @@ public:
     {
         rowCount_ = count < 0 ? 0 : count;
         ++version_;
+        if (listener_) [[unlikely]]
+            listener_->RowCountSet(rowCount_);
     }
+    // nullptr: none. The listener must outlive its time as the store's listener.
+    void SetRowCountListener(RowCountListener* listener) { listener_ = listener; }
 
     // Any cell with column and row >= 0 may be written, inside the counts or not; a cell with
     // a negative column or row is not stored. A run writes millions of short texts, so the
@@ -60,6 +108,10 @@ public:
     // The text of a cell; the empty text for one never written. Valid until the next change.
     std::string_view Cell(int column, int row) const;
 
+    // Takes the cells of a group of rows out: in the store they are empty from now on, as if
+    // never written, until they are written again.
+    RowGroup TakeRowGroup(int group);
+
     // Every cell loses its text; the counts stay.
     void Clear();
 
@@ -74,10 +126,8 @@ private:
     struct Slot {
         std::uint8_t bytes[8];
     };
-    using Chunk = Slot*;  // kRowsPerChunk slots in the pool, or nullptr
+    using Chunk = Slot*;  // kRowsPerGroup slots of one column, or nullptr
     static constexpr std::size_t kInlineMax = 7;
-    static constexpr int kRowsPerChunkShift = 10;
-    static constexpr int kRowsPerChunk = 1 << kRowsPerChunkShift;
 
     // The slot of a cell whose chunk exists, or nullptr (also for a negative column or row).
     Slot* ExistingSlot(int column, int row) const
@@ -86,11 +136,11 @@ private:
         if (c >= columns_.size() || row < 0) [[unlikely]]
             return nullptr;
         const std::vector<Chunk>& chunks = columns_[c];
-        const auto index = static_cast<std::size_t>(row) >> kRowsPerChunkShift;
+        const auto index = static_cast<std::size_t>(row) >> kRowsPerGroupShift;
         if (index >= chunks.size()) [[unlikely]]
             return nullptr;
         Slot* chunk = chunks[index];
-        return chunk ? chunk + (row & (kRowsPerChunk - 1)) : nullptr;
+        return chunk ? chunk + (row & (kRowsPerGroup - 1)) : nullptr;
     }
 
     static void StoreInline(Slot& slot, std::string_view text)
@@ -110,19 +160,21 @@ private:
             to[size - 1] = static_cast<std::uint8_t>(from[size - 1]);
         }
     }
+    // The text of a slot whose longer texts are in `arena` (which may be nullptr).
+    static std::string_view TextOf(const Slot& slot, const Arena* arena);
 
     Slot* NewSlot(int column, int row);
     void SetCellElsewhere(int column, int row, std::string_view text);
+    Arena& ArenaOf(int row);
 
-    // The memory of the chunks and of the arena's blocks, freed together.
-    struct Pool;
-    // The texts that do not fit in a slot.
-    struct Arena;
-    // columns_[c][row >> kRowsPerChunkShift] holds the chunk of column c with that row.
+    // The chunks and the arenas' blocks come from the pool, and go back to it.
+    std::shared_ptr<Pool> pool_;
+    // columns_[c][group] holds the chunk of column c with the rows of that group.
     std::vector<std::vector<Chunk>> columns_;
-    std::unique_ptr<Pool> pool_;
-    std::unique_ptr<Arena> arena_;
+    // The texts that do not fit in a slot, for each group of rows.
+    std::vector<std::unique_ptr<Arena>> arenas_;
     int columnCount_ = 0;
     int rowCount_ = 0;
     std::uint64_t version_ = 0;
+    RowCountListener* listener_ = nullptr;
 };

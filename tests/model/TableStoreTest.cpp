@@ -1,8 +1,10 @@
 // The compact results table: texts of every length come back unchanged, cells live outside
-// the counts, emptying forgets everything, and a row of a run costs a bounded number of bytes.
+// the counts, emptying forgets everything, a row of a run costs a bounded number of bytes, and
+// a group of rows taken out reads alone, on another thread too, and gives its memory back.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TableStore.h"
@@ -166,6 +168,130 @@ TEST(TableStoreTest, ARowOfAThreeChannelRunCostsAtMost160BytesAndCostIsLinear)
     EXPECT_NEAR(largePerRow, smallPerRow, smallPerRow * 0.1);
     EXPECT_EQ(large.Cell(4, 399999), "399999,1234");
     EXPECT_EQ(large.Cell(8, 399999), "свободно");
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kGroup = TableStore::kRowsPerGroup;
+
+std::string TextOfCell(int column, int row)
+{
+    switch (column % 4) {
+    case 0:
+        return std::to_string(row);                      // inline
+    case 1:
+        return std::to_string(row) + ",12345678";        // in the arena
+    case 2:
+        return std::string(300, 'a') + std::to_string(row);  // longer than an arena text
+    default:
+        return row % 2 ? "свободно" : "занято";          // shared
+    }
+}
+
+void FillRows(TableStore& store, int first, int count, int columns)
+{
+    for (int row = first; row < first + count; ++row)
+        for (int column = 0; column < columns; ++column)
+            store.SetCell(column, row, TextOfCell(column, row));
+}
+
+TEST(TableStoreRowGroupTest, AGroupTakenOutHoldsItsCellsAndTheStoreNoLonger)
+{
+    TableStore store;
+    FillRows(store, 0, 3 * kGroup, 6);
+    TableStore::RowGroup group = store.TakeRowGroup(1);
+    EXPECT_EQ(group.FirstRow(), kGroup);
+    for (const int row : {kGroup, kGroup + 1, 2 * kGroup - 1})
+        for (int column = 0; column < 6; ++column) {
+            EXPECT_EQ(group.Cell(column, row), TextOfCell(column, row)) << column << "," << row;
+            EXPECT_EQ(store.Cell(column, row), "") << column << "," << row;
+        }
+    for (const int row : {0, kGroup - 1, 2 * kGroup, 3 * kGroup - 1})
+        EXPECT_EQ(store.Cell(1, row), TextOfCell(1, row)) << row;
+    // Outside its rows and columns a group reads empty.
+    EXPECT_EQ(group.Cell(1, kGroup - 1), "");
+    EXPECT_EQ(group.Cell(1, 2 * kGroup), "");
+    EXPECT_EQ(group.Cell(6, kGroup), "");
+    EXPECT_EQ(group.Cell(-1, kGroup), "");
+    // Rows taken out can be written again.
+    store.SetCell(1, kGroup + 5, "снова1234");
+    EXPECT_EQ(store.Cell(1, kGroup + 5), "снова1234");
+    EXPECT_EQ(group.Cell(1, kGroup + 5), TextOfCell(1, kGroup + 5));
+    // Groups never written, or past the end, are empty.
+    EXPECT_EQ(store.TakeRowGroup(7).Cell(0, 7 * kGroup), "");
+    EXPECT_EQ(store.TakeRowGroup(-1).Cell(0, 0), "");
+}
+
+TEST(TableStoreRowGroupTest, MemoryOfGroupsTakenOutAndDestroyedIsUsedAgain)
+{
+    TableStore store;
+    FillRows(store, 0, 4 * kGroup, 6);
+    for (int g = 0; g < 4; ++g)
+        store.TakeRowGroup(g);  // destroyed at once
+    const std::size_t afterFour = store.MemoryBytes();
+    FillRows(store, 4 * kGroup, 4 * kGroup, 6);
+    for (int g = 4; g < 8; ++g)
+        store.TakeRowGroup(g);
+    // Only the bookkeeping of the later groups grows; the blocks are the same ones.
+    EXPECT_LT(store.MemoryBytes(), afterFour + 4096);
+}
+
+TEST(TableStoreRowGroupTest, AGroupOutlivesTheStoresEmptyingAndTheStoreItself)
+{
+    auto store = std::make_unique<TableStore>();
+    FillRows(*store, 0, kGroup, 4);
+    TableStore::RowGroup group = store->TakeRowGroup(0);
+    store->Clear();
+    FillRows(*store, 0, kGroup, 4);
+    store.reset();
+    EXPECT_EQ(group.Cell(1, 7), TextOfCell(1, 7));
+    EXPECT_EQ(group.Cell(2, 9), TextOfCell(2, 9));
+    TableStore::RowGroup moved = std::move(group);
+    EXPECT_EQ(moved.Cell(3, 10), TextOfCell(3, 10));
+}
+
+// The way smo-cli streams a table: each group is read on another thread while the store goes
+// on writing the rows after it.
+TEST(TableStoreRowGroupTest, GroupsReadOnAnotherThreadWhileLaterRowsAreWritten)
+{
+    TableStore store;
+    std::vector<std::thread> readers;
+    std::vector<int> mismatches(8, 0);
+    for (int g = 0; g < 8; ++g) {
+        FillRows(store, g * kGroup, kGroup, 6);
+        if (g == 0)
+            continue;
+        readers.emplace_back([group = store.TakeRowGroup(g - 1), &mismatch = mismatches[g - 1]] {
+            for (int row = group.FirstRow(); row < group.FirstRow() + kGroup; ++row)
+                for (int column = 0; column < 6; ++column)
+                    mismatch += group.Cell(column, row) != TextOfCell(column, row);
+        });
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(mismatches, std::vector<int>(8, 0));
+    EXPECT_EQ(store.Cell(5, 8 * kGroup - 1), TextOfCell(5, 8 * kGroup - 1));
+}
+
+struct RecordedCounts : TableStore::RowCountListener {
+    void RowCountSet(int count) override { counts.push_back(count); }
+    std::vector<int> counts;
+};
+
+TEST(TableStoreRowGroupTest, TheListenerHearsEveryRowCount)
+{
+    TableStore store;
+    RecordedCounts listener;
+    store.SetRowCount(1);
+    store.SetRowCountListener(&listener);
+    store.SetRowCount(2);
+    store.SetRowCount(-4);
+    store.SetRowCount(2);
+    store.SetRowCountListener(nullptr);
+    store.SetRowCount(3);
+    EXPECT_EQ(listener.counts, (std::vector<int>{2, 0, 2}));
 }
 
 }  // namespace
