@@ -188,11 +188,15 @@ void PutString(Writer& writer, std::string_view text)
 
 unsigned WorkerCount(int blocks)
 {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min({cores, kMaxWorkers, static_cast<unsigned>(std::max(blocks, 1))});
+    return std::min(OutputWorkers(), static_cast<unsigned>(std::max(blocks, 1)));
 }
 
 }  // namespace
+
+unsigned OutputWorkers()
+{
+    return std::min(std::max(1u, std::thread::hardware_concurrency()), kMaxWorkers);
+}
 
 OutBuffer::OutBuffer(std::FILE* file, std::size_t capacity)
     : file_(file), data_(new char[capacity]), capacity_(capacity)
@@ -339,28 +343,47 @@ void WriteRowBlocks(int rows, int rowsPerBlock, unsigned workers, const FormatRo
         std::rethrow_exception(failure);
 }
 
-void WriteCsv(const RunRecord& record, OutBuffer& out)
+std::string CsvHeader(const RunRecord& record)
+{
+    const std::vector<std::string> captions = CaptionsFor(record);
+    std::string header;
+    TextBlock block(header);
+    PutCsvLine(
+        ColumnCount(record),
+        [&](int c) { return std::string_view(captions[static_cast<std::size_t>(c)]); }, block);
+    return header;
+}
+
+void FormatCsvRows(const TableStore& table, int columns, int begin, int end, std::string& text)
+{
+    TextBlock block(text);
+    for (int r = begin; r < end; ++r)
+        PutCsvLine(columns, [&](int c) { return table.Cell(c, r); }, block);
+}
+
+void FormatCsvRows(const TableStore::RowGroup& group, int columns, int begin, int end,
+                   std::string& text)
+{
+    TextBlock block(text);
+    for (int r = begin; r < end; ++r)
+        PutCsvLine(columns, [&](int c) { return group.Cell(c, r); }, block);
+}
+
+void WriteCsv(const RunRecord& record, OutBuffer& out, int firstRow)
 {
     if (!record.prepared)
         return;
     const TableStore& table = *record.table;
     const int columns = ColumnCount(record);
-    const std::vector<std::string> captions = CaptionsFor(record);
-    std::string header;
-    {
-        TextBlock block(header);
-        PutCsvLine(
-            columns, [&](int c) { return std::string_view(captions[static_cast<std::size_t>(c)]); },
-            block);
+    if (firstRow <= 0) {
+        firstRow = 0;
+        out.Append(CsvHeader(record));
     }
-    out.Append(header);
-    const int rows = RowCount(record);
+    const int rows = std::max(RowCount(record) - firstRow, 0);
     WriteRowBlocks(
         rows, kRowsPerBlock, WorkerCount(rows / kRowsPerBlock),
         [&](int begin, int end, std::string& text) {
-            TextBlock block(text);
-            for (int r = begin; r < end; ++r)
-                PutCsvLine(columns, [&](int c) { return table.Cell(c, r); }, block);
+            FormatCsvRows(table, columns, firstRow + begin, firstRow + end, text);
         },
         out);
 }

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-class TableStore;
+#include "TableStore.h"
 
 // Everything a run shows, as the window would show it; what the run never reached is empty.
 struct RunRecord {
@@ -92,7 +92,17 @@ std::size_t CharacterCount(std::string_view text);
 
 // The table as CSV: the captions as the first line, then one line per row; RFC 4180 quoting
 // (a field with a comma, quote, CR or LF is quoted, quotes doubled) and CR LF line ends.
-void WriteCsv(const RunRecord& record, OutBuffer& out);
+// From firstRow on, without the captions, when firstRow > 0: the rows before are written.
+void WriteCsv(const RunRecord& record, OutBuffer& out, int firstRow = 0);
+// The captions' line of WriteCsv.
+std::string CsvHeader(const RunRecord& record);
+// Lines of rows [begin, end) of WriteCsv, from a table or from a group of rows taken out of
+// it, into text (which is overwritten).
+void FormatCsvRows(const TableStore& table, int columns, int begin, int end, std::string& text);
+void FormatCsvRows(const TableStore::RowGroup& group, int columns, int begin, int end,
+                   std::string& text);
+// The number of threads that format rows: the processors, at most eight.
+unsigned OutputWorkers();
 
 // The echoes, the table in aligned columns under its captions, the counts, the reports and
 // the error, each where the run reached it.

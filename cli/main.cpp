@@ -1,5 +1,6 @@
 // smo-cli: one run of the model from the command line, exactly as the start button and one
 // showing of the results window do it, printed as aligned text, CSV or one JSON object.
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <CLI/CLI.hpp>
 
 #include "Cp1251.h"
+#include "CsvStream.h"
 #include "Errors.h"
 #include "ManualFile.h"
 #include "NumberText.h"
@@ -29,6 +31,10 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitRunError = 1;
 constexpr int kExitRefused = 2;  // a refusal by the checks, or a usage error
+
+// Enough to keep up with a run by hand from a file, leaving processors to the run itself and
+// to the reading of its numbers.
+constexpr unsigned kMaxStreamWorkers = 4;
 
 constexpr const char* kFormatText = "text";
 constexpr const char* kFormatCsv = "csv";
@@ -215,6 +221,12 @@ int RunCommandLine(int argc, char** argv)
     environment.clock = [seconds] { return seconds; };
     environment.maxRequests = maxRequests;
 
+    // The CSV of a long run goes out while the run goes; the other forms need the whole table.
+    OutBuffer out(stdout);
+    std::optional<CsvStream> csv;
+    if (format == kFormatCsv)
+        csv.emplace(record, table, out, std::min(OutputWorkers(), kMaxStreamWorkers));
+
     int status = kExitOk;
     try {
         record.end = EndName(RunModel(parameters, environment).end);
@@ -227,19 +239,15 @@ int RunCommandLine(int argc, char** argv)
         return kExitRunError;
     }
 
-    bool written = true;
-    {
-        OutBuffer out(stdout);
-        if (format == kFormatJson) {
-            WriteJson(record, out);
-        } else if (format == kFormatCsv) {
-            WriteCsv(record, out);
-        } else {
-            WriteText(record, out);
-        }
-        out.Flush();
-        written = out.Ok();
+    if (csv) {
+        csv->Finish();
+    } else if (format == kFormatJson) {
+        WriteJson(record, out);
+    } else {
+        WriteText(record, out);
     }
+    out.Flush();
+    const bool written = out.Ok();
     if (format == kFormatCsv) {
         // The table alone goes to standard output; what the window shows besides it in boxes
         // goes to the error stream.

@@ -355,6 +355,8 @@ std::size_t TableStore::MemoryBytes() const
     return bytes + pool_->MemoryBytes();
 }
 
+TableStore::RowGroup::RowGroup() = default;
+
 TableStore::RowGroup::~RowGroup() { Release(); }
 
 TableStore::RowGroup::RowGroup(RowGroup&& other) noexcept = default;

@@ -40,7 +40,7 @@ public:
     // it is destroyed, on whatever thread.
     class RowGroup {
     public:
-        RowGroup() = default;
+        RowGroup();
         ~RowGroup();
         RowGroup(RowGroup&& other) noexcept;
         RowGroup& operator=(RowGroup&& other) noexcept;
