@@ -10,6 +10,8 @@ constexpr int kRowsPerGroup = TableStore::kRowsPerGroup;
 // Groups taken out and not yet written, for each worker: past it the run waits for the
 // writing, so that a slow reader of the output does not make the table grow without end.
 constexpr std::int64_t kGroupsInFlightPerWorker = 8;
+// Workers are woken for every few groups, not for each: a wake-up costs the run a system call.
+constexpr std::int64_t kGroupsPerWakeUp = 4;
 
 }  // namespace
 
@@ -56,16 +58,22 @@ void CsvStream::RowCountSet(int count)
     while (complete >= std::int64_t{nextGroup_ + 1} * kRowsPerGroup) {
         TableStore::RowGroup group = table_.TakeRowGroup(nextGroup_);
         std::unique_lock lock(mutex_);
-        progressed_.wait(lock, [&] {
+        const auto room = [&] {
             return stop_ || failure_ ||
                    nextGroup_ - written_ < kGroupsInFlightPerWorker * workerCount_;
-        });
+        };
+        if (!room()) {
+            jobQueued_.notify_all();  // the groups not yet woken for must go out first
+            progressed_.wait(lock, room);
+        }
         if (stop_ || failure_)
             return;  // Finish tells the failure
         jobs_.push_back({nextGroup_, std::move(group)});
         ++nextGroup_;
+        const bool wake = nextGroup_ % kGroupsPerWakeUp == 0;
         lock.unlock();
-        jobQueued_.notify_one();
+        if (wake)
+            jobQueued_.notify_all();
     }
 }
 
@@ -113,6 +121,7 @@ void CsvStream::Work()
 void CsvStream::Finish()
 {
     table_.SetRowCountListener(nullptr);
+    jobQueued_.notify_all();  // for the groups taken since the last wake-up
     {
         std::unique_lock lock(mutex_);
         progressed_.wait(lock, [&] { return failure_ || written_ == nextGroup_; });

@@ -432,6 +432,7 @@ std::optional<double> ManualFile::Draw(bool /*showDialog*/)
 {
     const std::uint32_t at = drawnHere_;
     WaitForLines(1);
+    __builtin_prefetch(&ring_[(at + kPrefetchLines) % kRingSize]);
     const AheadLine& line = ring_[at % kRingSize];
     if (line.kind == AheadLine::Kind::End)
         return std::nullopt;  // and again at every later draw

@@ -95,8 +95,13 @@ private:
         Kind kind = Kind::Line;
         bool converted = false;  // value holds the line converted with readSeparator_
     };
-    static constexpr std::uint32_t kRingSize = 4096;  // a power of two
+    // A full ring waits until half of it is drawn: the larger the ring, the fewer wake-ups.
+    static constexpr std::uint32_t kRingSize = 16384;  // a power of two
     static constexpr std::uint32_t kPublishEvery = 64;  // lines, and draws
+    // The lines were written on the reading thread's processor: the draws ask for them this
+    // far ahead, so that they are in this processor's cache when they are drawn or looked at
+    // ahead by Upcoming.
+    static constexpr std::uint32_t kPrefetchLines = 32;
 
     void ReadLines();
     double Convert(std::string_view line, char separator) const;
