@@ -10,7 +10,9 @@ constexpr int kRowsPerGroup = TableStore::kRowsPerGroup;
 // Groups taken out and not yet written, for each worker: past it the run waits for the
 // writing, so that a slow reader of the output does not make the table grow without end.
 constexpr std::int64_t kGroupsInFlightPerWorker = 8;
-// Workers are woken for every few groups, not for each: a wake-up costs the run a system call.
+// One worker is woken for every few groups, not for each: a wake-up costs the run a system
+// call, and the processor of a sleeping worker much more. A worker awake takes every group
+// queued before it sleeps again.
 constexpr std::int64_t kGroupsPerWakeUp = 4;
 
 }  // namespace
@@ -73,7 +75,7 @@ void CsvStream::RowCountSet(int count)
         const bool wake = nextGroup_ % kGroupsPerWakeUp == 0;
         lock.unlock();
         if (wake)
-            jobQueued_.notify_all();
+            jobQueued_.notify_one();
     }
 }
 
