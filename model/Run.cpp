@@ -460,6 +460,8 @@ struct Settings {
     int firstChannelColumn = 0;
 };
 
+constexpr int kRowsPrefetched = 16;
+
 // The requests of a run, from the first one to the end steps, once the table is prepared.
 template <class Numbers>
 RunOutcome WorkOutRequests(const Settings& settings, RunEnvironment& environment,
@@ -506,6 +508,10 @@ RunOutcome WorkOutRequests(const Settings& settings, RunEnvironment& environment
             throw Exception("Too many requests for one run (" + IntToStr(k) + ")");
         ++k;
         const int row = k - 1;
+        // Eight slots share a cache line: the lines of a few rows ahead are asked for once per
+        // line, so that the row's first writes do not wait for memory.
+        if ((row & 7) == 0)
+            table.PrefetchRow(row + kRowsPrefetched);
         cells.Integer(kRequestColumn, row, k);
 
         double gap = 0;

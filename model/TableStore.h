@@ -105,6 +105,16 @@ public:
     // The same as SetCell with WordText(word), without looking at the text.
     void SetCell(int column, int row, Word word);
 
+    // Asks the processor to fetch the slots of a row for writing, in every column whose chunk
+    // of that row exists: a run that writes row after row calls it a few rows ahead.
+    void PrefetchRow(int row) const
+    {
+        const auto index = static_cast<std::size_t>(static_cast<unsigned>(row)) >> kRowsPerGroupShift;
+        for (const std::vector<Chunk>& chunks : columns_)
+            if (index < chunks.size() && chunks[index])
+                __builtin_prefetch(chunks[index] + (row & (kRowsPerGroup - 1)), 1);
+    }
+
     // The text of a cell; the empty text for one never written. Valid until the next change.
     std::string_view Cell(int column, int row) const;
 
