@@ -1,6 +1,6 @@
 // The results table: a grid of single-line texts numbered from 0, stored compactly.
 // A cell keeps its text also outside the current row and column counts, until it is
-// overwritten or the table is emptied.
+// overwritten, the table is emptied or the cell's group of rows is taken out.
 #pragma once
 
 #include <cstddef>
