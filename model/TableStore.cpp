@@ -151,7 +151,9 @@ private:
     void Carve(std::size_t bytes)
     {
         std::size_t& carved = bytes == kChunkBytes ? carvedChunks : carvedArenaBlocks;
-        GivenBack(bytes).reserve(carved + 1);
+        std::vector<char*>& given = GivenBack(bytes);
+        if (given.capacity() < carved + 1)
+            given.reserve(std::max(2 * given.capacity(), carved + 1));  // growth stays linear
         ++carved;
     }
 
