@@ -42,13 +42,13 @@ public:
                 numbers_.push_back(index * 0.0001);
     }
     void BeginRun() override { next_ = 0; }
-    std::optional<double> Draw(bool) override
+    DrawnNumber Draw(bool) override
     {
         if (next_ == numbers_.size())
             return std::nullopt;
         return numbers_[next_++];
     }
-    std::optional<double> Upcoming(int ahead) const override
+    DrawnNumber Upcoming(int ahead) const override
     {
         const std::size_t at = next_ + static_cast<std::size_t>(ahead) - 1;
         if (at >= numbers_.size())

@@ -409,10 +409,9 @@ void ManualFile::ReadLines()
     }
 }
 
-std::uint32_t ManualFile::WaitForLines(std::uint32_t count) const
+// Out of line, so that the draws' common case, lines known to be read, stays small.
+[[gnu::noinline]] std::uint32_t ManualFile::WaitForMoreLines(std::uint32_t count) const
 {
-    if (readKnown_ - drawnHere_ >= count)
-        return readKnown_ - drawnHere_;
     readKnown_ = read_.load();
     if (readKnown_ - drawnHere_ < count && !readingEnded_) {
         std::unique_lock lock(mutex_);
@@ -428,7 +427,7 @@ std::uint32_t ManualFile::WaitForLines(std::uint32_t count) const
     return readKnown_ - drawnHere_;
 }
 
-std::optional<double> ManualFile::Draw(bool /*showDialog*/)
+DrawnNumber ManualFile::Draw(bool /*showDialog*/)
 {
     const std::uint32_t at = drawnHere_;
     WaitForLines(1);
@@ -452,7 +451,7 @@ std::optional<double> ManualFile::Draw(bool /*showDialog*/)
     return Convert(text, *decimalSeparator_);
 }
 
-std::optional<double> ManualFile::Upcoming(int ahead) const
+DrawnNumber ManualFile::Upcoming(int ahead) const
 {
     if (ahead < 1 || static_cast<std::uint32_t>(ahead) > kRingSize / 2)
         return std::nullopt;

@@ -81,10 +81,10 @@ public:
     // The next line converted with StrToFloat; an empty line is OK on an empty field, which
     // hands over "1"; the end of the file closes the dialog. A line that does not convert, or a
     // failure to read, is thrown at the draw of that line, whatever was read ahead.
-    std::optional<double> Draw(bool showDialog) override;
+    DrawnNumber Draw(bool showDialog) override;
     // Waits until that line is read, or the file has ended before it. Nothing for a line that
     // does not convert, or that was converted with another separator than the current one.
-    std::optional<double> Upcoming(int ahead) const override;
+    DrawnNumber Upcoming(int ahead) const override;
 
 private:
     // A line read ahead of its draw, or what ended the reading there; its bytes lie beside it
@@ -107,7 +107,13 @@ private:
     double Convert(std::string_view line, char separator) const;
     // Waits until `count` lines from the next draw's on are read, or the reading has ended;
     // gives how many are read.
-    std::uint32_t WaitForLines(std::uint32_t count) const;
+    std::uint32_t WaitForLines(std::uint32_t count) const
+    {
+        if (readKnown_ - drawnHere_ >= count) [[likely]]
+            return readKnown_ - drawnHere_;
+        return WaitForMoreLines(count);
+    }
+    std::uint32_t WaitForMoreLines(std::uint32_t count) const;
     void PublishRead(std::uint32_t read);
     void PublishDrawn();
     void WakeTheOtherSide() const;

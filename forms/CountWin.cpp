@@ -105,7 +105,7 @@ public:
     {
     }
     void BeginRun() override { numbers_.BeginRun(); }
-    std::optional<double> Draw(bool showDialog) override
+    DrawnNumber Draw(bool showDialog) override
     {
         beforeWait_();
         return numbers_.Draw(showDialog);

@@ -184,7 +184,7 @@ public:
         ManualInputClosed = false;
     }
 
-    std::optional<double> Draw(bool showDialog) override
+    DrawnNumber Draw(bool showDialog) override
     {
         if (RndNumbers == nullptr)
             return std::nullopt;

@@ -265,7 +265,7 @@ public:
     // False when the user has closed the dialog.
     bool Draw(const Scale& scale, bool showDialog, int column, int row, double& value)
     {
-        const std::optional<double> ri = source_.Draw(showDialog);
+        const DrawnNumber ri = source_.Draw(showDialog);
         if (!ri)
             return false;
         if (!(*ri > 0.0)) [[unlikely]] {  // zero, negative or NAN: worked out every time
@@ -277,7 +277,7 @@ public:
         // past leaves them, so a search would mostly wait for memory. A source that holds the
         // numbers ahead lets their entries come in while this one and the next few are worked
         // out.
-        if (const std::optional<double> upcoming = source_.Upcoming(kPrefetchAhead);
+        if (const DrawnNumber upcoming = source_.Upcoming(kPrefetchAhead);
             upcoming && *upcoming > 0.0)
             kept.Prefetch(*upcoming);
         // Looked up after the wait: the separator may have changed during it.

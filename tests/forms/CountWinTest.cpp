@@ -36,7 +36,7 @@ const double kUnitGap = std::exp(-1.0);
 class ScriptedNumbers : public NumberSource {
 public:
     std::vector<double> numbers;
-    std::optional<double> rest;  // given after the script, when set
+    DrawnNumber rest;  // given after the script, when set
     std::function<void(int draw)> onWait;
     int draws = 0;
     int runs = 0;
@@ -46,7 +46,7 @@ public:
         ++runs;
         draws = 0;
     }
-    std::optional<double> Draw(bool) override
+    DrawnNumber Draw(bool) override
     {
         const int draw = draws++;
         if (onWait)

@@ -100,7 +100,7 @@ class UserSource : public NumberSource {
 public:
     explicit UserSource(User& user) : user_(user) {}
     void BeginRun() override { ManualNumberSource().BeginRun(); }
-    std::optional<double> Draw(bool showDialog) override
+    DrawnNumber Draw(bool showDialog) override
     {
         struct Waiting {
             User& user;
@@ -236,7 +236,7 @@ class WatchedSource : public NumberSource {
 public:
     explicit WatchedSource(NumberSource& source) : source_(source) {}
     void BeginRun() override { source_.BeginRun(); }
-    std::optional<double> Draw(bool showDialog) override
+    DrawnNumber Draw(bool showDialog) override
     {
         asked.push_back(showDialog);
         wasVisible.push_back(RndNumbers->isVisible());
@@ -388,7 +388,7 @@ TEST_F(RandomNumbersSelectTest, FirstShowLoadsTheFileWithNothingSelected)
 {
     WriteFile("rndnum.txt", "0,5\r\n0,25\n  \r\rlast");
     user_.Then([] { PressOk(); });
-    const std::optional<double> number = source_.Draw(true);
+    const DrawnNumber number = source_.Draw(true);
     ASSERT_TRUE(number.has_value());
     EXPECT_EQ(*number, 1.0);
     EXPECT_TRUE(RndNumbers->isVisible());
@@ -435,7 +435,7 @@ TEST_F(RandomNumbersSelectTest, MissingFileIsReportedAndTheDialogShowsAnyway)
     // The first time the list stays empty; the user types a number instead.
     user_.Then([] { Type("0,5"); });
     user_.Then([] { PressOk(); });
-    const std::optional<double> number = source_.Draw(true);
+    const DrawnNumber number = source_.Draw(true);
     EXPECT_EQ(BoxTexts(), std::vector<QString>({"Cannot open file rndnum.txt."}));
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].icon, BoxIcon::Stop);
@@ -526,7 +526,7 @@ TEST_F(RandomNumbersSelectTest, PressLeavingNoSelectionReportsTheListIndex)
         // The run keeps waiting after the box: the press is followed by OK on the same text.
         user_.Then(c.press);
         user_.Then([] { PressOk(); });
-        const std::optional<double> number = source_.Draw(true);
+        const DrawnNumber number = source_.Draw(true);
         ASSERT_EQ(boxes_.shown.size(), 1u);
         EXPECT_EQ(boxes_.shown[0].text, "List index out of bounds (-1)");
         EXPECT_EQ(boxes_.shown[0].icon, BoxIcon::Stop);
@@ -558,7 +558,7 @@ TEST_F(RandomNumbersSelectTest, OkHandsOverTheFieldAndKeepsTheDialogOpen)
     WriteFile("rndnum.txt", "0,5\r\n0,25\r\n");
     user_.Then([] { PressLine(1); });
     user_.Then([] { PressOk(); });
-    std::optional<double> number = source_.Draw(true);
+    DrawnNumber number = source_.Draw(true);
     ASSERT_TRUE(number.has_value());
     EXPECT_EQ(*number, 0.25);
     EXPECT_TRUE(RndNumbers->isVisible());
@@ -577,7 +577,7 @@ TEST_F(RandomNumbersSelectTest, OkOnAnEmptyFieldPutsOneBack)
     user_.Then([] { Type(""); });
     user_.Then([] { PressOk(); });
     WriteFile("rndnum.txt", "0,5\r\n");
-    const std::optional<double> number = source_.Draw(true);
+    const DrawnNumber number = source_.Draw(true);
     ASSERT_TRUE(number.has_value());
     EXPECT_EQ(*number, 1.0);
     EXPECT_EQ(RndNumbers->RndNum->text(), "1");
@@ -676,7 +676,7 @@ TEST_F(RandomNumbersSelectTest, FieldTextLastsFromRunToRun)
     ASSERT_TRUE(source_.Draw(true));
     RndNumbers->hide();
     user_.Then([] { PressOk(); });
-    const std::optional<double> number = source_.Draw(true);
+    const DrawnNumber number = source_.Draw(true);
     EXPECT_EQ(SelectedRow(), -1);
     EXPECT_EQ(RndNumbers->RndNum->text(), "0,25");
     ASSERT_TRUE(number.has_value());
@@ -704,7 +704,7 @@ class ScriptedSource : public NumberSource {
 public:
     explicit ScriptedSource(std::vector<std::string> texts) : texts_(texts.begin(), texts.end()) {}
     void BeginRun() override {}
-    std::optional<double> Draw(bool) override
+    DrawnNumber Draw(bool) override
     {
         if (texts_.empty())
             return std::nullopt;

@@ -106,7 +106,7 @@ public:
         log.push_back("finish " + std::to_string(served) + " " + std::to_string(refused));
     }
     void BeginRun() override { log.push_back("begin"); }
-    std::optional<double> Draw(bool showDialog) override
+    DrawnNumber Draw(bool showDialog) override
     {
         log.push_back(showDialog ? "show" : "wait");
         if (onDraw)
@@ -614,7 +614,7 @@ TEST(RunTest, SeparatorIsReadAtEveryConversion)
 // right or wrong, changes nothing.
 class HintingHarness : public Harness {
 public:
-    std::optional<double> Upcoming(int ahead) const override
+    DrawnNumber Upcoming(int ahead) const override
     {
         constexpr double kHints[] = {0.5, 0.0, -1.0, 1e300, 0.25};
         return kHints[static_cast<std::size_t>(ahead + hints_++) % std::size(kHints)];
@@ -708,7 +708,7 @@ TEST(RunTest, ManyDistinctNumbersByHandKeepTheirTexts)
 class GeneratorAsSource : public Harness {
 public:
     Generator own;
-    std::optional<double> Draw(bool) override { return own.Next(); }
+    DrawnNumber Draw(bool) override { return own.Next(); }
 };
 
 TEST(RunTest, GeneratedRunEqualsTheSameNumbersHandedOver)
