@@ -229,6 +229,16 @@ TEST_F(NumbersFile, EncodingIsDecidedOverTheWholeFileAcrossReadBlocks)
     EXPECT_FALSE(ManualFile(Write(ascii + "\x80" + ascii), &separator_).IsUtf8());
 }
 
+TEST_F(NumbersFile, AFileThatCannotBeReadIsRefusedAtOnce)
+{
+    try {
+        ManualFile numbers("/tmp", &separator_);
+        ADD_FAILURE() << "no error";
+    } catch (const ManualFileError& error) {
+        EXPECT_STREQ(error.what(), "cannot read '/tmp': Is a directory");
+    }
+}
+
 TEST_F(NumbersFile, MissingFileIsRefusedWithItsName)
 {
     try {
