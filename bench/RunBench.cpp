@@ -113,6 +113,14 @@ void BM_GeneratedRuns(benchmark::State& state)
 }
 BENCHMARK(BM_GeneratedRuns)->Unit(benchmark::kMillisecond);
 
+// Requests per second, and the rows of the last run with their bytes each.
+void ReportLongRun(benchmark::State& state, std::int64_t requests, const TableStore& table)
+{
+    state.SetItemsProcessed(requests);
+    state.counters["rows"] = table.RowCount();
+    state.counters["bytes/row"] = static_cast<double>(table.MemoryBytes()) / table.RowCount();
+}
+
 // One long generated run, cut at a request limit or not: cost per request and bytes per row
 // should not depend on the length.
 void BM_GeneratedLongRun(benchmark::State& state)
@@ -127,10 +135,7 @@ void BM_GeneratedLongRun(benchmark::State& state)
         RunModel(parameters, environment);
         requests += bench.table.RowCount();
     }
-    state.SetItemsProcessed(requests);
-    state.counters["rows"] = bench.table.RowCount();
-    state.counters["bytes/row"] =
-        static_cast<double>(bench.table.MemoryBytes()) / bench.table.RowCount();
+    ReportLongRun(state, requests, bench.table);
 }
 BENCHMARK(BM_GeneratedLongRun)->Arg(10000)->Arg(100000)->Arg(0)->Unit(benchmark::kMillisecond);
 
@@ -150,10 +155,7 @@ void BM_ReplayedRun(benchmark::State& state)
         RunModel(parameters, environment);
         requests += bench.table.RowCount();
     }
-    state.SetItemsProcessed(requests);
-    state.counters["rows"] = bench.table.RowCount();
-    state.counters["bytes/row"] =
-        static_cast<double>(bench.table.MemoryBytes()) / bench.table.RowCount();
+    ReportLongRun(state, requests, bench.table);
 }
 BENCHMARK(BM_ReplayedRun)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

@@ -50,8 +50,7 @@ void CsvStream::RowCountSet(int count)
     const std::int64_t complete = std::int64_t{count} - 1;
     if (!record_.prepared || complete < std::int64_t{nextGroup_ + 1} * kRowsPerGroup)
         return;
-    if (!started_) {
-        started_ = true;
+    if (workers_.empty()) {  // the first group: the captions go first
         columns_ = table_.ColumnCount();
         out_.Append(CsvHeader(record_));
         for (unsigned i = 0; i < workerCount_; ++i)
@@ -131,9 +130,6 @@ void CsvStream::Finish()
     Stop();
     if (failure_)
         std::rethrow_exception(failure_);
-    if (!started_) {
-        WriteCsv(record_, out_);
-        return;
-    }
+    // With nothing streamed, from row 0 on: the captions too.
     WriteCsv(record_, out_, nextGroup_ * kRowsPerGroup);
 }

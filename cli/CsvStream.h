@@ -47,7 +47,6 @@ private:
     const unsigned workerCount_;
     int columns_ = 0;
     int nextGroup_ = 0;  // the first group not taken out
-    bool started_ = false;
 
     std::mutex mutex_;
     std::condition_variable jobQueued_;

@@ -354,19 +354,27 @@ std::string CsvHeader(const RunRecord& record)
     return header;
 }
 
-void FormatCsvRows(const TableStore& table, int columns, int begin, int end, std::string& text)
+namespace {
+
+template <typename Cells>
+void FormatCsvRowsOf(const Cells& cells, int columns, int begin, int end, std::string& text)
 {
     TextBlock block(text);
     for (int r = begin; r < end; ++r)
-        PutCsvLine(columns, [&](int c) { return table.Cell(c, r); }, block);
+        PutCsvLine(columns, [&](int c) { return cells.Cell(c, r); }, block);
+}
+
+}  // namespace
+
+void FormatCsvRows(const TableStore& table, int columns, int begin, int end, std::string& text)
+{
+    FormatCsvRowsOf(table, columns, begin, end, text);
 }
 
 void FormatCsvRows(const TableStore::RowGroup& group, int columns, int begin, int end,
                    std::string& text)
 {
-    TextBlock block(text);
-    for (int r = begin; r < end; ++r)
-        PutCsvLine(columns, [&](int c) { return group.Cell(c, r); }, block);
+    FormatCsvRowsOf(group, columns, begin, end, text);
 }
 
 void WriteCsv(const RunRecord& record, OutBuffer& out, int firstRow)

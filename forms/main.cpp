@@ -2,11 +2,8 @@
 // then the message loop until the parameters window is closed. The exit code is always 0.
 #include <exception>
 
-#include "About.h"
 #include "Application.h"
-#include "CountWin.h"
-#include "MainWin.h"
-#include "RandomNumbersSelect.h"
+#include "StartUp.h"
 #include "Titles.h"
 
 int main(int argc, char** argv)
@@ -16,10 +13,7 @@ int main(int argc, char** argv)
     try {
         Application->Initialize();
         Application->SetTitle(QString::fromUtf8(kProgramTitle));
-        Application->CreateForm(MainForm);
-        Application->CreateForm(CountingForm);
-        Application->CreateForm(RndNumbers);
-        Application->CreateForm(AboutWin);
+        CreateTheWindows();
         Application->Run();
     } catch (const std::exception& error) {
         Application->ShowException(error);

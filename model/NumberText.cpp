@@ -305,29 +305,20 @@ constexpr int kQuickScaledHighest = 59;  // up to here the value is scaled up by
 constexpr int kQuickHighest = 127;       // above, the integer value is divided by 10^t
 constexpr int kMaxScale = 32;            // 5^32 x 2^53 < 2^128
 
-constexpr std::array<U128, kMaxScale + 1> MakePowersOfFive()
+// base^0 to base^(count - 1).
+template <std::size_t count>
+constexpr std::array<U128, count> MakePowers(unsigned base)
 {
-    std::array<U128, kMaxScale + 1> powers{};
+    std::array<U128, count> powers{};
     U128 power = 1;
     for (auto& p : powers) {
         p = power;
-        power *= 5;
+        power *= base;
     }
     return powers;
 }
-constexpr auto kPow5 = MakePowersOfFive();
-
-constexpr std::array<U128, 2 * kFormDigits + 4> MakeWidePowersOfTen()
-{
-    std::array<U128, 2 * kFormDigits + 4> powers{};
-    U128 power = 1;
-    for (auto& p : powers) {
-        p = power;
-        power *= 10;
-    }
-    return powers;
-}
-constexpr auto kWidePow10 = MakeWidePowersOfTen();
+constexpr auto kPow5 = MakePowers<kMaxScale + 1>(5);
+constexpr auto kWidePow10 = MakePowers<2 * kFormDigits + 4>(10);
 
 // floor(e2 x log10(2)), exact over the range used here.
 constexpr int FloorLog10OfPowerOfTwo(int e2) { return (e2 * 78913) >> 18; }

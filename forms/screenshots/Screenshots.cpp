@@ -23,6 +23,7 @@
 #include "MainWin.h"
 #include "RandomNumbersSelect.h"
 #include "Scenes.h"
+#include "StartUp.h"
 #include "Titles.h"
 
 namespace {
@@ -232,10 +233,7 @@ int main(int argc, char** argv)
     TApplication application(argc, argv);
     Application->Initialize();
     Application->SetTitle(QString::fromUtf8(kProgramTitle));
-    Application->CreateForm(MainForm);
-    Application->CreateForm(CountingForm);
-    Application->CreateForm(RndNumbers);
-    Application->CreateForm(AboutWin);
+    CreateTheWindows();
 
     std::vector<Scene> scenes = Registry();
     // The scenes of this file first (the windows as they come up), then the others by file.

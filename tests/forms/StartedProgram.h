@@ -22,6 +22,7 @@
 #include "Dialogs.h"
 #include "MainWin.h"
 #include "RandomNumbersSelect.h"
+#include "StartUp.h"
 #include "Titles.h"
 
 // The captions of the installation, as code page 1251 bytes.
@@ -87,10 +88,7 @@ protected:
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(lambdaFile->data(), static_cast<qint64>(lambdaFile->size()));
         }
-        Application->CreateForm(MainForm);
-        Application->CreateForm(CountingForm);
-        Application->CreateForm(RndNumbers);
-        Application->CreateForm(AboutWin);
+        CreateTheWindows();
     }
 
     // Shows the parameters window and makes it the active window, as Run does at first.
