@@ -4,6 +4,7 @@ BUILD     ?= build
 ASAN      ?= build-asan
 PACKAGES  := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins \
              libgl-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev rapidjson-dev \
+             libboost-math-dev \
              fonts-dejavu-core fonts-liberation2 fonts-urw-base35 xvfb xauth imagemagick
 CMAKE_FLAGS ?=
 

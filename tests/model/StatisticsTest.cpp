@@ -1,0 +1,97 @@
+// Sample statistics: Student's quantile against the tables, samples worked by hand, the small
+// samples that give no interval, and sums that keep their digits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "Statistics.h"
+
+namespace {
+
+TEST(StatisticsTest, StudentQuantileMatchesTheTables)
+{
+    struct Case {
+        std::int64_t degreesOfFreedom;
+        double t;  // the 0.975 quantile to four decimals
+    };
+    const Case cases[] = {
+        {1, 12.7062}, {2, 4.3027}, {4, 2.7764}, {9, 2.2622},
+        {30, 2.0423}, {199, 1.9720}, {1000000, 1.9600},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(StudentQuantile(0.975, c.degreesOfFreedom), c.t, 5e-5) << c.degreesOfFreedom;
+    EXPECT_NEAR(StudentQuantile(0.5, 7), 0, 1e-15);
+    EXPECT_NEAR(StudentQuantile(0.025, 9), -2.2622, 5e-5);
+    EXPECT_THROW(StudentQuantile(0.975, 0), std::invalid_argument);
+    EXPECT_THROW(StudentQuantile(1.0, 5), std::invalid_argument);
+    EXPECT_THROW(StudentQuantile(0.0, 5), std::invalid_argument);
+}
+
+TEST(StatisticsTest, SamplesWorkedByHand)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        double mean;
+        double stddev;
+        double halfWidth;  // t * stddev / sqrt(K)
+    };
+    const Case cases[] = {
+        // sd = sqrt(1/2), half-width = 12.7062 * sqrt(1/2) / sqrt(2) = 12.7062 / 2.
+        {"two", {0, 1}, 0.5, std::sqrt(0.5), 12.7062047 / 2},
+        // squares 4 + 1 + 0 + 1 + 4 = 10, sd = sqrt(10 / 4); 2.7764451 * sqrt(1/2).
+        {"five", {1, 2, 3, 4, 5}, 3, std::sqrt(2.5), 1.9632432},
+        // squares 9 + 1 + 1 + 1 + 0 + 0 + 4 + 16 = 32, sd = sqrt(32 / 7); 2.3646243 * sd / sqrt 8.
+        {"eight", {2, 4, 4, 4, 5, 5, 7, 9}, 5, std::sqrt(32.0 / 7), 1.7874879},
+        {"same", {0.25, 0.25, 0.25}, 0.25, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const SampleStatistics s = Summarise(c.values);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(s.count, static_cast<std::int64_t>(c.values.size()));
+        ASSERT_TRUE(s.mean && s.stddev && s.ci95);
+        EXPECT_DOUBLE_EQ(*s.mean, c.mean);
+        EXPECT_DOUBLE_EQ(*s.stddev, c.stddev);
+        EXPECT_NEAR(s.ci95->low, c.mean - c.halfWidth, 1e-6);
+        EXPECT_NEAR(s.ci95->high, c.mean + c.halfWidth, 1e-6);
+    }
+}
+
+// One value gives its mean and nothing else, none gives nothing: absent, not a zero or a NAN
+// that a table could show as a figure.
+TEST(StatisticsTest, FewerThanTwoValuesGiveNoSpreadNorInterval)
+{
+    const SampleStatistics none = Summarise({});
+    EXPECT_EQ(none.count, 0);
+    EXPECT_FALSE(none.mean);
+    EXPECT_FALSE(none.stddev);
+    EXPECT_FALSE(none.ci95);
+
+    const std::vector<double> one = {0.375};
+    const SampleStatistics single = Summarise(one);
+    EXPECT_EQ(single.count, 1);
+    ASSERT_TRUE(single.mean);
+    EXPECT_EQ(*single.mean, 0.375);
+    EXPECT_FALSE(single.stddev);
+    EXPECT_FALSE(single.ci95);
+}
+
+TEST(StatisticsTest, SumsKeepTheirDigits)
+{
+    // A plain running sum of a million 0.1 comes to 100000.0000013; the compensated one to the
+    // double nearest the exact sum, so the mean is 0.1 itself.
+    const std::vector<double> tenths(1000000, 0.1);
+    EXPECT_EQ(*Summarise(tenths).mean, 0.1);
+    EXPECT_EQ(*Summarise(tenths).stddev, 0);
+
+    // Large values close together: the mean of the squares minus the square of the mean would
+    // leave nothing of a spread of 1.
+    const std::vector<double> close = {1e9 + 1, 1e9 + 2, 1e9 + 3};
+    const SampleStatistics s = Summarise(close);
+    EXPECT_EQ(*s.mean, 1e9 + 2);
+    EXPECT_EQ(*s.stddev, 1);
+}
+
+}  // namespace
