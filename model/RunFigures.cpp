@@ -50,24 +50,6 @@ void RunFiguresAccumulator::Begin(double totalTime)
     going_.clear();
 }
 
-void RunFiguresAccumulator::Served(double arrival, double end)
-{
-    if (cut_)
-        return;
-    Keep(last_);
-    last_ = {true, true, arrival, end};
-    ++told_;
-}
-
-void RunFiguresAccumulator::Refused(double arrival)
-{
-    if (cut_)
-        return;
-    Keep(last_);
-    last_ = {true, false, arrival, 0};
-    ++told_;
-}
-
 void RunFiguresAccumulator::ZeroDraw(std::int64_t request)
 {
     if (cut_)

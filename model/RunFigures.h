@@ -80,6 +80,26 @@ private:
     std::vector<Going> going_;  // a min-heap by end: the requests kept and still going on
 };
 
+// Inline: called once for every request of every replication; a call of its own costs about a
+// fifth of the time per request.
+inline void RunFiguresAccumulator::Served(double arrival, double end)
+{
+    if (cut_)
+        return;
+    Keep(last_);
+    last_ = {true, true, arrival, end};
+    ++told_;
+}
+
+inline void RunFiguresAccumulator::Refused(double arrival)
+{
+    if (cut_)
+        return;
+    Keep(last_);
+    last_ = {true, false, arrival, 0};
+    ++told_;
+}
+
 // K runs of one channel count, in seed order, beside the theory.
 struct ReplicationSummary {
     int channels = 0;
