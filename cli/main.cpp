@@ -8,7 +8,9 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/mman.h>
@@ -125,10 +127,33 @@ const char* EndName(RunEnd end)
     return "stop";
 }
 
-void PrintLines(const std::vector<std::string>& lines, std::FILE* to)
+// Every line on the error stream names the program, so that a script's log tells whose it is.
+void PrintError(std::string_view text)
+{
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        std::fprintf(stderr, "smo-cli: %.*s\n", static_cast<int>(line.size()), line.data());
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+}
+
+void PrintErrors(const std::vector<std::string>& lines)
 {
     for (const std::string& line : lines)
-        std::fprintf(to, "%s\n", line.c_str());
+        PrintError(line);
+}
+
+// The help or the version text on standard output; a write that fails is told like that of
+// any other output.
+int PrintOutput(const std::string& text)
+{
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        PrintError("the output could not be written");
+        return kExitRunError;
+    }
+    return kExitOk;
 }
 
 int RunCommandLine(int argc, char** argv)
@@ -136,6 +161,8 @@ int RunCommandLine(int argc, char** argv)
     CLI::App app{"One run of the queueing system with refusals, as the start button of the "
                  "parameters window and one showing of the results window do it.",
                  "smo-cli"};
+    app.set_version_flag("--version", std::string("smo-cli ") + SMO_VERSION,
+                         "print the version and exit");
     std::optional<std::string> channels, totalTime, arrivalRate, serviceTime, serviceRate;
     std::optional<std::string> manualPath;
     std::optional<std::int64_t> seed;
@@ -171,8 +198,13 @@ int RunCommandLine(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        const int status = app.exit(error);
-        return status == static_cast<int>(CLI::ExitCodes::Success) ? kExitOk : kExitRefused;
+        std::ostringstream output;
+        std::ostringstream errors;
+        const int status = app.exit(error, output, errors);
+        PrintError(errors.str());
+        if (status != static_cast<int>(CLI::ExitCodes::Success))
+            return kExitRefused;
+        return PrintOutput(output.str());
     }
 
     const char separator = separatorText ? (*separatorText)[0] : LocaleDecimalSeparator();
@@ -198,7 +230,7 @@ int RunCommandLine(int argc, char** argv)
     }
 
     if (const std::optional<std::string> refusal = CheckParameters(parameters, separator)) {
-        std::fprintf(stderr, "%s\n", refusal->c_str());
+        PrintError(*refusal);
         return kExitRefused;
     }
 
@@ -251,9 +283,9 @@ int RunCommandLine(int argc, char** argv)
     if (format == kFormatCsv) {
         // The table alone goes to standard output; what the window shows besides it in boxes
         // goes to the error stream.
-        PrintLines(record.reports, stderr);
+        PrintErrors(record.reports);
         if (record.error)
-            std::fprintf(stderr, "%s\n", record.error->c_str());
+            PrintError(*record.error);
     }
     if (!written) {
         std::fprintf(stderr, "smo-cli: the output could not be written\n");

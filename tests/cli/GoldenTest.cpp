@@ -208,12 +208,11 @@ const std::vector<GoldenCase>& Cases()
 // Names the case in test reports instead of dumping its bytes.
 void PrintTo(const GoldenCase& golden, std::ostream* out) { *out << golden.name; }
 
-class Golden : public ::testing::TestWithParam<GoldenCase> {};
-
-TEST_P(Golden, MatchesReviewedOutput)
+// The case's run in a folder of its own (named after the case and the test), where its numbers
+// file is written first.
+Outcome RunCase(const GoldenCase& golden, const std::string& test)
 {
-    const GoldenCase& golden = GetParam();
-    const std::string work = ::testing::TempDir() + "smo-cli-" + golden.name;
+    const std::string work = ::testing::TempDir() + "smo-cli-" + test + "-" + golden.name;
     std::filesystem::create_directories(work);
     std::vector<std::string> arguments = golden.arguments;
     if (golden.numbersFile) {
@@ -223,7 +222,15 @@ TEST_P(Golden, MatchesReviewedOutput)
             if (word == kNumbersFile)
                 word = path;
     }
-    const std::string actual = Transcript(golden, RunProgram(arguments, golden.standardInput, work));
+    return RunProgram(arguments, golden.standardInput, work);
+}
+
+class Golden : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(Golden, MatchesReviewedOutput)
+{
+    const GoldenCase& golden = GetParam();
+    const std::string actual = Transcript(golden, RunCase(golden, "golden"));
     const std::string goldenPath =
         Environment("SMO_SOURCE_DIR") + "/tests/cli/golden/" + golden.name + ".txt";
     if (!Environment("SMO_REGENERATE_GOLDEN").empty()) {
@@ -231,6 +238,14 @@ TEST_P(Golden, MatchesReviewedOutput)
         GTEST_SKIP() << "wrote " << goldenPath;
     }
     EXPECT_EQ(ReadFile(goldenPath), actual);
+}
+
+// Whatever goes to the error stream, the option parser's words included, names the program.
+TEST_P(Golden, NamesTheProgramOnEveryErrorLine)
+{
+    std::istringstream errors(RunCase(GetParam(), "lines").standardError);
+    for (std::string line; std::getline(errors, line);)
+        EXPECT_EQ(line.rfind("smo-cli: ", 0), 0u) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, Golden, ::testing::ValuesIn(Cases()),
