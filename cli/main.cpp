@@ -185,9 +185,13 @@ int RunCommandLine(int argc, char** argv)
                    "the decimal separator (default: the locale's)")
         ->check(CLI::Validator(
             [](std::string& text) -> std::string {
-                if (text.size() == 1 && text[0] >= 0x20 && text[0] < 0x7F)
-                    return {};
-                return "the separator must be one ASCII character";
+                if (text.size() != 1 || text[0] < 0x20 || text[0] >= 0x7F)
+                    return "the separator must be one ASCII character";
+                // Such a separator would make texts that read two ways ("0-5 " or "-5").
+                if (std::string_view("0123456789Ee+- ").find(text[0]) != std::string_view::npos)
+                    return "'" + text + "' cannot be the separator: digits, E, e, +, - and the "
+                           "blank are parts of numbers";
+                return {};
             },
             "CHAR"));
     app.add_option("--max-requests", maxRequests, "end the run after request N (N >= 1)")

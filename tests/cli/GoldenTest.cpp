@@ -201,6 +201,8 @@ const std::vector<GoldenCase>& Cases()
         {"convert_time_text", {"--seed", "0", "--separator", ",", "--time", "2.5"}, {}, {}},
         {"usage_format", {"--format", "xml"}, {}, {}},
         {"usage_max_requests", {"--max-requests", "0"}, {}, {}},
+        // "0-5 " would read as 0.5 and "-5" as -5: a separator that numbers are made of.
+        {"usage_separator_minus", {"--separator", "-"}, {}, {}},
     };
     return cases;
 }
@@ -250,5 +252,28 @@ TEST_P(Golden, NamesTheProgramOnEveryErrorLine)
 
 INSTANTIATE_TEST_SUITE_P(Cli, Golden, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Digits, the exponent's letters, the signs and the blank belong to numbers: a text such as
+// "0-5 " or " 5" would read two ways. Every other printable character may be the separator.
+TEST(Separator, RefusesThePartsOfNumbers)
+{
+    const std::string work = ::testing::TempDir() + "smo-cli-separator";
+    std::filesystem::create_directories(work);
+    for (const std::string separator : {"0", "5", "9", "E", "e", "+", "-", " "}) {
+        const Outcome outcome = RunProgram({"--separator", separator}, {}, work);
+        EXPECT_EQ(outcome.status, 2) << separator;
+        EXPECT_EQ(outcome.standardOutput, "");
+        EXPECT_EQ(outcome.standardError,
+                  "smo-cli: --separator: '" + separator +
+                      "' cannot be the separator: digits, E, e, +, - and the blank are parts of "
+                      "numbers\nsmo-cli: Run with --help for more information.\n");
+    }
+    for (const std::string separator : {",", ".", ";", "x", "/"}) {
+        const Outcome outcome = RunProgram(
+            {"--separator", separator, "--seed", "0", "--max-requests", "1"}, {}, work);
+        EXPECT_EQ(outcome.status, 0) << separator << ": " << outcome.standardError;
+        EXPECT_EQ(outcome.standardError, "");
+    }
+}
 
 }  // namespace
