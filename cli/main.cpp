@@ -1,6 +1,7 @@
 // smo-cli: one run of the model from the command line, exactly as the start button and one
 // showing of the results window do it, printed as aligned text, CSV or one JSON object.
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -156,6 +157,24 @@ int PrintOutput(const std::string& text)
     return kExitOk;
 }
 
+// CLI11 reads an integer beyond 64 bits as the nearest 64-bit bound; such a number is refused
+// instead, naming the option's range from lowest on. The text is read as CLI11 reads it (any
+// base prefix); one that is no number at all is left to CLI11's conversion and its message.
+CLI::Validator Within64Bits(std::int64_t lowest = std::numeric_limits<std::int64_t>::min())
+{
+    return CLI::Validator(
+        [lowest](std::string& text) -> std::string {
+            errno = 0;
+            char* end = nullptr;
+            std::strtoll(text.c_str(), &end, 0);
+            if (!text.empty() && end == text.c_str() + text.size() && errno == ERANGE)
+                return "Value " + text + " not in range " + std::to_string(lowest) + " to " +
+                       std::to_string(std::numeric_limits<std::int64_t>::max());
+            return {};
+        },
+        "");
+}
+
 int RunCommandLine(int argc, char** argv)
 {
     CLI::App app{"One run of the queueing system with refusals, as the start button of the "
@@ -180,7 +199,8 @@ int RunCommandLine(int argc, char** argv)
                    "text of the service rate (default \"0\" SEP \"5 \")");
     app.add_option("--manual", manualPath,
                    "numbers by hand, one line per press of OK; \"-\" for standard input");
-    app.add_option("--seed", seed, "calendar seconds that seed the generator (default: the clock)");
+    app.add_option("--seed", seed, "calendar seconds that seed the generator (default: the clock)")
+        ->check(Within64Bits());
     app.add_option("--separator", separatorText,
                    "the decimal separator (default: the locale's)")
         ->check(CLI::Validator(
@@ -195,6 +215,7 @@ int RunCommandLine(int argc, char** argv)
             },
             "CHAR"));
     app.add_option("--max-requests", maxRequests, "end the run after request N (N >= 1)")
+        ->check(Within64Bits(1))
         ->check(CLI::Range(std::int64_t{1}, std::numeric_limits<std::int64_t>::max()));
     app.add_option("--format", format, "text, csv or json (default text)")
         ->check(CLI::IsMember({kFormatText, kFormatCsv, kFormatJson}));

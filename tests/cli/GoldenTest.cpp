@@ -201,6 +201,10 @@ const std::vector<GoldenCase>& Cases()
         {"convert_time_text", {"--seed", "0", "--separator", ",", "--time", "2.5"}, {}, {}},
         {"usage_format", {"--format", "xml"}, {}, {}},
         {"usage_max_requests", {"--max-requests", "0"}, {}, {}},
+        // Beyond 64 bits: refused, where the parser alone would take the nearest bound.
+        {"usage_seed_beyond_64_bits", {"--seed", "99999999999999999999"}, {}, {}},
+        {"usage_seed_below_64_bits", {"--seed", "-99999999999999999999"}, {}, {}},
+        {"usage_max_requests_beyond_64_bits", {"--max-requests", "99999999999999999999"}, {}, {}},
         // "0-5 " would read as 0.5 and "-5" as -5: a separator that numbers are made of.
         {"usage_separator_minus", {"--separator", "-"}, {}, {}},
     };
