@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
@@ -175,7 +177,11 @@ CLI::Validator Within64Bits(std::int64_t lowest = std::numeric_limits<std::int64
         "");
 }
 
-int RunCommandLine(int argc, char** argv)
+// A standard stream that the caller closed: the next file the program opens would take its
+// number, and the output would go into that file, or the input come from it.
+bool IsClosed(int descriptor) { return fcntl(descriptor, F_GETFD) == -1 && errno == EBADF; }
+
+int RunCommandLine(int argc, char** argv, bool inputClosed)
 {
     CLI::App app{"One run of the queueing system with refusals, as the start button of the "
                  "parameters window and one showing of the results window do it.",
@@ -244,6 +250,10 @@ int RunCommandLine(int argc, char** argv)
     parameters.lambdaOfServicing = serviceRate ? FieldText(*serviceRate) : defaultRate;
     parameters.manualRndNumbers = manualPath.has_value();
 
+    if (manualPath && *manualPath == "-" && inputClosed) {
+        PrintError("standard input is closed: --manual - has no numbers to read");
+        return kExitRefused;
+    }
     std::optional<ManualFile> manual;
     if (manualPath) {
         try {
@@ -327,8 +337,14 @@ int RunCommandLine(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before anything opens a file, which would take the number of a closed stream.
+    const bool inputClosed = IsClosed(STDIN_FILENO);
+    if (IsClosed(STDOUT_FILENO)) {
+        PrintError("standard output is closed: the results have nowhere to go");
+        return kExitRefused;
+    }
     try {
-        return RunCommandLine(argc, argv);
+        return RunCommandLine(argc, argv, inputClosed);
     } catch (const std::exception& error) {
         // Out of memory and the like: told on the error stream, never taken for success.
         std::fprintf(stderr, "smo-cli: %s\n", error.what());

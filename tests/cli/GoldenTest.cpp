@@ -22,11 +22,16 @@ namespace {
 // Stands in the arguments for the path of the case's numbers file.
 constexpr const char* kNumbersFile = "NUMBERS";
 
+// Standard input from a pipe and both output streams into files, or else one of them closed
+// by the caller, or standard output into a device that takes no byte.
+enum class Streams { Usual, InputClosed, OutputClosed, OutputFull };
+
 struct GoldenCase {
     const char* name;
     std::vector<std::string> arguments;
     std::optional<std::string> numbersFile;    // written to a file named by kNumbersFile
-    std::optional<std::string> standardInput;  // fed through a pipe
+    std::optional<std::string> standardInput;  // fed through a pipe (never with InputClosed)
+    Streams streams = Streams::Usual;
 };
 
 struct Outcome {
@@ -57,7 +62,7 @@ void WriteFile(const std::string& path, const std::string& bytes)
 
 // The program with the arguments, its output streams caught in files, its input from a pipe.
 Outcome RunProgram(const std::vector<std::string>& arguments, const std::optional<std::string>& input,
-            const std::string& workDirectory)
+            const std::string& workDirectory, Streams streams = Streams::Usual)
 {
     const std::string program = Environment("SMO_BIN_DIR") + "/smo-cli";
     const std::string outPath = workDirectory + "/stdout";
@@ -79,8 +84,13 @@ Outcome RunProgram(const std::vector<std::string>& arguments, const std::optiona
         close(pipeEnds[1]);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, STDOUT_FILENO);
+        dup2(streams == Streams::OutputFull ? open("/dev/full", O_WRONLY) : out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
+        // Closed last, so that no file opened here takes the number.
+        if (streams == Streams::InputClosed)
+            close(STDIN_FILENO);
+        if (streams == Streams::OutputClosed)
+            close(STDOUT_FILENO);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -123,6 +133,12 @@ std::string Transcript(const GoldenCase& golden, const Outcome& outcome)
         text += ' ';
         text += Quoted(word);
     }
+    if (golden.streams == Streams::InputClosed)
+        text += " <&-";
+    else if (golden.streams == Streams::OutputClosed)
+        text += " >&-";
+    else if (golden.streams == Streams::OutputFull)
+        text += " >/dev/full";
     text += "\nexit status ";
     text += std::to_string(outcome.status);
     text += "\n--- stdout\n";
@@ -207,6 +223,29 @@ const std::vector<GoldenCase>& Cases()
         {"usage_max_requests_beyond_64_bits", {"--max-requests", "99999999999999999999"}, {}, {}},
         // "0-5 " would read as 0.5 and "-5" as -5: a separator that numbers are made of.
         {"usage_separator_minus", {"--separator", "-"}, {}, {}},
+        // The help and the version fail like any other output that cannot be written.
+        {"help_full", {"--help"}, {}, {}, Streams::OutputFull},
+        {"version_full", {"--version"}, {}, {}, Streams::OutputFull},
+        {"run_full_json", {"--seed", "0", "--separator", ",", "--max-requests", "1", "--format",
+                           "json"}, {}, {}, Streams::OutputFull},
+        // A closed standard output, whose number the copy of standard input would take. (No
+        // input is fed: the program ends before reading it.)
+        {"closed_output_json",
+         {"--manual", "-", "--separator", ",", "--seed", "0", "--format", "json"},
+         {},
+         {},
+         Streams::OutputClosed},
+        {"closed_input_manual_json",
+         {"--manual", "-", "--separator", ",", "--seed", "0", "--format", "json"},
+         {},
+         {},
+         Streams::InputClosed},
+        // Standard input is read only for --manual -.
+        {"closed_input_json",
+         {"--seed", "0", "--separator", ",", "--max-requests", "1", "--format", "json"},
+         {},
+         {},
+         Streams::InputClosed},
     };
     return cases;
 }
@@ -228,7 +267,7 @@ Outcome RunCase(const GoldenCase& golden, const std::string& test)
             if (word == kNumbersFile)
                 word = path;
     }
-    return RunProgram(arguments, golden.standardInput, work);
+    return RunProgram(arguments, golden.standardInput, work, golden.streams);
 }
 
 class Golden : public ::testing::TestWithParam<GoldenCase> {};
