@@ -345,7 +345,16 @@ void WriteRowBlocks(int rows, int rowsPerBlock, unsigned workers, const FormatRo
 
 std::string CsvHeader(const RunRecord& record)
 {
-    const std::vector<std::string> captions = CaptionsFor(record);
+    // A reader keyed by the header keeps one column per caption, so the service draw's columns,
+    // which the window heads like the arrival draw's, get captions of their own here.
+    constexpr std::string_view kServiceDrawCaptions[] = {"Случайное число, ri (обслуживание)",
+                                                         "-Ln(ri) (обслуживание)"};
+    std::vector<std::string> captions = CaptionsFor(record);
+    for (std::size_t i = 0; record.randomService && i < std::size(kServiceDrawCaptions); ++i) {
+        const std::size_t column = std::size(kRequestCaptions) + i;
+        if (column < captions.size())
+            captions[column] = kServiceDrawCaptions[i];
+    }
     std::string header;
     TextBlock block(header);
     PutCsvLine(

@@ -94,7 +94,8 @@ std::size_t CharacterCount(std::string_view text);
 // (a field with a comma, quote, CR or LF is quoted, quotes doubled) and CR LF line ends.
 // From firstRow on, without the captions, when firstRow > 0: the rows before are written.
 void WriteCsv(const RunRecord& record, OutBuffer& out, int firstRow = 0);
-// The captions' line of WriteCsv.
+// The captions' line of WriteCsv: the window's captions, but the service draw's columns named
+// apart from the arrival draw's, so that no two are alike.
 std::string CsvHeader(const RunRecord& record);
 // Lines of rows [begin, end) of WriteCsv, from a table or from a group of rows taken out of
 // it, into text (which is overwritten).

@@ -1,6 +1,7 @@
 // smo-cli: one run of the model from the command line, exactly as the start button and one
 // showing of the results window do it, printed as aligned text, CSV or one JSON object.
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -8,10 +9,14 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
@@ -125,17 +130,64 @@ const char* EndName(RunEnd end)
     return "stop";
 }
 
-void PrintLines(const std::vector<std::string>& lines, std::FILE* to)
+// Every line on the error stream names the program, so that a script's log tells whose it is.
+void PrintError(std::string_view text)
 {
-    for (const std::string& line : lines)
-        std::fprintf(to, "%s\n", line.c_str());
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        std::fprintf(stderr, "smo-cli: %.*s\n", static_cast<int>(line.size()), line.data());
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
 }
 
-int RunCommandLine(int argc, char** argv)
+void PrintErrors(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        PrintError(line);
+}
+
+// The help or the version text on standard output; a write that fails is told like that of
+// any other output.
+int PrintOutput(const std::string& text)
+{
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        PrintError("the output could not be written");
+        return kExitRunError;
+    }
+    return kExitOk;
+}
+
+// CLI11 reads an integer beyond 64 bits as the nearest 64-bit bound; such a number is refused
+// instead, naming the option's range from lowest on. The text is read as CLI11 reads it (any
+// base prefix); one that is no number at all is left to CLI11's conversion and its message.
+CLI::Validator Within64Bits(std::int64_t lowest = std::numeric_limits<std::int64_t>::min())
+{
+    return CLI::Validator(
+        [lowest](std::string& text) -> std::string {
+            errno = 0;
+            char* end = nullptr;
+            std::strtoll(text.c_str(), &end, 0);
+            if (!text.empty() && end == text.c_str() + text.size() && errno == ERANGE)
+                return "Value " + text + " not in range " + std::to_string(lowest) + " to " +
+                       std::to_string(std::numeric_limits<std::int64_t>::max());
+            return {};
+        },
+        "");
+}
+
+// A standard stream that the caller closed: the next file the program opens would take its
+// number, and the output would go into that file, or the input come from it.
+bool IsClosed(int descriptor) { return fcntl(descriptor, F_GETFD) == -1 && errno == EBADF; }
+
+int RunCommandLine(int argc, char** argv, bool inputClosed)
 {
     CLI::App app{"One run of the queueing system with refusals, as the start button of the "
                  "parameters window and one showing of the results window do it.",
                  "smo-cli"};
+    app.set_version_flag("--version", std::string("smo-cli ") + SMO_VERSION,
+                         "print the version and exit");
     std::optional<std::string> channels, totalTime, arrivalRate, serviceTime, serviceRate;
     std::optional<std::string> manualPath;
     std::optional<std::int64_t> seed;
@@ -153,17 +205,23 @@ int RunCommandLine(int argc, char** argv)
                    "text of the service rate (default \"0\" SEP \"5 \")");
     app.add_option("--manual", manualPath,
                    "numbers by hand, one line per press of OK; \"-\" for standard input");
-    app.add_option("--seed", seed, "calendar seconds that seed the generator (default: the clock)");
+    app.add_option("--seed", seed, "calendar seconds that seed the generator (default: the clock)")
+        ->check(Within64Bits());
     app.add_option("--separator", separatorText,
                    "the decimal separator (default: the locale's)")
         ->check(CLI::Validator(
             [](std::string& text) -> std::string {
-                if (text.size() == 1 && text[0] >= 0x20 && text[0] < 0x7F)
-                    return {};
-                return "the separator must be one ASCII character";
+                if (text.size() != 1 || text[0] < 0x20 || text[0] >= 0x7F)
+                    return "the separator must be one ASCII character";
+                // Such a separator would make texts that read two ways ("0-5 " or "-5").
+                if (std::string_view("0123456789Ee+- ").find(text[0]) != std::string_view::npos)
+                    return "'" + text + "' cannot be the separator: digits, E, e, +, - and the "
+                           "blank are parts of numbers";
+                return {};
             },
             "CHAR"));
     app.add_option("--max-requests", maxRequests, "end the run after request N (N >= 1)")
+        ->check(Within64Bits(1))
         ->check(CLI::Range(std::int64_t{1}, std::numeric_limits<std::int64_t>::max()));
     app.add_option("--format", format, "text, csv or json (default text)")
         ->check(CLI::IsMember({kFormatText, kFormatCsv, kFormatJson}));
@@ -171,8 +229,13 @@ int RunCommandLine(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        const int status = app.exit(error);
-        return status == static_cast<int>(CLI::ExitCodes::Success) ? kExitOk : kExitRefused;
+        std::ostringstream output;
+        std::ostringstream errors;
+        const int status = app.exit(error, output, errors);
+        PrintError(errors.str());
+        if (status != static_cast<int>(CLI::ExitCodes::Success))
+            return kExitRefused;
+        return PrintOutput(output.str());
     }
 
     const char separator = separatorText ? (*separatorText)[0] : LocaleDecimalSeparator();
@@ -187,6 +250,10 @@ int RunCommandLine(int argc, char** argv)
     parameters.lambdaOfServicing = serviceRate ? FieldText(*serviceRate) : defaultRate;
     parameters.manualRndNumbers = manualPath.has_value();
 
+    if (manualPath && *manualPath == "-" && inputClosed) {
+        PrintError("standard input is closed: --manual - has no numbers to read");
+        return kExitRefused;
+    }
     std::optional<ManualFile> manual;
     if (manualPath) {
         try {
@@ -198,7 +265,7 @@ int RunCommandLine(int argc, char** argv)
     }
 
     if (const std::optional<std::string> refusal = CheckParameters(parameters, separator)) {
-        std::fprintf(stderr, "%s\n", refusal->c_str());
+        PrintError(*refusal);
         return kExitRefused;
     }
 
@@ -251,9 +318,9 @@ int RunCommandLine(int argc, char** argv)
     if (format == kFormatCsv) {
         // The table alone goes to standard output; what the window shows besides it in boxes
         // goes to the error stream.
-        PrintLines(record.reports, stderr);
+        PrintErrors(record.reports);
         if (record.error)
-            std::fprintf(stderr, "%s\n", record.error->c_str());
+            PrintError(*record.error);
     }
     if (!written) {
         std::fprintf(stderr, "smo-cli: the output could not be written\n");
@@ -270,8 +337,14 @@ int RunCommandLine(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before anything opens a file, which would take the number of a closed stream.
+    const bool inputClosed = IsClosed(STDIN_FILENO);
+    if (IsClosed(STDOUT_FILENO)) {
+        PrintError("standard output is closed: the results have nowhere to go");
+        return kExitRefused;
+    }
     try {
-        return RunCommandLine(argc, argv);
+        return RunCommandLine(argc, argv, inputClosed);
     } catch (const std::exception& error) {
         // Out of memory and the like: told on the error stream, never taken for success.
         std::fprintf(stderr, "smo-cli: %s\n", error.what());

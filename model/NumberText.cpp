@@ -646,11 +646,14 @@ namespace {
 // The usual typed number, digits with at most one separator among them and nothing else, read
 // in one pass: the same significand and the same one division as the general reading below.
 // Anything else (blanks, a sign, an exponent, more digits than are gathered, a significand
-// beyond 2^53) is left to it (false).
+// beyond 2^53) is left to it (false). A first blank or sign is too, even where it is the
+// separator: the general reading takes those before the separator.
 bool ReadPlainDecimal(std::string_view text, char decimalSeparator, double& value)
 {
     if (text.empty() || text.size() > static_cast<std::size_t>(kGatheredDigits))
         return false;  // at most 19 digits: all of them gathered, the significand exact
+    if (text[0] == ' ' || text[0] == '+' || text[0] == '-')
+        return false;
     std::uint64_t significand = 0;
     int fractionDigits = -1;  // none before the separator
     for (const char c : text) {

@@ -22,11 +22,16 @@ namespace {
 // Stands in the arguments for the path of the case's numbers file.
 constexpr const char* kNumbersFile = "NUMBERS";
 
+// Standard input from a pipe and both output streams into files, or else one of them closed
+// by the caller, or standard output into a device that takes no byte.
+enum class Streams { Usual, InputClosed, OutputClosed, OutputFull };
+
 struct GoldenCase {
     const char* name;
     std::vector<std::string> arguments;
     std::optional<std::string> numbersFile;    // written to a file named by kNumbersFile
-    std::optional<std::string> standardInput;  // fed through a pipe
+    std::optional<std::string> standardInput;  // fed through a pipe (never with InputClosed)
+    Streams streams = Streams::Usual;
 };
 
 struct Outcome {
@@ -57,7 +62,7 @@ void WriteFile(const std::string& path, const std::string& bytes)
 
 // The program with the arguments, its output streams caught in files, its input from a pipe.
 Outcome RunProgram(const std::vector<std::string>& arguments, const std::optional<std::string>& input,
-            const std::string& workDirectory)
+            const std::string& workDirectory, Streams streams = Streams::Usual)
 {
     const std::string program = Environment("SMO_BIN_DIR") + "/smo-cli";
     const std::string outPath = workDirectory + "/stdout";
@@ -79,8 +84,13 @@ Outcome RunProgram(const std::vector<std::string>& arguments, const std::optiona
         close(pipeEnds[1]);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, STDOUT_FILENO);
+        dup2(streams == Streams::OutputFull ? open("/dev/full", O_WRONLY) : out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
+        // Closed last, so that no file opened here takes the number.
+        if (streams == Streams::InputClosed)
+            close(STDIN_FILENO);
+        if (streams == Streams::OutputClosed)
+            close(STDOUT_FILENO);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -123,6 +133,12 @@ std::string Transcript(const GoldenCase& golden, const Outcome& outcome)
         text += ' ';
         text += Quoted(word);
     }
+    if (golden.streams == Streams::InputClosed)
+        text += " <&-";
+    else if (golden.streams == Streams::OutputClosed)
+        text += " >&-";
+    else if (golden.streams == Streams::OutputFull)
+        text += " >/dev/full";
     text += "\nexit status ";
     text += std::to_string(outcome.status);
     text += "\n--- stdout\n";
@@ -201,6 +217,35 @@ const std::vector<GoldenCase>& Cases()
         {"convert_time_text", {"--seed", "0", "--separator", ",", "--time", "2.5"}, {}, {}},
         {"usage_format", {"--format", "xml"}, {}, {}},
         {"usage_max_requests", {"--max-requests", "0"}, {}, {}},
+        // Beyond 64 bits: refused, where the parser alone would take the nearest bound.
+        {"usage_seed_beyond_64_bits", {"--seed", "99999999999999999999"}, {}, {}},
+        {"usage_seed_below_64_bits", {"--seed", "-99999999999999999999"}, {}, {}},
+        {"usage_max_requests_beyond_64_bits", {"--max-requests", "99999999999999999999"}, {}, {}},
+        // "0-5 " would read as 0.5 and "-5" as -5: a separator that numbers are made of.
+        {"usage_separator_minus", {"--separator", "-"}, {}, {}},
+        // The help and the version fail like any other output that cannot be written.
+        {"help_full", {"--help"}, {}, {}, Streams::OutputFull},
+        {"version_full", {"--version"}, {}, {}, Streams::OutputFull},
+        {"run_full_json", {"--seed", "0", "--separator", ",", "--max-requests", "1", "--format",
+                           "json"}, {}, {}, Streams::OutputFull},
+        // A closed standard output, whose number the copy of standard input would take. (No
+        // input is fed: the program ends before reading it.)
+        {"closed_output_json",
+         {"--manual", "-", "--separator", ",", "--seed", "0", "--format", "json"},
+         {},
+         {},
+         Streams::OutputClosed},
+        {"closed_input_manual_json",
+         {"--manual", "-", "--separator", ",", "--seed", "0", "--format", "json"},
+         {},
+         {},
+         Streams::InputClosed},
+        // Standard input is read only for --manual -.
+        {"closed_input_json",
+         {"--seed", "0", "--separator", ",", "--max-requests", "1", "--format", "json"},
+         {},
+         {},
+         Streams::InputClosed},
     };
     return cases;
 }
@@ -208,12 +253,11 @@ const std::vector<GoldenCase>& Cases()
 // Names the case in test reports instead of dumping its bytes.
 void PrintTo(const GoldenCase& golden, std::ostream* out) { *out << golden.name; }
 
-class Golden : public ::testing::TestWithParam<GoldenCase> {};
-
-TEST_P(Golden, MatchesReviewedOutput)
+// The case's run in a folder of its own (named after the case and the test), where its numbers
+// file is written first.
+Outcome RunCase(const GoldenCase& golden, const std::string& test)
 {
-    const GoldenCase& golden = GetParam();
-    const std::string work = ::testing::TempDir() + "smo-cli-" + golden.name;
+    const std::string work = ::testing::TempDir() + "smo-cli-" + test + "-" + golden.name;
     std::filesystem::create_directories(work);
     std::vector<std::string> arguments = golden.arguments;
     if (golden.numbersFile) {
@@ -223,7 +267,15 @@ TEST_P(Golden, MatchesReviewedOutput)
             if (word == kNumbersFile)
                 word = path;
     }
-    const std::string actual = Transcript(golden, RunProgram(arguments, golden.standardInput, work));
+    return RunProgram(arguments, golden.standardInput, work, golden.streams);
+}
+
+class Golden : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(Golden, MatchesReviewedOutput)
+{
+    const GoldenCase& golden = GetParam();
+    const std::string actual = Transcript(golden, RunCase(golden, "golden"));
     const std::string goldenPath =
         Environment("SMO_SOURCE_DIR") + "/tests/cli/golden/" + golden.name + ".txt";
     if (!Environment("SMO_REGENERATE_GOLDEN").empty()) {
@@ -233,7 +285,38 @@ TEST_P(Golden, MatchesReviewedOutput)
     EXPECT_EQ(ReadFile(goldenPath), actual);
 }
 
+// Whatever goes to the error stream, the option parser's words included, names the program.
+TEST_P(Golden, NamesTheProgramOnEveryErrorLine)
+{
+    std::istringstream errors(RunCase(GetParam(), "lines").standardError);
+    for (std::string line; std::getline(errors, line);)
+        EXPECT_EQ(line.rfind("smo-cli: ", 0), 0u) << line;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cli, Golden, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Digits, the exponent's letters, the signs and the blank belong to numbers: a text such as
+// "0-5 " or " 5" would read two ways. Every other printable character may be the separator.
+TEST(Separator, RefusesThePartsOfNumbers)
+{
+    const std::string work = ::testing::TempDir() + "smo-cli-separator";
+    std::filesystem::create_directories(work);
+    for (const std::string separator : {"0", "5", "9", "E", "e", "+", "-", " "}) {
+        const Outcome outcome = RunProgram({"--separator", separator}, {}, work);
+        EXPECT_EQ(outcome.status, 2) << separator;
+        EXPECT_EQ(outcome.standardOutput, "");
+        EXPECT_EQ(outcome.standardError,
+                  "smo-cli: --separator: '" + separator +
+                      "' cannot be the separator: digits, E, e, +, - and the blank are parts of "
+                      "numbers\nsmo-cli: Run with --help for more information.\n");
+    }
+    for (const std::string separator : {",", ".", ";", "x", "/"}) {
+        const Outcome outcome = RunProgram(
+            {"--separator", separator, "--seed", "0", "--max-requests", "1"}, {}, work);
+        EXPECT_EQ(outcome.status, 0) << separator << ": " << outcome.standardError;
+        EXPECT_EQ(outcome.standardError, "");
+    }
+}
 
 }  // namespace

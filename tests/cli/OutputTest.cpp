@@ -2,8 +2,10 @@
 // buffer's account of what reached the file.
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,59 @@ TEST(Csv, QuotesOnlyFieldsThatNeedIt)
               "Номер заявки,\"Случайное число, ri\",-Ln(ri),t между двумя заявками,"
               "t поступления заявки,Канал 1,Обслужено,Отказано\r\n"
               "plain,\"0,5000\",\"say \"\"1\"\"\",\"two\nlines\",\"cr\r\", СТОП ,,\r\n");
+}
+
+// The fields of one CSV line without its line end, quotes undone.
+std::vector<std::string> CsvFields(const std::string& line)
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            fields.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+// A reader keyed by the header keeps every column only when no two captions are alike.
+TEST(Csv, HeaderHasOneCaptionPerColumnAndNoTwoAlike)
+{
+    for (const bool randomService : {false, true}) {
+        for (int channels = 1; channels <= 100; ++channels) {
+            const int columns = (randomService ? 8 : 5) + channels + 2;
+            TableStore table;
+            table.SetColumnCount(columns);
+            RunRecord record = Prepared(table);
+            record.channelCount = channels;
+            record.randomService = randomService;
+            std::string header = CsvHeader(record);
+            ASSERT_EQ(header.substr(header.size() - 2), "\r\n");
+            header.resize(header.size() - 2);
+            const std::vector<std::string> fields = CsvFields(header);
+            EXPECT_EQ(fields.size(), static_cast<std::size_t>(columns)) << channels;
+            EXPECT_EQ(std::set<std::string>(fields.begin(), fields.end()).size(), fields.size())
+                << header;
+            if (HasFailure())
+                return;  // one header that fails tells enough
+        }
+    }
+    TableStore table;
+    table.SetColumnCount(11);
+    RunRecord record = Prepared(table);
+    record.randomService = true;
+    EXPECT_EQ(CsvHeader(record),
+              "Номер заявки,\"Случайное число, ri\",-Ln(ri),t между двумя заявками,"
+              "t поступления заявки,\"Случайное число, ri (обслуживание)\","
+              "-Ln(ri) (обслуживание),t обслуживания заявками,Канал 1,Обслужено,Отказано\r\n");
 }
 
 TEST(Text, AlignsByCharactersAndLeavesNoPaddingAtTheEnd)

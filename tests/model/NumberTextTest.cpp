@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -229,6 +230,30 @@ TEST(StrToFloat, ReadsTheNumberWritten)
     EXPECT_EQ(StrToFloat("0.5", kPoint), 0.5);
     EXPECT_TRUE(std::signbit(StrToFloat("-1E-400", kComma)));
     EXPECT_TRUE(std::signbit(StrToFloat("-,", kComma)));
+}
+
+// A separator that is also part of the number syntax: leading blanks and the sign are read
+// before the separator, then digits before it, then the separator before an exponent.
+TEST(StrToFloat, ASeparatorThatIsAlsoNumberSyntaxIsReadInItsTurn)
+{
+    const struct {
+        const char* text;
+        char separator;
+        double value;
+    } cases[] = {
+        {"-5", '-', -5},   {"--5", '-', -0.5}, {"5-5", '-', 5.5},  {"5-", '-', 5},
+        {"+5", '+', 5},    {"++5", '+', 0.5},  {"5+25", '+', 5.25},
+        {" 5", ' ', 5},    {"5 5", ' ', 5.5},  {"5 ", ' ', 5},     {"  5 5", ' ', 5.5},
+        {"55", '5', 55},   {"5", '5', 5},      {"1E5", 'E', 1.5},  {"1e5", 'E', 100000},
+        {"1e5", 'e', 1.5}, {"1E5", 'e', 100000}, {"E", 'E', 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StrToFloat(c.text, c.separator), c.value)
+            << "'" << c.text << "' with '" << c.separator << "'";
+    for (const auto& [text, separator] : {std::pair{"-", '-'}, std::pair{"+", '+'},
+                                          std::pair{" ", ' '}, std::pair{"5  5", ' '}})
+        EXPECT_EQ(ErrorOf<EConvertError>([&] { StrToFloat(text, separator); }), NotFloat(text))
+            << "'" << text << "' with '" << separator << "'";
 }
 
 TEST(StrToFloat, LongTextsOfDigits)
