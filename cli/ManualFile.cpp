@@ -349,7 +349,9 @@ void ManualFile::PublishRead(std::uint32_t read)
 void ManualFile::PublishDrawn()
 {
     drawn_.store(drawnHere_);
-    if (readerWaits_ && readKnown_ - drawnHere_ <= kRingSize / 2)
+    // The reader waits until the draws have taken half of the ring from where it stopped: the
+    // count it published then tells, not what the draws last knew of it.
+    if (readerWaits_ && read_.load() - drawnHere_ <= kRingSize / 2)
         WakeTheOtherSide();
 }
 
@@ -427,7 +429,7 @@ void ManualFile::ReadLines()
     return readKnown_ - drawnHere_;
 }
 
-DrawnNumber ManualFile::Draw(bool /*showDialog*/)
+std::optional<double> ManualFile::Draw(bool /*showDialog*/)
 {
     const std::uint32_t at = drawnHere_;
     WaitForLines(1);
@@ -449,18 +451,4 @@ DrawnNumber ManualFile::Draw(bool /*showDialog*/)
     if (usable)
         return value;
     return Convert(text, *decimalSeparator_);
-}
-
-DrawnNumber ManualFile::Upcoming(int ahead) const
-{
-    if (ahead < 1 || static_cast<std::uint32_t>(ahead) > kRingSize / 2)
-        return std::nullopt;
-    const auto count = static_cast<std::uint32_t>(ahead);
-    if (WaitForLines(count) < count)
-        return std::nullopt;
-    const AheadLine& line = ring_[(drawnHere_ + count - 1) % kRingSize];
-    if (line.kind != AheadLine::Kind::Line || !line.converted ||
-        readSeparator_ != *decimalSeparator_)
-        return std::nullopt;
-    return line.value;
 }
