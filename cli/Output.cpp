@@ -11,6 +11,7 @@
 
 #include <rapidjson/writer.h>
 
+#include "Cp1251.h"
 #include "NumberText.h"
 #include "Records.h"
 #include "RunTable.h"
@@ -265,13 +266,7 @@ std::vector<std::string> HeaderCaptions(int channelCount, bool randomService)
     return captions;
 }
 
-std::size_t CharacterCount(std::string_view text)
-{
-    std::size_t count = 0;
-    for (const char byte : text)
-        count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-    return count;
-}
+std::size_t CharacterCount(std::string_view text) { return Utf8CharacterCount(text); }
 
 void WriteRowBlocks(int rows, int rowsPerBlock, unsigned workers, const FormatRows& format,
                     OutBuffer& out)
