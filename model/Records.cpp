@@ -87,7 +87,8 @@ std::string_view CellText(const TableShape& shape, const RequestRecord& record, 
 
 void RunRecords::Start(const TableShape& shape)
 {
-    blocks_.clear();
+    // The blocks stay for the rows of this run: fresh memory would be faulted in page by page
+    // again, at a cost above that of the run itself.
     shape_ = shape;
     started_ = true;
     rowCount_ = 1;
@@ -104,6 +105,7 @@ RequestRecord& RunRecords::Open(std::int32_t number)
     if (!block)
         block = std::make_unique_for_overwrite<RequestRecord[]>(kRowsPerBlock);
     RequestRecord& record = block[row & (kRowsPerBlock - 1)];
+    __builtin_prefetch(&record + 16, 1);
     record = RequestRecord{};
     record.number = number;
     if (static_cast<int>(row) >= recordCount_)

@@ -161,7 +161,7 @@ public:
     // Takes the records of a block of rows out; the rows have none in the store from now on.
     Block TakeBlock(int block);
 
-    // Bytes held for records.
+    // Bytes held for records, also those of an earlier, longer run, kept for the next.
     std::size_t MemoryBytes() const;
 
 private:

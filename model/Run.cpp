@@ -3,7 +3,9 @@
 // computation works it out, up to the first request that arrives after T.
 #include "Run.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -48,6 +50,7 @@ public:
 private:
     Step FirstRequest();
     Step Request(std::int32_t k);
+    void MarkBusyChannels(RequestRecord& request) const;
     int LowestFreeChannel(const RequestRecord& request) const;
 
     const Settings& settings_;
@@ -156,9 +159,7 @@ Step Exercise<Numbers>::Request(std::int32_t k)
     const double end = Sum(arrival_, serviceTime);
 
     // 4. The channels at the arrival: one that finishes exactly then is still busy.
-    for (int n = 0; n < settings_.shape.channels; ++n)
-        if (!Less(endTimes_[static_cast<std::size_t>(n)], arrival_))
-            request.SetBusy(n);
+    MarkBusyChannels(request);
     request.reached = Reached::Counted;
 
     // 5. A request that arrives after the total time is the stop row; the run ends with it.
@@ -182,13 +183,36 @@ Step Exercise<Numbers>::Request(std::int32_t k)
     return Step::Next;
 }
 
+// Channel n is busy unless it ends before the arrival: Less for every channel, the bits made
+// 64 channels at a time and a not-a-number time looked for once.
+template <class Numbers>
+void Exercise<Numbers>::MarkBusyChannels(RequestRecord& request) const
+{
+    const int channels = settings_.shape.channels;
+    bool unordered = std::isnan(arrival_);
+    for (int word = 0; word * 64 < channels; ++word) {
+        std::uint64_t busy = 0;
+        const int first = word * 64;
+        const int count = std::min(64, channels - first);
+        for (int i = 0; i < count; ++i) {
+            const double end = endTimes_[static_cast<std::size_t>(first + i)];
+            unordered |= std::isnan(end);
+            busy |= std::uint64_t{!(end < arrival_)} << i;
+        }
+        request.busy[word] = busy;
+    }
+    if (unordered) [[unlikely]]
+        Less(arrival_, std::numeric_limits<double>::quiet_NaN());  // the invalid operation
+}
+
 template <class Numbers>
 int Exercise<Numbers>::LowestFreeChannel(const RequestRecord& request) const
 {
-    int n = 0;
-    while (n < settings_.shape.channels && request.Busy(n))
-        ++n;
-    return n;
+    const int channels = settings_.shape.channels;
+    for (int word = 0; word * 64 < channels; ++word)
+        if (const std::uint64_t free = ~request.busy[word]; free != 0)
+            return std::min(channels, word * 64 + std::countr_zero(free));
+    return channels;
 }
 
 // The three steps of a draw from its number ri, each recorded as it is made. The separator is
@@ -238,6 +262,19 @@ const GeneratedMinusLn& GeneratedMinusLnTable()
     return table;
 }
 
+// -Ln(ri) as MinusLn gives it. A number on the generator's grid, as typed numbers with four
+// decimals mostly are, is the very double r * 0.0001: its value is looked up.
+double MinusLnOf(double ri, const GeneratedMinusLn& table, ReportSink& reports)
+{
+    const double scaled = ri * kGeneratedRange;
+    if (scaled >= 1 && scaled < kGeneratedRange) [[likely]] {
+        const int r = static_cast<int>(scaled + 0.5);
+        if (r < kGeneratedRange && r * kGeneratedStep == ri) [[likely]]
+            return table[r];
+    }
+    return MinusLn(ri, reports);
+}
+
 // Generated numbers, drawn straight from the generator. A zero goes through MinusLn, which
 // reports it at every draw.
 class GeneratedNumbers {
@@ -270,7 +307,8 @@ private:
 class ManualNumbers {
 public:
     ManualNumbers(NumberSource& source, const char* separator, ReportSink& reports)
-        : source_(source), separator_(separator), reports_(reports)
+        : source_(source), separator_(separator), reports_(reports),
+          minusLn_(GeneratedMinusLnTable())
     {
     }
 
@@ -281,7 +319,7 @@ public:
         if (!ri)
             return false;
         WorkOutDraw(kind, rate, *ri, separator_, request,
-                    [&](double number) { return MinusLn(number, reports_); });
+                    [&](double number) { return MinusLnOf(number, minusLn_, reports_); });
         return true;
     }
 
@@ -289,6 +327,7 @@ private:
     NumberSource& source_;
     const char* separator_;
     ReportSink& reports_;
+    const GeneratedMinusLn& minusLn_;
 };
 
 // The parameters in the order the run reads them, each echoed as soon as it is read.
