@@ -58,7 +58,7 @@ constexpr int kInnerHeightMargin = 20;
 constexpr int kInnerRangeMargin = 10;
 constexpr int kTableMargin = 100;  // the table is larger than its cells, so it never scrolls itself
 
-const QString kChannelCaption = QStringLiteral("Канал ");
+const QString kChannelCaption = QString::fromUtf8(kChannelCaptionPrefix.data(), qsizetype(kChannelCaptionPrefix.size()));
 
 QString ToQt(const std::string& text)
 {
@@ -105,7 +105,7 @@ public:
     {
     }
     void BeginRun() override { numbers_.BeginRun(); }
-    DrawnNumber Draw(bool showDialog) override
+    std::optional<double> Draw(bool showDialog) override
     {
         beforeWait_();
         return numbers_.Draw(showDialog);
@@ -233,7 +233,7 @@ void TCountingForm::RunModel()
     WatchedNumbers manual(sources_.manual ? *sources_.manual : ManualNumberSource(), [this] { ShowProgress(); });
 
     RunEnvironment environment;
-    environment.table = &table_;
+    environment.records = &records_;
     environment.frame = this;
     environment.generator = &ProgramGenerator();
     environment.manual = &manual;
@@ -301,8 +301,7 @@ void TCountingForm::PrepareTable(int channelCount, bool randomService)
 {
     ChannelCount = channelCount;
     RandomService = randomService;
-    table_.Clear();  // also the cells outside the new counts
-    const int width = table_.ColumnCount() * (SG->DefaultColWidth() + 1);
+    const int width = records_.ColumnCount() * (SG->DefaultColWidth() + 1);
     SG->resize(width + kTableMargin, SG->height());
     LayoutHeader();
     LayoutScrollAreas();
@@ -311,7 +310,7 @@ void TCountingForm::PrepareTable(int channelCount, bool randomService)
 
 void TCountingForm::FinishRun(int served, int refused)
 {
-    const int height = table_.RowCount() * (SG->DefaultRowHeight() + 1);
+    const int height = records_.RowCount() * (SG->DefaultRowHeight() + 1);
     SG->resize(SG->width(), height + kTableMargin);
     LayoutHeader();
     LayoutScrollAreas();
@@ -350,8 +349,8 @@ void TCountingForm::LayoutHeader()
 
 void TCountingForm::LayoutScrollAreas()
 {
-    const int width = table_.ColumnCount() * (SG->DefaultColWidth() + 1);
-    const int height = table_.RowCount() * (SG->DefaultRowHeight() + 1);
+    const int width = records_.ColumnCount() * (SG->DefaultColWidth() + 1);
+    const int height = records_.RowCount() * (SG->DefaultRowHeight() + 1);
     const int stripHeight = Panel->height();
 
     // The inner area is as wide as the outer range, and never narrower than what the outer
