@@ -111,9 +111,9 @@ TEST(Csv, HeaderHasOneCaptionPerColumnAndNoTwoAlike)
     for (const bool randomService : {false, true}) {
         for (int channels = 1; channels <= 100; ++channels) {
             const int columns = (randomService ? 8 : 5) + channels + 2;
-            TableStore table;
-            table.SetColumnCount(columns);
-            RunRecord record = Prepared(table);
+            RunRecords records;
+            records.Start(TableShape{channels, randomService});
+            RunRecord record = Prepared(records);
             record.channelCount = channels;
             record.randomService = randomService;
             std::string header = CsvHeader(record);
@@ -127,9 +127,9 @@ TEST(Csv, HeaderHasOneCaptionPerColumnAndNoTwoAlike)
                 return;  // one header that fails tells enough
         }
     }
-    TableStore table;
-    table.SetColumnCount(11);
-    RunRecord record = Prepared(table);
+    RunRecords records;
+    records.Start(TableShape{1, true});
+    RunRecord record = Prepared(records);
     record.randomService = true;
     EXPECT_EQ(CsvHeader(record),
               "Номер заявки,\"Случайное число, ri\",-Ln(ri),t между двумя заявками,"
