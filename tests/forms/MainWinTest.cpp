@@ -303,6 +303,25 @@ TEST_F(StartedProgram, SpinArrowsOfTheChannelCountStopAtTwenty)
     EXPECT_EQ(MainForm->NumberOfChannel->text(), "25");
 }
 
+// The free-text fields take a text of any length, typed or pasted, and hand it on whole.
+TEST_F(StartedProgram, FreeTextFieldsHaveNoLengthLimit)
+{
+    Start();
+    ShowMain();
+    const QString longText(40000, u'7');
+    for (QLineEdit* field : {MainForm->NumberOfChannel, MainForm->TotalTimeOfService}) {
+        field->setText(longText);
+        EXPECT_EQ(field->text().size(), longText.size()) << field->objectName().toStdString();
+        field->setFocus();
+        field->end(false);
+        QTest::keyClicks(field, "12");
+        EXPECT_EQ(field->text().size(), longText.size() + 2) << field->objectName().toStdString();
+    }
+    const RunParameters read = MainForm->ReadParameters();
+    EXPECT_EQ(read.numberOfChannel.size(), 40002u);
+    EXPECT_EQ(read.totalTimeOfService.size(), 40002u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The start button's checks
 

@@ -572,6 +572,20 @@ TEST_F(RandomNumbersSelectTest, OkHandsOverTheFieldAndKeepsTheDialogOpen)
     EXPECT_EQ(*number, 0.25);
 }
 
+// The field takes a text of any length and hands it over whole.
+TEST_F(RandomNumbersSelectTest, FieldHasNoLengthLimit)
+{
+    WriteFile("rndnum.txt", "0,5\r\n");
+    const QString longText = QStringLiteral("0,") + QString(40000, u'5');
+    RndNumbers->RndNum->setText(longText);
+    EXPECT_EQ(RndNumbers->RndNum->text(), longText);
+    user_.Then([] { PressOk(); });
+    const DrawnNumber number = source_.Draw(true);
+    ASSERT_TRUE(number.has_value());
+    EXPECT_DOUBLE_EQ(*number, 5.0 / 9.0);
+    EXPECT_TRUE(boxes_.shown.empty());
+}
+
 TEST_F(RandomNumbersSelectTest, OkOnAnEmptyFieldPutsOneBack)
 {
     user_.Then([] { Type(""); });
