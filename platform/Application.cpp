@@ -1,13 +1,13 @@
-// The application object: the windows it owns, the main window, the locale's decimal
-// separator and the error box that every uncaught error of a handler ends up in.
+// The application object: the windows it owns, the main window, the decimal separator in
+// force and the error box that every uncaught error of a handler ends up in.
 #include "Application.h"
 
 #include <QEvent>
 #include <QFont>
-#include <QLocale>
 #include <QStyleFactory>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 #include "Dialogs.h"
 
@@ -87,13 +87,15 @@ void TApplication::ShowException(const std::exception& error)
         ShownBox{BoxIcon::Stop, title_, WithFullStop(QString::fromUtf8(error.what()))});
 }
 
+void TApplication::SetDecimalSeparatorSource(std::function<char()> source)
+{
+    separatorSource_ = std::move(source);
+    RereadDecimalSeparator();
+}
+
 void TApplication::RereadDecimalSeparator()
 {
-    const QString point = QLocale().decimalPoint();
-    char separator = '.';
-    // Only a single ASCII character can stand in a number text of the model.
-    if (point.size() == 1 && point.front().unicode() > 0x20 && point.front().unicode() < 0x7F)
-        separator = static_cast<char>(point.front().unicode());
+    const char separator = separatorSource_ ? separatorSource_() : '.';
     if (separator == decimalSeparator_)
         return;
     decimalSeparator_ = separator;

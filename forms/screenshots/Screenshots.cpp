@@ -233,6 +233,8 @@ int main(int argc, char** argv)
     TApplication application(argc, argv);
     Application->Initialize();
     Application->SetTitle(QString::fromUtf8(kProgramTitle));
+    // Russian settings whatever this machine has: the pictures show the comma.
+    FollowRegionalSettings([] { return NumericLocale{"ru_RU.UTF-8", ","}; });
     CreateTheWindows();
 
     std::vector<Scene> scenes = Registry();

@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QTimer>
 #include <cmath>
 #include <functional>
@@ -24,6 +23,7 @@
 #include "Panels.h"
 #include "RandomNumbersSelect.h"
 #include "ScrollBox.h"
+#include "StartUp.h"
 #include "StringGrid.h"
 
 namespace {
@@ -96,9 +96,7 @@ protected:
         savedCountingForm_ = CountingForm;
         savedRndNumbers_ = RndNumbers;
         // Number texts with the comma, as the parameters window's rate fields carry it.
-        savedLocale_ = QLocale();
-        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        Application->RereadDecimalSeparator();
+        FollowRegionalSettings([] { return NumericLocale{"ru_RU.UTF-8", ","}; });
         savedPresenter_ = &CurrentPresenter();
         SetPresenter(&boxes);
         form = std::make_unique<TCountingForm>();
@@ -115,8 +113,6 @@ protected:
         CountingForm = savedCountingForm_;
         RndNumbers = savedRndNumbers_;
         ownDialog_.reset();
-        QLocale::setDefault(savedLocale_);
-        Application->RereadDecimalSeparator();
     }
 
     void UseRun(RunParameters parameters, NumberSource* manual = nullptr)
@@ -144,7 +140,6 @@ private:
     TCountingForm* savedCountingForm_ = nullptr;
     TRndNumbers* savedRndNumbers_ = nullptr;
     std::unique_ptr<TRndNumbers> ownDialog_;
-    QLocale savedLocale_;
 };
 
 TEST_F(CountWinTest, WindowAsBuilt)

@@ -11,6 +11,7 @@
 
 #include "../platform/QtPrinters.h"
 #include "Errors.h"
+#include "NumberText.h"
 #include "ParameterCheck.h"
 #include "StartedProgram.h"
 
@@ -412,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartChecks, ::testing::ValuesIn(kCheckCases),
 
 TEST_F(StartedProgram, RateFieldsCarryThePointUnderAPointLocale)
 {
-    UseLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    UseRegionalSettings(kAmericanSettings);
     Start();
     EXPECT_EQ(MainForm->LambdaOfComing->Text(), "0.5 ");
     EXPECT_EQ(MainForm->LambdaOfServicing->EditMask(), "9.99");
@@ -421,10 +422,34 @@ TEST_F(StartedProgram, RateFieldsCarryThePointUnderAPointLocale)
 
     // A change of the regional settings while the program runs: the digits stay.
     MainForm->LambdaOfComing->SetText("1.25");
-    UseLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    UseRegionalSettings(kRussianSettings);
     EXPECT_EQ(MainForm->LambdaOfComing->Text(), "1,25");
     EXPECT_EQ(MainForm->TimeOfServicingEachDemand->Text(), "0,5 ");
     EXPECT_EQ(MainForm->LambdaOfServicing->EditMask(), "9,99");
+}
+
+// Where no regional settings are chosen (the C or POSIX locale, also when the chosen one is
+// not installed), the window takes the comma that its rate fields and data files carry. The
+// environment is the one the program would be started with; the C locale is always there.
+TEST_F(StartedProgram, RateFieldsCarryTheCommaWhereNoSettingsAreChosen)
+{
+    const QByteArray previous = qgetenv("LC_ALL");
+    const bool hadPrevious = qEnvironmentVariableIsSet("LC_ALL");
+    for (const char* chosen : {"C", "POSIX", "C.UTF-8", "xx_NOWHERE.UTF-8"}) {
+        SCOPED_TRACE(chosen);
+        qputenv("LC_ALL", chosen);
+        FollowRegionalSettings();
+        Start();
+        EXPECT_EQ(Application->DecimalSeparator(), ',');
+        EXPECT_EQ(MainForm->LambdaOfComing->Text(), "0,5 ");
+        EXPECT_EQ(MainForm->LambdaOfServicing->EditMask(), "9,99");
+        EXPECT_EQ(StrToFloat("0,5306", Application->DecimalSeparator()), 0.5306);
+        Application->ReleaseForms();
+    }
+    if (hadPrevious)
+        qputenv("LC_ALL", previous);
+    else
+        qunsetenv("LC_ALL");
 }
 
 // ---------------------------------------------------------------------------------------------

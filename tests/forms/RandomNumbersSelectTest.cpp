@@ -15,7 +15,6 @@
 #include <QJsonValue>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -37,6 +36,7 @@
 #include "NumberText.h"
 #include "RandomNumbersSelect.h"
 #include "Run.h"
+#include "StartUp.h"
 #include "TableStore.h"
 
 namespace {
@@ -255,9 +255,7 @@ protected:
         ASSERT_TRUE(workDir_.isValid());
         previousDir_ = QDir::currentPath();
         QDir::setCurrent(workDir_.path());
-        previousLocale_ = QLocale();
-        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        Application->RereadDecimalSeparator();
+        FollowRegionalSettings([] { return NumericLocale{"ru_RU.UTF-8", ","}; });
         previousPresenter_ = &CurrentPresenter();
         SetPresenter(&boxes_);
         previousDialog_ = RndNumbers;
@@ -272,8 +270,6 @@ protected:
         RndNumbers = previousDialog_;
         dialog_.reset();
         SetPresenter(previousPresenter_);
-        QLocale::setDefault(previousLocale_);
-        Application->RereadDecimalSeparator();
         QDir::setCurrent(previousDir_);
         NumberAccepted = false;
         ManualInputClosed = false;
@@ -302,7 +298,6 @@ protected:
 
     QTemporaryDir workDir_;
     QString previousDir_;
-    QLocale previousLocale_;
     RecordingPresenter boxes_;
     Presenter* previousPresenter_ = nullptr;
     TRndNumbers* previousDialog_ = nullptr;
