@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QShowEvent>
 
 #include "About.h"
 #include "Application.h"
@@ -153,7 +154,7 @@ void TMainForm::TEDClick()
     TimeOfServicingEachDemand->setEnabled(fixedTime);
     TimeOfServicingEachDemand->SetBorder(fixedTime);
     if (fixedTime)
-        TimeOfServicingEachDemand->setFocus();
+        FocusWithTextSelected(TimeOfServicingEachDemand);
     LambdaOfServicing->setEnabled(!fixedTime);
     LambdaOfServicing->SetBorder(!fixedTime);
 }
@@ -180,6 +181,17 @@ void TMainForm::N4Click()
 void TMainForm::FormClose()
 {
     LambdaCaptions.reset();
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // At its first showing the window's first field takes the focus with its text selected,
+    // so that the first digit typed replaces the channel count instead of joining it.
+    if (!event->spontaneous() && !shownBefore_) {
+        shownBefore_ = true;
+        FocusWithTextSelected(NumberOfChannel);
+    }
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

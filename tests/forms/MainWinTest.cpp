@@ -260,6 +260,31 @@ TEST_F(StartedProgram, TickingTedSwitchesTheServiceTimeFields)
         EXPECT_EQ(field->Text(), "0,5 ");
 }
 
+// The focus that the program moves selects the field's text, so that typing replaces it.
+TEST_F(StartedProgram, FirstShowingSelectsTheChannelCount)
+{
+    Start();
+    ShowMain();
+    ASSERT_EQ(QApplication::focusWidget(), MainForm->NumberOfChannel);
+    EXPECT_EQ(MainForm->NumberOfChannel->selectedText(), "1");
+    QTest::keyClick(MainForm->NumberOfChannel, Qt::Key_3);
+    EXPECT_EQ(MainForm->NumberOfChannel->text(), "3");
+}
+
+TEST_F(StartedProgram, TickingTedSelectsTheFixedTimeWithTheCaretOnItsFirstPosition)
+{
+    Start();
+    ShowMain();
+    TMaskEdit* fixed = MainForm->TimeOfServicingEachDemand;
+    QTest::mouseClick(MainForm->TED, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), fixed);
+    EXPECT_EQ(fixed->cursorPosition(), 0);
+    EXPECT_EQ(fixed->selectionStart(), 0);
+    EXPECT_EQ(fixed->selectionLength(), 4);
+    QTest::keyClicks(fixed, "125");
+    EXPECT_EQ(fixed->Text(), "1,25");
+}
+
 std::vector<std::string> TabWalk(int steps)
 {
     std::vector<std::string> names;
