@@ -433,6 +433,28 @@ TEST_P(StartChecks, FirstFailingCheckShowsItsMessageOnly)
 INSTANTIATE_TEST_SUITE_P(Cases, StartChecks, ::testing::ValuesIn(kCheckCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Return or the keypad's Enter on the focused start button presses it; in an edit they do
+// nothing, since the start button is not the default button.
+TEST_F(StartedProgram, EnterOnTheFocusedStartButtonPressesIt)
+{
+    Start();
+    ShowMain();
+    int openedFromEdit = 0;
+    int opened = 0;
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        const Qt::KeyboardModifier keypad = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        MainForm->NumberOfChannel->setFocus();
+        WhenModal([&](QWidget* modal) { openedFromEdit += modal == CountingForm; });
+        QTest::keyClick(MainForm->NumberOfChannel, key, keypad);
+        QApplication::processEvents();  // the gesture finds no modal window
+        MainForm->BitBtn1->setFocus();
+        WhenModal([&](QWidget* modal) { opened += modal == CountingForm; });
+        QTest::keyClick(MainForm->BitBtn1, key, keypad);
+    }
+    EXPECT_EQ(openedFromEdit, 0);
+    EXPECT_EQ(opened, 2);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Another decimal separator
 
