@@ -482,6 +482,53 @@ TEST_F(RandomNumbersSelectTest, OtherButtonsCopyTheSelectedLineWithoutMovingTheS
     EXPECT_TRUE(boxes_.shown.empty());
 }
 
+// A picked line stays picked: a press below the lines, Ctrl with the picked line or a drag off
+// it neither moves nor clears the selection, so a later right press copies the line again.
+TEST_F(RandomNumbersSelectTest, NoPressButALeftOneOnALineMovesTheSelection)
+{
+    WriteFile("rndnum.txt", "0,5\r\n0,25\r\n0,75\r\n");
+    QListWidget* list = RndNumbers->RndNumList;
+    const auto at = [list](int row) {
+        return InDialog(list->viewport(), list->visualItemRect(list->item(row)).center());
+    };
+    const QPoint below = InDialog(list->viewport(), QPoint(10, list->viewport()->height() - 5));
+    struct Case {
+        const char* name;
+        std::function<void()> gesture;
+    };
+    const std::vector<Case> cases = {
+        {"left press below the lines", [] { PressBelowLines(Qt::LeftButton); }},
+        {"Ctrl with a left click on the picked line",
+         [&] { QTest::mouseClick(DialogWindow(), Qt::LeftButton, Qt::ControlModifier, at(1)); }},
+        {"a left press dragged below the lines",
+         [&] {
+             QTest::mousePress(DialogWindow(), Qt::LeftButton, Qt::NoModifier, at(1));
+             QTest::mouseMove(DialogWindow(), below);
+             QTest::mouseRelease(DialogWindow(), Qt::LeftButton, Qt::NoModifier, below);
+         }},
+        {"a double click below the lines",
+         [&] { QTest::mouseDClick(DialogWindow(), Qt::LeftButton, Qt::NoModifier, below); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RndNumbers->hide();
+        RndNumbers->show();
+        PressLine(1);
+        Type("0,9");
+        c.gesture();
+        EXPECT_EQ(SelectedRow(), 1);
+        EXPECT_EQ(RndNumbers->RndNum->text(), "0,25");
+        Type("0,9");
+        PressLine(2, Qt::RightButton);
+        EXPECT_EQ(RndNumbers->RndNum->text(), "0,25");
+        // Ctrl with another line picks that line.
+        QTest::mouseClick(DialogWindow(), Qt::LeftButton, Qt::ControlModifier, at(2));
+        EXPECT_EQ(SelectedRow(), 2);
+        EXPECT_EQ(RndNumbers->RndNum->text(), "0,75");
+    }
+    EXPECT_TRUE(boxes_.shown.empty());
+}
+
 TEST_F(RandomNumbersSelectTest, DoubleClickCopiesOncePerPress)
 {
     WriteFile("rndnum.txt", "0,5\r\n0,25\r\n");
