@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Dialogs.h"
+#include "ScreenPlace.h"
 
 TApplication* Application = nullptr;
 
@@ -128,11 +129,23 @@ bool TApplication::event(QEvent* event)
     return QApplication::event(event);
 }
 
+bool TApplication::eventFilter(QObject* watched, QEvent* event)
+{
+    // The show event comes before the window is on the screen, so the window never jumps.
+    // A window not yet framed by the window system is taken to have the main window's frame.
+    if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
+        const QWidget* main = MainWindow();
+        KeepOnScreen(static_cast<QWidget*>(watched), main ? KnownFrameMargins(main) : QMargins());
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
 void TApplication::Adopt(QWidget* form)
 {
     // Only the main window's closing ends the program; the others are merely hidden.
     form->setAttribute(Qt::WA_QuitOnClose, forms_.empty());
     forms_.push_back(form);
+    form->installEventFilter(this);
     connect(form, &QObject::destroyed, this, [this, form] {
         forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
     });

@@ -25,7 +25,8 @@ public:
     void SetTitle(const QString& title);
 
     // Creates a window, hidden; the first one becomes the main window. The application owns
-    // the windows and destroys them, in reverse order, when it ends. The reference is set
+    // the windows and destroys them, in reverse order, when it ends. Each time a window is
+    // shown, a place that would put it partly off the screen is moved onto it. The reference is set
     // before the window's creation handler FormCreate (where it has one) runs; an error in
     // that handler is shown in the error box and the window is kept.
     template <class Form>
@@ -74,6 +75,8 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    // A window made by CreateForm is kept on the screen each time it is shown.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Adopt(QWidget* form);

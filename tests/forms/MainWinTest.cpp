@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QtTest/QTest>
@@ -211,6 +213,38 @@ TEST_F(StartedProgram, ControlsStandWhereTheLayoutPutsThem)
     EXPECT_EQ(MainForm->Label2->text(), "Общее время обслуживания");
     EXPECT_EQ(MainForm->Label1->pos(), QPoint(8, 22));
     EXPECT_EQ(MainForm->Label2->pos(), QPoint(8, 52));
+}
+
+// Each window keeps its place where it fits the screen, and is moved into it where it does
+// not: the offscreen screen (800 pixels wide) is narrower than the results window's place.
+TEST_F(StartedProgram, WindowsStayOnTheScreen)
+{
+    Start();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(area.right(), 319 + 641) << "a screen too large to show the move";
+    ShowMain();
+    EXPECT_EQ(MainForm->pos(), QPoint(223, 109));
+    EXPECT_TRUE(area.contains(MainForm->frameGeometry()));
+
+    QRect results;
+    QPoint resultsClient;
+    WhenModal([&](QWidget* modal) {
+        results = modal->frameGeometry();
+        resultsClient = modal->geometry().topLeft();
+    });
+    MainForm->BitBtn1->click();
+    EXPECT_TRUE(area.contains(results)) << results.left() << ',' << results.top() << ' '
+                                        << results.width() << 'x' << results.height();
+    EXPECT_EQ(results.right(), area.right());
+    EXPECT_EQ(results.top(), 110) << resultsClient.y();  // it fits from top to bottom
+
+    QPoint about;
+    WhenModal([&](QWidget* modal) { about = modal->pos(); });
+    MainForm->N4->trigger();
+    EXPECT_EQ(about, QPoint(352, 214));
+    RndNumbers->show();
+    EXPECT_EQ(RndNumbers->pos(), QPoint(217, 110));
+    RndNumbers->hide();
 }
 
 // Every caption fits its control in the fonts of this system.
