@@ -1,5 +1,5 @@
-// The windows' regional settings, and the four windows, created in the order the later ones
-// rely on.
+// The windows' regional settings and icon, and the four windows, created in the order the
+// later ones rely on.
 #include "StartUp.h"
 
 #include <utility>
@@ -17,8 +17,15 @@ void FollowRegionalSettings(std::function<NumericLocale()> settings)
     });
 }
 
+QIcon ProgramIcon()
+{
+    Q_INIT_RESOURCE(StartUp);
+    return QIcon::fromTheme(QStringLiteral("smo"), QIcon(QStringLiteral(":/smo/smo.svg")));
+}
+
 void CreateTheWindows()
 {
+    Application->setWindowIcon(ProgramIcon());
     Application->CreateForm(MainForm);
     Application->CreateForm(CountingForm);
     Application->CreateForm(RndNumbers);
