@@ -10,6 +10,7 @@
 #include "Application.h"
 #include "BitBtn.h"
 #include "CountWin.h"
+#include "DataFiles.h"
 #include "Dialogs.h"
 #include "Glyphs.h"
 #include "MaskEdit.h"
@@ -143,7 +144,7 @@ void TMainForm::SetLabelCaption(QLabel* label, const std::string& caption)
 void TMainForm::FormCreate()
 {
     LambdaCaptions = std::make_unique<std::vector<std::string>>();
-    *LambdaCaptions = LoadLines(kLambdaFileName);
+    *LambdaCaptions = LoadLines(DataFilePath(kLambdaFileName));
     SetLabelCaption(Label4, LineAt(*LambdaCaptions, 0));
     SetLabelCaption(Label3, LineAt(*LambdaCaptions, 1));
 }

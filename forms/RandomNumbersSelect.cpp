@@ -14,6 +14,7 @@
 
 #include "Application.h"
 #include "BitBtn.h"
+#include "DataFiles.h"
 #include "NumberText.h"
 #include "TextFile.h"
 #include "ui_RandomNumbersSelect.h"
@@ -135,7 +136,7 @@ void TRndNumbers::keyPressEvent(QKeyEvent* event)
 void TRndNumbers::FormShow()
 {
     // Loaded in full before the list changes: a file that cannot be opened leaves it as it was.
-    std::vector<std::string> lines = LoadLines(kNumbersFileName, kMaxEntryLength);
+    std::vector<std::string> lines = LoadLines(DataFilePath(kNumbersFileName), kMaxEntryLength);
     lines_ = std::move(lines);
     RndNumList->clear();
     for (const std::string& line : lines_) {
