@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -13,6 +14,11 @@ QStringList MakeCommands(const QString& target, const QString& buildDir)
 {
     QProcess make;
     make.setWorkingDirectory(qEnvironmentVariable("SMO_SOURCE_DIR"));
+    // A make that runs these tests hands its own flags down; this one starts afresh.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"MAKEFLAGS", "MFLAGS", "MAKELEVEL", "MAKEOVERRIDES"})
+        environment.remove(QString::fromLatin1(name));
+    make.setProcessEnvironment(environment);
     make.start(QStringLiteral("make"), {QStringLiteral("-n"), QStringLiteral("--no-print-directory"),
                                         target, QStringLiteral("BUILD=") + buildDir});
     EXPECT_TRUE(make.waitForFinished(30000));
