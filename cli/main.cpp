@@ -20,6 +20,7 @@
 #include <CLI/CLI.hpp>
 
 #include "Cp1251.h"
+#include "DecimalSeparator.h"
 #include "Errors.h"
 #include "ManualFile.h"
 #include "NumberText.h"
@@ -44,22 +45,11 @@ constexpr const char* kFormatText = "text";
 constexpr const char* kFormatCsv = "csv";
 constexpr const char* kFormatJson = "json";
 
-// The decimal separator of the user's locale, as the window reads it: its first byte, or "."
-// when the locale cannot be read or its separator does not begin with an ASCII character.
+// The decimal separator of the user's regional settings, by the rule the window follows too;
+// where none are chosen (the C or POSIX locale) it is the point, which scripts read.
 char LocaleDecimalSeparator()
 {
-    char separator = '.';
-    if (std::setlocale(LC_NUMERIC, "") != nullptr) {
-        const std::lconv* conventions = std::localeconv();
-        if (conventions && conventions->decimal_point) {
-            const auto first = static_cast<unsigned char>(conventions->decimal_point[0]);
-            if (first >= 0x20 && first < 0x7F)
-                separator = static_cast<char>(first);
-        }
-    }
-    // Nothing else in the program may read numbers by the locale.
-    std::setlocale(LC_NUMERIC, "C");
-    return separator;
+    return UserDecimalSeparator(SeparatorUser::CommandLine);
 }
 
 // A text from the command line as the program holds texts: UTF-8, or else code page 1251.
@@ -192,7 +182,8 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
     app.add_option("--seed", seed, "calendar seconds that seed the generator (default: the clock)")
         ->check(Within64Bits());
     app.add_option("--separator", separatorText,
-                   "the decimal separator (default: the locale's)")
+                   "the decimal separator (default: the one of LC_NUMERIC, as LC_ALL, "
+                   "LC_NUMERIC and LANG choose it; the point under the C or POSIX locale)")
         ->check(CLI::Validator(
             [](std::string& text) -> std::string {
                 if (text.size() != 1 || text[0] < 0x20 || text[0] >= 0x7F)

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLocale>
 #include <QScrollBar>
 #include <chrono>
 #include <cstdint>
@@ -158,8 +157,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication application(argc, argv);
     application.Initialize();
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    application.RereadDecimalSeparator();
+    application.SetDecimalSeparatorSource([] { return ','; });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
