@@ -118,8 +118,10 @@ private:
 };
 
 // One field; at most 2 * size + 2 bytes. Numbers written with a comma for the separator are
-// the fields that mostly need quotes; a quote inside is rarer still.
-char* PutCsvField(std::string_view text, char* at)
+// the fields that mostly need quotes; a quote inside is rarer still. Fields are a few bytes
+// long: the bytes are looked at one by one, where a vector loop costs more than it saves.
+[[gnu::always_inline, gnu::optimize("no-tree-vectorize")]] inline char* PutCsvField(
+    std::string_view text, char* at)
 {
     // What each byte asks of its field: 1, quotes; 2, a quote doubled too.
     static constexpr std::array<std::uint8_t, 256> kAsks = [] {
