@@ -239,8 +239,9 @@ void TCountingForm::RunModel()
     environment.manual = &manual;
     environment.reports = &reports;
     environment.decimalSeparator = Application->DecimalSeparatorRef();
-    if (sources_.clock)
-        environment.clock = sources_.clock;
+    // The seed is kept where the run asks for it, for whoever shows it.
+    std::function<std::int64_t()> clock = sources_.clock ? sources_.clock : CalendarSeconds;
+    environment.clock = [this, clock] { return seed_ = clock(); };
     ::RunModel(parameters, environment);
 }
 
