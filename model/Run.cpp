@@ -202,7 +202,7 @@ void Exercise<Numbers>::MarkBusyChannels(RequestRecord& request) const
         request.busy[word] = busy;
     }
     if (unordered) [[unlikely]]
-        Less(arrival_, std::numeric_limits<double>::quiet_NaN());  // the invalid operation
+        ThrowInvalidOp();  // as Less would for the first such channel
 }
 
 template <class Numbers>
