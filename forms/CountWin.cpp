@@ -58,7 +58,8 @@ constexpr int kInnerHeightMargin = 20;
 constexpr int kInnerRangeMargin = 10;
 constexpr int kTableMargin = 100;  // the table is larger than its cells, so it never scrolls itself
 
-const QString kChannelCaption = QString::fromUtf8(kChannelCaptionPrefix.data(), qsizetype(kChannelCaptionPrefix.size()));
+const QString kChannelCaption =
+    QString::fromUtf8(kChannelCaptionPrefix.data(), qsizetype(kChannelCaptionPrefix.size()));
 
 QString ToQt(const std::string& text)
 {
