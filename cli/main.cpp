@@ -393,9 +393,9 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
     if (replications) {
         const std::int64_t firstSeed = seed ? *seed : CalendarSeconds();
         if (firstSeed > std::numeric_limits<std::int64_t>::max() - (*replications - 1)) {
-            PrintError("--seed: the seeds " + std::to_string(firstSeed) + " to " +
-                       std::to_string(firstSeed) + "+" + std::to_string(*replications - 1) +
-                       " pass " + std::to_string(std::numeric_limits<std::int64_t>::max()));
+            PrintError("--seed " + std::to_string(firstSeed) + " with --replications " +
+                       std::to_string(*replications) + ": the last seed would pass " +
+                       std::to_string(std::numeric_limits<std::int64_t>::max()));
             return kExitRefused;
         }
         return RunReplicationJob(parameters, separator, firstSeed,
