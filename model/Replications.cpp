@@ -45,7 +45,14 @@ public:
         if ((number & (kStopCheckRequests - 1)) == 0 && stop_.load(std::memory_order_relaxed))
             [[unlikely]]
             throw RunStopped{};
-        record_ = RequestRecord{};
+        // Only what the run may leave as it is, or reads before it writes: the busy set that
+        // it adds to, the taking channel, how far the row got. The draws and the times are
+        // written before anything reads them (Close looks at a draw only once `reached` says
+        // it was made, at `end` only of a served request); clearing the whole record cost a
+        // fifth of the time of a run.
+        record_.busy[0] = record_.busy[1] = 0;
+        record_.channel = RequestRecord::kNoChannel;
+        record_.reached = Reached::Number;
         record_.number = number;
         return record_;
     }
