@@ -58,7 +58,7 @@ constexpr int kInnerHeightMargin = 20;
 constexpr int kInnerRangeMargin = 10;
 constexpr int kTableMargin = 100;  // the table is larger than its cells, so it never scrolls itself
 
-const QString kChannelCaption = QStringLiteral("Канал ");
+const QString kChannelCaption = QString::fromUtf8(kChannelCaptionPrefix.data(), qsizetype(kChannelCaptionPrefix.size()));
 
 QString ToQt(const std::string& text)
 {
@@ -105,7 +105,7 @@ public:
     {
     }
     void BeginRun() override { numbers_.BeginRun(); }
-    DrawnNumber Draw(bool showDialog) override
+    std::optional<double> Draw(bool showDialog) override
     {
         beforeWait_();
         return numbers_.Draw(showDialog);
@@ -233,7 +233,7 @@ void TCountingForm::RunModel()
     WatchedNumbers manual(sources_.manual ? *sources_.manual : ManualNumberSource(), [this] { ShowProgress(); });
 
     RunEnvironment environment;
-    environment.table = &table_;
+    environment.records = &records_;
     environment.frame = this;
     environment.generator = &ProgramGenerator();
     environment.manual = &manual;
@@ -301,8 +301,7 @@ void TCountingForm::PrepareTable(int channelCount, bool randomService)
 {
     ChannelCount = channelCount;
     RandomService = randomService;
-    table_.Clear();  // also the cells outside the new counts
-    const int width = table_.ColumnCount() * (SG->DefaultColWidth() + 1);
+    const int width = records_.ColumnCount() * (SG->DefaultColWidth() + 1);
     SG->resize(width + kTableMargin, SG->height());
     LayoutHeader();
     LayoutScrollAreas();
@@ -311,7 +310,7 @@ void TCountingForm::PrepareTable(int channelCount, bool randomService)
 
 void TCountingForm::FinishRun(int served, int refused)
 {
-    const int height = table_.RowCount() * (SG->DefaultRowHeight() + 1);
+    const int height = records_.RowCount() * (SG->DefaultRowHeight() + 1);
     SG->resize(SG->width(), height + kTableMargin);
     LayoutHeader();
     LayoutScrollAreas();
@@ -350,17 +349,22 @@ void TCountingForm::LayoutHeader()
 
 void TCountingForm::LayoutScrollAreas()
 {
-    const int width = table_.ColumnCount() * (SG->DefaultColWidth() + 1);
-    const int height = table_.RowCount() * (SG->DefaultRowHeight() + 1);
+    const int width = records_.ColumnCount() * (SG->DefaultColWidth() + 1);
+    const int height = records_.RowCount() * (SG->DefaultRowHeight() + 1);
     const int stripHeight = Panel->height();
 
-    // The inner area is as wide as the outer range, and never narrower than what the outer
-    // area shows: a narrow table leaves no unpainted strip, and the inner area's bar stays
-    // within reach.
-    const int innerWidth = std::max(width + kInnerWidthMargin, SB1->VisibleWidth());
+    // The inner area is as wide as the larger of the table and the outer area, with room for
+    // its bar.
+    const int innerWidth = std::max(width, SB1->width()) + kInnerWidthMargin;
     SB2->setGeometry(0, stripHeight + 1, innerWidth, SB1->height() - stripHeight - kInnerHeightMargin);
 
-    SB1->SetHorzRange(width + kOuterRangeMargin);
+    // A table narrower than what the outer area shows would leave the outer area still and the
+    // inner area's bar beyond its right edge: the outer range then takes the whole inner area,
+    // so that the bar comes into view when the outer area is scrolled to the right.
+    int outerRange = width + kOuterRangeMargin;
+    if (outerRange < SB1->VisibleWidth())
+        outerRange = innerWidth;
+    SB1->SetHorzRange(outerRange);
     SB1->SetHorzPosition(0);
     Panel->resize(std::max(SB1->HorzRange(), SB1->VisibleWidth()), stripHeight);
 

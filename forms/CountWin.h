@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "Random.h"
+#include "Records.h"
 #include "Run.h"
 #include "StringGrid.h"
-#include "TableStore.h"
 
 class QKeyEvent;
 class QLabel;
@@ -41,16 +41,21 @@ public:
     std::intptr_t LParam;
 };
 
-// The results table as the string grid reads it.
-class TableStoreCells final : public GridCells {
+// The results table as the string grid reads it: the text of a cell is made from its record
+// when the grid paints it, and read before the next one is asked for.
+class RecordCells final : public GridCells {
 public:
-    explicit TableStoreCells(const TableStore& table) : table_(table) {}
-    int ColumnCount() const override { return table_.ColumnCount(); }
-    int RowCount() const override { return table_.RowCount(); }
-    std::string_view CellText(int column, int row) const override { return table_.Cell(column, row); }
+    explicit RecordCells(const RunRecords& records) : records_(records) {}
+    int ColumnCount() const override { return records_.ColumnCount(); }
+    int RowCount() const override { return records_.RowCount(); }
+    std::string_view CellText(int column, int row) const override
+    {
+        return records_.Cell(column, row, buffer_);
+    }
 
 private:
-    const TableStore& table_;
+    const RunRecords& records_;
+    mutable CellBuffer buffer_;
 };
 
 class TCountingForm : public QDialog, private RunFrame {
@@ -102,7 +107,8 @@ public:
     // The handler of the start message: one run of the model, its errors left to the caller.
     void RunModel();
 
-    const TableStore& Table() const { return table_; }
+    // The run's records, the rows of the table.
+    const RunRecords& Table() const { return records_; }
     bool Running() const { return running_; }
     int ChannelCaptionCount() const;
 
@@ -136,8 +142,8 @@ private:
     bool RandomService = false;
     int ChannelCount = 0;
 
-    TableStore table_;
-    TableStoreCells cells_{table_};
+    RunRecords records_;
+    RecordCells cells_{records_};
     RunSources sources_;
     bool startPending_ = false;
     bool running_ = false;

@@ -15,7 +15,6 @@
 #include <QJsonValue>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -37,7 +36,8 @@
 #include "NumberText.h"
 #include "RandomNumbersSelect.h"
 #include "Run.h"
-#include "TableStore.h"
+#include "Records.h"
+#include "StartUp.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ class UserSource : public NumberSource {
 public:
     explicit UserSource(User& user) : user_(user) {}
     void BeginRun() override { ManualNumberSource().BeginRun(); }
-    DrawnNumber Draw(bool showDialog) override
+    std::optional<double> Draw(bool showDialog) override
     {
         struct Waiting {
             User& user;
@@ -195,16 +195,13 @@ void WriteFile(const QString& name, const QByteArray& bytes)
 }
 
 // The frame of a run as the results window gives it, reduced to what the dialog sees: the
-// table emptied at the start, the dialog hidden by the end steps (when asked to).
+// dialog hidden by the end steps (when asked to).
 class DialogHidingFrame : public RunFrame {
 public:
-    explicit DialogHidingFrame(TableStore& table, bool hidesDialog = true)
-        : table_(table), hidesDialog_(hidesDialog)
-    {
-    }
+    explicit DialogHidingFrame(bool hidesDialog = true) : hidesDialog_(hidesDialog) {}
     void EchoChannelCount(const std::string&) override {}
     void EchoTotalTime(const std::string&) override {}
-    void PrepareTable(int, bool) override { table_.Clear(); }
+    void PrepareTable(int, bool) override {}
     void FinishRun(int, int) override
     {
         ++finished;
@@ -214,7 +211,6 @@ public:
     int finished = 0;
 
 private:
-    TableStore& table_;
     bool hidesDialog_;
 };
 
@@ -236,7 +232,7 @@ class WatchedSource : public NumberSource {
 public:
     explicit WatchedSource(NumberSource& source) : source_(source) {}
     void BeginRun() override { source_.BeginRun(); }
-    DrawnNumber Draw(bool showDialog) override
+    std::optional<double> Draw(bool showDialog) override
     {
         asked.push_back(showDialog);
         wasVisible.push_back(RndNumbers->isVisible());
@@ -255,9 +251,7 @@ protected:
         ASSERT_TRUE(workDir_.isValid());
         previousDir_ = QDir::currentPath();
         QDir::setCurrent(workDir_.path());
-        previousLocale_ = QLocale();
-        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        Application->RereadDecimalSeparator();
+        FollowRegionalSettings([] { return NumericLocale{"ru_RU.UTF-8", ","}; });
         previousPresenter_ = &CurrentPresenter();
         SetPresenter(&boxes_);
         previousDialog_ = RndNumbers;
@@ -272,8 +266,6 @@ protected:
         RndNumbers = previousDialog_;
         dialog_.reset();
         SetPresenter(previousPresenter_);
-        QLocale::setDefault(previousLocale_);
-        Application->RereadDecimalSeparator();
         QDir::setCurrent(previousDir_);
         NumberAccepted = false;
         ManualInputClosed = false;
@@ -291,7 +283,7 @@ protected:
     RunOutcome Run(const RunParameters& parameters, NumberSource& source)
     {
         RunEnvironment environment;
-        environment.table = &table_;
+        environment.records = &table_;
         environment.frame = &frame_;
         environment.generator = &generator_;
         environment.manual = &source;
@@ -302,15 +294,14 @@ protected:
 
     QTemporaryDir workDir_;
     QString previousDir_;
-    QLocale previousLocale_;
     RecordingPresenter boxes_;
     Presenter* previousPresenter_ = nullptr;
     TRndNumbers* previousDialog_ = nullptr;
     std::unique_ptr<TRndNumbers> dialog_;
     User user_;
     UserSource source_{user_};
-    TableStore table_;
-    DialogHidingFrame frame_{table_};
+    RunRecords table_;
+    DialogHidingFrame frame_;
     Generator generator_;
     BoxReports reports_;
 };
@@ -388,7 +379,7 @@ TEST_F(RandomNumbersSelectTest, FirstShowLoadsTheFileWithNothingSelected)
 {
     WriteFile("rndnum.txt", "0,5\r\n0,25\n  \r\rlast");
     user_.Then([] { PressOk(); });
-    const DrawnNumber number = source_.Draw(true);
+    const std::optional<double> number = source_.Draw(true);
     ASSERT_TRUE(number.has_value());
     EXPECT_EQ(*number, 1.0);
     EXPECT_TRUE(RndNumbers->isVisible());
@@ -435,7 +426,7 @@ TEST_F(RandomNumbersSelectTest, MissingFileIsReportedAndTheDialogShowsAnyway)
     // The first time the list stays empty; the user types a number instead.
     user_.Then([] { Type("0,5"); });
     user_.Then([] { PressOk(); });
-    const DrawnNumber number = source_.Draw(true);
+    const std::optional<double> number = source_.Draw(true);
     EXPECT_EQ(BoxTexts(), std::vector<QString>({"Cannot open file rndnum.txt."}));
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].icon, BoxIcon::Stop);
@@ -487,6 +478,53 @@ TEST_F(RandomNumbersSelectTest, OtherButtonsCopyTheSelectedLineWithoutMovingTheS
     EXPECT_TRUE(boxes_.shown.empty());
 }
 
+// A picked line stays picked: a press below the lines, Ctrl with the picked line or a drag off
+// it neither moves nor clears the selection, so a later right press copies the line again.
+TEST_F(RandomNumbersSelectTest, NoPressButALeftOneOnALineMovesTheSelection)
+{
+    WriteFile("rndnum.txt", "0,5\r\n0,25\r\n0,75\r\n");
+    QListWidget* list = RndNumbers->RndNumList;
+    const auto at = [list](int row) {
+        return InDialog(list->viewport(), list->visualItemRect(list->item(row)).center());
+    };
+    const QPoint below = InDialog(list->viewport(), QPoint(10, list->viewport()->height() - 5));
+    struct Case {
+        const char* name;
+        std::function<void()> gesture;
+    };
+    const std::vector<Case> cases = {
+        {"left press below the lines", [] { PressBelowLines(Qt::LeftButton); }},
+        {"Ctrl with a left click on the picked line",
+         [&] { QTest::mouseClick(DialogWindow(), Qt::LeftButton, Qt::ControlModifier, at(1)); }},
+        {"a left press dragged below the lines",
+         [&] {
+             QTest::mousePress(DialogWindow(), Qt::LeftButton, Qt::NoModifier, at(1));
+             QTest::mouseMove(DialogWindow(), below);
+             QTest::mouseRelease(DialogWindow(), Qt::LeftButton, Qt::NoModifier, below);
+         }},
+        {"a double click below the lines",
+         [&] { QTest::mouseDClick(DialogWindow(), Qt::LeftButton, Qt::NoModifier, below); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RndNumbers->hide();
+        RndNumbers->show();
+        PressLine(1);
+        Type("0,9");
+        c.gesture();
+        EXPECT_EQ(SelectedRow(), 1);
+        EXPECT_EQ(RndNumbers->RndNum->text(), "0,25");
+        Type("0,9");
+        PressLine(2, Qt::RightButton);
+        EXPECT_EQ(RndNumbers->RndNum->text(), "0,25");
+        // Ctrl with another line picks that line.
+        QTest::mouseClick(DialogWindow(), Qt::LeftButton, Qt::ControlModifier, at(2));
+        EXPECT_EQ(SelectedRow(), 2);
+        EXPECT_EQ(RndNumbers->RndNum->text(), "0,75");
+    }
+    EXPECT_TRUE(boxes_.shown.empty());
+}
+
 TEST_F(RandomNumbersSelectTest, DoubleClickCopiesOncePerPress)
 {
     WriteFile("rndnum.txt", "0,5\r\n0,25\r\n");
@@ -526,7 +564,7 @@ TEST_F(RandomNumbersSelectTest, PressLeavingNoSelectionReportsTheListIndex)
         // The run keeps waiting after the box: the press is followed by OK on the same text.
         user_.Then(c.press);
         user_.Then([] { PressOk(); });
-        const DrawnNumber number = source_.Draw(true);
+        const std::optional<double> number = source_.Draw(true);
         ASSERT_EQ(boxes_.shown.size(), 1u);
         EXPECT_EQ(boxes_.shown[0].text, "List index out of bounds (-1)");
         EXPECT_EQ(boxes_.shown[0].icon, BoxIcon::Stop);
@@ -558,7 +596,7 @@ TEST_F(RandomNumbersSelectTest, OkHandsOverTheFieldAndKeepsTheDialogOpen)
     WriteFile("rndnum.txt", "0,5\r\n0,25\r\n");
     user_.Then([] { PressLine(1); });
     user_.Then([] { PressOk(); });
-    DrawnNumber number = source_.Draw(true);
+    std::optional<double> number = source_.Draw(true);
     ASSERT_TRUE(number.has_value());
     EXPECT_EQ(*number, 0.25);
     EXPECT_TRUE(RndNumbers->isVisible());
@@ -572,12 +610,26 @@ TEST_F(RandomNumbersSelectTest, OkHandsOverTheFieldAndKeepsTheDialogOpen)
     EXPECT_EQ(*number, 0.25);
 }
 
+// The field takes a text of any length and hands it over whole.
+TEST_F(RandomNumbersSelectTest, FieldHasNoLengthLimit)
+{
+    WriteFile("rndnum.txt", "0,5\r\n");
+    const QString longText = QStringLiteral("0,") + QString(40000, u'5');
+    RndNumbers->RndNum->setText(longText);
+    EXPECT_EQ(RndNumbers->RndNum->text(), longText);
+    user_.Then([] { PressOk(); });
+    const std::optional<double> number = source_.Draw(true);
+    ASSERT_TRUE(number.has_value());
+    EXPECT_DOUBLE_EQ(*number, 5.0 / 9.0);
+    EXPECT_TRUE(boxes_.shown.empty());
+}
+
 TEST_F(RandomNumbersSelectTest, OkOnAnEmptyFieldPutsOneBack)
 {
     user_.Then([] { Type(""); });
     user_.Then([] { PressOk(); });
     WriteFile("rndnum.txt", "0,5\r\n");
-    const DrawnNumber number = source_.Draw(true);
+    const std::optional<double> number = source_.Draw(true);
     ASSERT_TRUE(number.has_value());
     EXPECT_EQ(*number, 1.0);
     EXPECT_EQ(RndNumbers->RndNum->text(), "1");
@@ -676,7 +728,7 @@ TEST_F(RandomNumbersSelectTest, FieldTextLastsFromRunToRun)
     ASSERT_TRUE(source_.Draw(true));
     RndNumbers->hide();
     user_.Then([] { PressOk(); });
-    const DrawnNumber number = source_.Draw(true);
+    const std::optional<double> number = source_.Draw(true);
     EXPECT_EQ(SelectedRow(), -1);
     EXPECT_EQ(RndNumbers->RndNum->text(), "0,25");
     ASSERT_TRUE(number.has_value());
@@ -704,7 +756,7 @@ class ScriptedSource : public NumberSource {
 public:
     explicit ScriptedSource(std::vector<std::string> texts) : texts_(texts.begin(), texts.end()) {}
     void BeginRun() override {}
-    DrawnNumber Draw(bool) override
+    std::optional<double> Draw(bool) override
     {
         if (texts_.empty())
             return std::nullopt;
@@ -719,13 +771,19 @@ private:
 
 using Rows = std::vector<std::vector<std::string>>;
 
-Rows TableRows(const TableStore& table)
+std::string CellString(const RunRecords& table, int column, int row)
+{
+    CellBuffer buffer;
+    return std::string(table.Cell(column, row, buffer));
+}
+
+Rows TableRows(const RunRecords& table)
 {
     Rows rows;
     for (int row = 0; row < table.RowCount(); ++row) {
         std::vector<std::string> cells;
         for (int column = 0; column < table.ColumnCount(); ++column)
-            cells.emplace_back(table.Cell(column, row));
+            cells.emplace_back(CellString(table, column, row));
         rows.push_back(cells);
     }
     return rows;
@@ -734,14 +792,14 @@ Rows TableRows(const TableStore& table)
 // The rows of a run that is handed the same texts without a dialog.
 Rows RowsWithoutDialog(const RunParameters& parameters, const std::vector<std::string>& texts)
 {
-    TableStore table;
+    RunRecords table;
     ScriptedSource scripted(texts);
-    DialogHidingFrame frame(table, false);
+    DialogHidingFrame frame(false);
     Generator generator;
     RecordingReports quiet;
     const char comma = ',';
     RunEnvironment environment;
-    environment.table = &table;
+    environment.records = &table;
     environment.frame = &frame;
     environment.generator = &generator;
     environment.manual = &scripted;
@@ -912,7 +970,7 @@ TEST_F(RandomNumbersSelectTest, ConfirmingAndClosingBeforeTheWaitLooks)
     EXPECT_EQ(outcome.end, RunEnd::Stop);
     EXPECT_EQ(outcome.served, 1);
     EXPECT_EQ(table_.RowCount(), 2);
-    EXPECT_EQ(table_.Cell(1, 1), "0,0001");
+    EXPECT_EQ(CellString(table_, 1, 1), "0,0001");
 
     // With 0,5 the run needs another number and is abandoned at that wait.
     user_.Then([] {
@@ -936,9 +994,9 @@ TEST_F(RandomNumbersSelectTest, ClosedRunIsFollowedByAnOrdinaryOne)
     EXPECT_EQ(outcome.served, 0);
     EXPECT_EQ(outcome.refused, 0);
     ASSERT_EQ(table_.RowCount(), 1);
-    EXPECT_EQ(table_.Cell(0, 0), "1");
-    EXPECT_EQ(table_.Cell(4, 0), "0");
-    EXPECT_EQ(table_.Cell(5, 0), "");
+    EXPECT_EQ(CellString(table_, 0, 0), "1");
+    EXPECT_EQ(CellString(table_, 4, 0), "0");
+    EXPECT_EQ(CellString(table_, 5, 0), "");
     EXPECT_TRUE(ManualInputClosed);
 
     // The next run clears the closed signal, shows the dialog again and waits for its numbers.
@@ -978,7 +1036,7 @@ TEST_F(RandomNumbersSelectTest, NumberThatDoesNotConvertEndsTheRunWithItsError)
     });
     const RunOutcome outcome = Run(ByHand(true), source_);
     EXPECT_EQ(outcome.end, RunEnd::Stop);
-    EXPECT_EQ(table_.Cell(1, 1), "0,0001");
+    EXPECT_EQ(CellString(table_, 1, 1), "0,0001");
     EXPECT_FALSE(user_.RanOut());
 }
 
@@ -1115,8 +1173,8 @@ TEST_F(InResultsWindowTest, LogarithmBoxesComeUpAndTheDialogAnswersAfterThem)
     EXPECT_FALSE(user_.RanOut());
     EXPECT_EQ(form_->DD->text(), "1");
     EXPECT_EQ(form_->DF->text(), "1");
-    EXPECT_EQ(QString::fromStdString(std::string(form_->Table().Cell(8, 0))), "INF");
-    EXPECT_EQ(QString::fromStdString(std::string(form_->Table().Cell(7, 1))), "NAN");
+    EXPECT_EQ(QString::fromStdString(std::string(CellString(form_->Table(), 8, 0))), "INF");
+    EXPECT_EQ(QString::fromStdString(std::string(CellString(form_->Table(), 7, 1))), "NAN");
 }
 
 }  // namespace
