@@ -245,7 +245,8 @@ int RunReplicationJob(const RunParameters& parameters, char separator, std::int6
 int RunCommandLine(int argc, char** argv, bool inputClosed)
 {
     CLI::App app{"One run of the queueing system with refusals, as the start button of the "
-                 "parameters window and one showing of the results window do it.",
+                 "parameters window and one showing of the results window do it; or, with "
+                 "--replications, many generated runs with their statistics beside the theory.",
                  "smo-cli"};
     app.set_version_flag("--version", std::string("smo-cli ") + SMO_VERSION,
                          "print the version and exit");
