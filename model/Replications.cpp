@@ -243,8 +243,9 @@ private:
     std::exception_ptr failure_;
 };
 
-// Runs a batch on up to `threads` threads while the calling thread tells the progress; with no
-// thread to be had, on the calling thread alone. Gives the threads that worked.
+// Runs a batch on up to `threads` threads while the calling thread tells the progress; for one
+// thread, or with no thread to be had, on the calling thread alone, telling the progress
+// between runs. Gives the threads that worked.
 int RunBatch(Batch& batch, int threads, std::int64_t doneBefore, std::int64_t total,
              ReplicationControl& control)
 {
@@ -258,7 +259,7 @@ int RunBatch(Batch& batch, int threads, std::int64_t doneBefore, std::int64_t to
     int working = 0;
     std::vector<std::jthread> workers;
     workers.reserve(static_cast<std::size_t>(threads));
-    for (int i = 0; i < threads; ++i) {
+    for (int i = 0; threads > 1 && i < threads; ++i) {
         try {
             {
                 const std::lock_guard lock(mutex);
