@@ -66,6 +66,16 @@ fuzz: deps
 	cmake --build $(FUZZ) --target smo_fuzzers -j $(JOBS)
 	tests/fuzz/RunFuzzers.sh $(FUZZ) $(FUZZ_SECONDS)
 
+# ThreadSanitizer (the gate's compiler) over the model and smo-cli tests, then long streaming
+# runs of smo-cli by hand; not part of `make test`.
+test-tsan: deps
+	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSMO_TSAN=ON -DSMO_WITH_GUI=OFF \
+	  -DSMO_WITH_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(TSAN) -j $(JOBS)
+	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1 \
+	  ctest --output-on-failure -j $(JOBS)
+	tests/tsan/LongManualRun.sh $(TSAN)
+
 bench: build
 	$(BUILD)/bin/smo-bench
 
