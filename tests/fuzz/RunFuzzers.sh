@@ -11,7 +11,7 @@ harnesses=(fuzz_str_to_number fuzz_float_text fuzz_text_file fuzz_manual_file)
 per=$(( cores / ${#harnesses[@]} ))
 (( per < 1 )) && per=1
 export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-/usr/lib/llvm-14/bin/llvm-symbolizer}
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$here/ubsan.supp
 
 echo "Fuzzing ${#harnesses[@]} harnesses for ${seconds} s, ${per} processes each."
 for h in "${harnesses[@]}"; do
