@@ -1,6 +1,6 @@
 // The text-file reader on any bytes: the lines that the line rules give (CR, LF, CR LF, the
 // NUL end, a final line end, UTF-8 or code page 1251, a byte-order mark, cut lines), the same
-// lines whether the bytes come from memory or from a file, and the list index errors.
+// lines in order, by index and from a file, and the list index errors.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,6 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "a line holds a line end in " + input);
     }
 
+    // The lines looked up by index, last first, through the sparse index of the line store.
+    const TextLines store{std::string(bytes), maxLine};
+    FUZZ_CHECK(store.Count() == lines.size(), "the store counts " + std::to_string(store.Count()) +
+                                                  " lines of " + input);
+    for (std::size_t i = lines.size(); i-- > 0;)
+        FUZZ_CHECK(store.Line(i) == lines[i], "line " + std::to_string(i) + " by index of " + input);
+
     const MemoryFile file(bytes);
     if (file.IsOpen()) {
         const std::vector<std::string> loaded = LoadLines(file.Path(), maxLine);
@@ -52,12 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const int count = static_cast<int>(lines.size());
     for (const int index : {-1, count}) {
-        try {
-            LineAt(lines, index);
-            fuzzcheck::Fail("no index error for " + std::to_string(index));
-        } catch (const EStringListError& error) {
-            FUZZ_CHECK(error.Message() == "List index out of bounds (" + std::to_string(index) + ")",
-                       "index error message " + error.Message());
+        for (const bool inStore : {false, true}) {
+            try {
+                if (inStore)
+                    store.At(index);
+                else
+                    LineAt(lines, index);
+                fuzzcheck::Fail("no index error for " + std::to_string(index));
+            } catch (const EStringListError& error) {
+                FUZZ_CHECK(error.Message() == "List index out of bounds (" + std::to_string(index) + ")",
+                           "index error message " + error.Message());
+            }
         }
     }
     if (count > 0)
