@@ -25,6 +25,16 @@ inline std::string Printable(std::string_view bytes)
     return text;
 }
 
+// A line of filler that puts the bytes after it just short of the 64 KiB mark, where the
+// readers fetch their next block: `offset` bytes before it. It ends in CR, so that an LF at the
+// start of the bytes makes a CR LF across the mark.
+inline std::string BlockMarkFiller(std::size_t offset)
+{
+    constexpr std::size_t kMark = std::size_t{1} << 16;
+    std::string filler(kMark - offset - 1, '7');
+    return filler + '\r';
+}
+
 [[noreturn]] inline void Fail(const std::string& what)
 {
     std::fprintf(stderr, "\n*** fuzz check failed: %s\n", what.c_str());

@@ -85,3 +85,11 @@ numbers = files + [b"0,5\n\n  0,25  \n1,5E2\n-3\n", b"0,5\n0,25\nabc\n\n0,75\n",
                    "б".encode() * 2050 + b"\n0,5\r", b"0.5\n0.25\n"]
 for i, data in enumerate(numbers):
     write("fuzz_manual_file", "%03d" % i, bytes([1 if data.startswith(b"0.") else 0]) + data)
+
+# The same after a filler line that brings them to the 64 KiB mark of the readers' blocks: a
+# CR LF, a character of UTF-8 and a NUL across the mark.
+across = [b"\n0,5\r\n", "\u0431\u0431\n".encode(), b"\xE0\xE1\n", b"0,5\0\n1", b"\xEF\xBB\xBF1\n"]
+for i, data in enumerate(across):
+    for offset in (0, 1, 2, 3):
+        write("fuzz_text_file", "mark-%d-%d" % (i, offset), bytes([0xD0 | offset]) + data)
+        write("fuzz_manual_file", "mark-%d-%d" % (i, offset), bytes([2 | (offset << 2)]) + data)

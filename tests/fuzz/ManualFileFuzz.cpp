@@ -43,15 +43,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
+    // The first byte: bit 0 the separator (point or comma), bit 1 a filler line that brings the
+    // bytes after it to the 64 KiB mark where the reader fetches its next block, the other bits
+    // how far before the mark they begin.
     const char separator = (data[0] & 1) ? '.' : ',';
-    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::string whole(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (data[0] & 2)
+        whole.insert(0, fuzzcheck::BlockMarkFiller(data[0] >> 2));
+    const std::string_view bytes(whole);
     const MemoryFile file(bytes);
     if (!file.IsOpen())
         return 0;
 
     const std::vector<std::string> lines = SplitLines(bytes, kMaxEntry);
     const std::vector<HandedOver> handed = ReadManualNumbers(file.Path(), separator, lines.size() + 2);
-    const std::string input = fuzzcheck::Printable(bytes.substr(0, 200));
+    const std::string input = fuzzcheck::Printable(bytes.substr(0, 200)) + " (first byte " +
+                              std::to_string(data[0]) + ")";
     FUZZ_CHECK(handed.size() == lines.size(), std::to_string(handed.size()) + " numbers for " +
                                                   std::to_string(lines.size()) + " lines of " + input);
     for (std::size_t i = 0; i < lines.size(); ++i) {

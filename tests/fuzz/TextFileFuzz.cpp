@@ -29,11 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    // The first byte chooses the longest line: uncut, the dialog's 4095, or a few characters.
+    // The first byte chooses the longest line: uncut, the dialog's 4095, uncut after a filler
+    // line that brings the bytes to the 64 KiB mark of the file's reading, or a few characters.
     const unsigned choice = data[0];
-    const std::size_t maxLine = choice >= 0xF0 ? std::string::npos : choice >= 0xE0 ? 4095 : choice % 16;
-    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const std::string input = fuzzcheck::Printable(bytes) + " cut at " + std::to_string(maxLine);
+    const std::size_t maxLine = choice >= 0xF0 || (choice >= 0xD0 && choice < 0xE0) ? std::string::npos
+                                : choice >= 0xE0                                 ? 4095
+                                                                                 : choice % 16;
+    std::string whole(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (choice >= 0xD0 && choice < 0xE0)
+        whole.insert(0, fuzzcheck::BlockMarkFiller((choice & 0x0F) * 4));
+    const std::string_view bytes(whole);
+    const std::string input = fuzzcheck::Printable(bytes.substr(0, 300)) + " cut at " + std::to_string(maxLine);
 
     const std::vector<std::string> lines = SplitLines(bytes, maxLine);
     const std::vector<std::string> expected = reference::SplitLines(bytes, maxLine);
