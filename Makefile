@@ -2,14 +2,17 @@
 JOBS      ?= $(shell nproc)
 BUILD     ?= build
 ASAN      ?= build-asan
+FUZZ      ?= build-fuzz
+TSAN      ?= build-tsan
+FUZZ_SECONDS ?= 60
 PACKAGES  := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins \
              libgl-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev rapidjson-dev \
-             libboost-math-dev \
+             libboost-math-dev clang-14 libclang-rt-14-dev llvm-14 \
              fonts-dejavu-core fonts-liberation2 fonts-urw-base35 libqt6svg6 xvfb xauth imagemagick \
              python3-simpy3
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test test-asan bench screenshots install clean
+.PHONY: all deps build run test test-asan test-fuzz test-tsan fuzz bench screenshots install clean
 
 all: build
 
@@ -39,6 +42,7 @@ run: deps $(BUILD)/CMakeCache.txt
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-fuzz
 
 test-asan: deps
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DSMO_SANITIZE=ON -DSMO_WITH_BENCH=OFF $(CMAKE_FLAGS)
@@ -47,6 +51,32 @@ test-asan: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# The fuzz harnesses (clang, libFuzzer, ASan+UBSan) in a tree of their own: ctest replays each
+# corpus and fuzzes 10 s more; a crash fails. `make fuzz` fuzzes for FUZZ_SECONDS on all cores.
+FUZZ_CMAKE = cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DSMO_FUZZ=ON -DSMO_WITH_GUI=OFF -DSMO_WITH_BENCH=OFF $(CMAKE_FLAGS)
+
+test-fuzz: deps
+	$(FUZZ_CMAKE)
+	cmake --build $(FUZZ) --target smo_fuzzers -j $(JOBS)
+	cd $(FUZZ) && ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer \
+	  ctest --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	$(FUZZ_CMAKE)
+	cmake --build $(FUZZ) --target smo_fuzzers -j $(JOBS)
+	tests/fuzz/RunFuzzers.sh $(FUZZ) $(FUZZ_SECONDS)
+
+# ThreadSanitizer (the gate's compiler) over the model and smo-cli tests, then long streaming
+# runs of smo-cli by hand; not part of `make test`.
+test-tsan: deps
+	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSMO_TSAN=ON -DSMO_WITH_GUI=OFF \
+	  -DSMO_WITH_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(TSAN) -j $(JOBS)
+	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1 \
+	  ctest --output-on-failure -j $(JOBS)
+	tests/tsan/LongManualRun.sh $(TSAN)
 
 bench: build
 	$(BUILD)/bin/smo-bench
@@ -58,4 +88,4 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ) $(TSAN)

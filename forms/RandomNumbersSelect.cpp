@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QShowEvent>
 #include <QWindow>
+#include <algorithm>
 
 #include "Application.h"
 #include "BitBtn.h"
@@ -29,6 +30,8 @@ constexpr char kNumbersFileName[] = "rndnum.txt";
 // The longest entry the list can hand back; a longer line is cut when the file is loaded.
 constexpr std::size_t kMaxEntryLength = 4095;
 constexpr int kItemHeight = 13;
+// Rows told to the list at a time: any list file of the usual few thousand lines at once.
+constexpr int kRowsPerFetch = 1 << 16;
 constexpr int kLeft = 217;
 constexpr int kTop = 110;
 constexpr int kClientWidth = 311;
@@ -36,7 +39,46 @@ constexpr int kClientHeight = 311;
 
 }  // namespace
 
-MouseDownListBox::MouseDownListBox(QWidget* parent) : QListWidget(parent) {}
+void NumbersListModel::SetLines(TextLines lines)
+{
+    beginResetModel();
+    lines_ = std::move(lines);
+    shown_ = static_cast<int>(std::min<std::size_t>(lines_.Count(), kRowsPerFetch));
+    endResetModel();
+}
+
+int NumbersListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : shown_;
+}
+
+QVariant NumbersListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= shown_)
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return QString::fromStdString(lines_.Line(static_cast<std::size_t>(index.row())));
+    if (role == Qt::SizeHintRole)
+        return QSize(0, kItemHeight);
+    return QVariant();
+}
+
+bool NumbersListModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && static_cast<std::size_t>(shown_) < lines_.Count();
+}
+
+void NumbersListModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const int more = static_cast<int>(std::min<std::size_t>(lines_.Count() - shown_, kRowsPerFetch));
+    beginInsertRows(QModelIndex(), shown_, shown_ + more - 1);
+    shown_ += more;
+    endInsertRows();
+}
+
+MouseDownListBox::MouseDownListBox(QWidget* parent) : QListView(parent) {}
 
 void MouseDownListBox::Press(QMouseEvent* event)
 {
@@ -69,7 +111,7 @@ void MouseDownListBox::mouseMoveEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    QListWidget::mouseMoveEvent(event);
+    QListView::mouseMoveEvent(event);
 }
 
 void MouseDownListBox::mouseReleaseEvent(QMouseEvent* event)
@@ -77,9 +119,11 @@ void MouseDownListBox::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
 }
 
-TRndNumbers::TRndNumbers(QWidget* parent) : QDialog(parent), ui(new Ui::TRndNumbers)
+TRndNumbers::TRndNumbers(QWidget* parent)
+    : QDialog(parent), ui(new Ui::TRndNumbers), lines_(new NumbersListModel(this))
 {
     ui->setupUi(this);
+    ui->RndNumList->setModel(lines_);
     RndNumList = ui->RndNumList;
     RndNum = ui->RndNum;
     BitBtn1 = ui->BitBtn1;
@@ -136,14 +180,7 @@ void TRndNumbers::keyPressEvent(QKeyEvent* event)
 void TRndNumbers::FormShow()
 {
     // Loaded in full before the list changes: a file that cannot be opened leaves it as it was.
-    std::vector<std::string> lines = LoadLines(DataFilePath(kNumbersFileName), kMaxEntryLength);
-    lines_ = std::move(lines);
-    RndNumList->clear();
-    for (const std::string& line : lines_) {
-        auto* item = new QListWidgetItem(QString::fromStdString(line));
-        item->setSizeHint(QSize(0, kItemHeight));
-        RndNumList->addItem(item);
-    }
+    lines_->SetLines(LoadTextLines(DataFilePath(kNumbersFileName), kMaxEntryLength));
 }
 
 void TRndNumbers::FormClose()
@@ -156,7 +193,7 @@ void TRndNumbers::RndNumListMouseDown()
     Guard([this] {
         const QModelIndexList selected = RndNumList->selectionModel()->selectedIndexes();
         const int index = selected.isEmpty() ? -1 : selected.first().row();
-        RndNum->setText(QString::fromStdString(LineAt(lines_, index)));
+        RndNum->setText(QString::fromStdString(lines_->Lines().At(index)));
     });
 }
 

@@ -2,12 +2,12 @@
 // hand over, OK and Close, and the number source through which a run waits for each number.
 #pragma once
 
+#include <QAbstractListModel>
 #include <QDialog>
-#include <QListWidget>
-#include <string>
-#include <vector>
+#include <QListView>
 
 #include "Random.h"
+#include "TextFile.h"
 
 class QCloseEvent;
 class QKeyEvent;
@@ -20,10 +20,32 @@ namespace Ui {
 class TRndNumbers;
 }
 
+// The lines of "rndnum.txt" as the list shows them: a view over the file's bytes, however many
+// lines it has. The list is handed the lines a large batch at a time, more as it is scrolled to
+// its end, since a list view keeps a few bytes of layout for every row it has been told of.
+class NumbersListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    // Replaces the lines; nothing is selected afterwards.
+    void SetLines(TextLines lines);
+    const TextLines& Lines() const { return lines_; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+private:
+    TextLines lines_;
+    int shown_ = 0;  // the rows the list has been told of
+};
+
 // A list that tells of every mouse press once the press has been handled as a list handles it:
 // a left press on a line selects that line; no other press moves or clears the selection (a
 // press below the lines, Ctrl with the selected line, another button), nor does dragging.
-class MouseDownListBox : public QListWidget {
+class MouseDownListBox : public QListView {
     Q_OBJECT
 public:
     explicit MouseDownListBox(QWidget* parent = nullptr);
@@ -69,7 +91,7 @@ protected:
 private:
     Ui::TRndNumbers* ui;
     // The lines the list shows, as loaded; a press reads the selected one from here.
-    std::vector<std::string> lines_;
+    NumbersListModel* lines_;
 };
 
 extern TRndNumbers* RndNumbers;

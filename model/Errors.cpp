@@ -18,6 +18,11 @@ void ThrowCannotOpen(std::string_view fileName)
     throw EFOpenError("Cannot open file " + std::string(fileName));
 }
 
+void ThrowFileTooLarge(std::string_view fileName)
+{
+    throw EFOpenError("File too large: " + std::string(fileName));
+}
+
 void ThrowListIndex(int index)
 {
     throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");

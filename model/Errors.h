@@ -18,7 +18,7 @@ private:
 
 // A text that is not a number.
 class EConvertError : public Exception { using Exception::Exception; };
-// A file that cannot be opened.
+// A file that cannot be opened, or one too large to be read.
 class EFOpenError : public Exception { using Exception::Exception; };
 // A bad index into a list of lines.
 class EStringListError : public Exception { using Exception::Exception; };
@@ -38,6 +38,8 @@ inline constexpr std::string_view kOverflowMessage = "Floating point overflow";
 [[noreturn]] void ThrowInvalidFloat(std::string_view text);
 // "Cannot open file %s" with the name as it was asked for.
 [[noreturn]] void ThrowCannotOpen(std::string_view fileName);
+// "File too large: %s" with the name as it was asked for: a text file beyond what is read.
+[[noreturn]] void ThrowFileTooLarge(std::string_view fileName);
 // "List index out of bounds (%d)".
 [[noreturn]] void ThrowListIndex(int index);
 [[noreturn]] void ThrowInvalidOp();

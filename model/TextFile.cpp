@@ -1,7 +1,9 @@
-// The line reader of the program's text files: the bytes up to the first NUL, decoded as one
-// text, split at CR, LF and CR LF; over-long lines cut, unreadable files refused by name.
+// The line reader of the program's text files: the bytes up to the first NUL, split at CR, LF
+// and CR LF, decoded line by line as one text; over-long lines cut, unreadable files refused
+// by name.
 #include "TextFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -10,9 +12,8 @@
 
 namespace {
 
-// A text file of the program is a few lines; one beyond this is not read at all.
-constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 constexpr std::size_t kReadPiece = std::size_t{64} << 10;
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -25,27 +26,69 @@ std::size_t FindLineEnd(std::string_view text, std::size_t at)
     return at;
 }
 
-std::vector<std::string> SplitLines(std::string_view bytes, std::size_t maxLineBytes)
+TextLines::TextLines(std::string bytes, std::size_t maxLineCharacters)
+    : bytes_(std::move(bytes)), maxLineCharacters_(maxLineCharacters)
 {
-    if (const auto nul = bytes.find('\0'); nul != std::string_view::npos)
-        bytes = bytes.substr(0, nul);
-    const std::string text = DecodeText(bytes);
-    const std::string_view rest(text);
-
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < rest.size()) {
-        const std::size_t end = FindLineEnd(rest, start);
-        const std::string_view line = rest.substr(start, end - start);
-        lines.emplace_back(line.substr(0, Utf8PrefixBytes(line, maxLineBytes)));
-        if (end == rest.size())
-            break;
-        start = end + LineEndBytes(rest, end);
+    if (const auto nul = bytes_.find('\0'); nul != std::string::npos)
+        bytes_.resize(nul);
+    utf8_ = IsValidUtf8(bytes_);
+    std::size_t at = 0;
+    if (utf8_ && std::string_view(bytes_).starts_with(kUtf8ByteOrderMark))
+        at = kUtf8ByteOrderMark.size();
+    for (; at < bytes_.size(); at = NextLine(at)) {
+        if (count_ % kLinesPerMark == 0)
+            marks_.push_back(at);
+        ++count_;
     }
+}
+
+// Where the line after the one that begins at `from` begins.
+std::size_t TextLines::NextLine(std::size_t from) const
+{
+    const std::size_t end = FindLineEnd(bytes_, from);
+    return end == bytes_.size() ? end : end + LineEndBytes(bytes_, end);
+}
+
+std::string TextLines::Decoded(std::size_t from) const
+{
+    const std::string_view line =
+        std::string_view(bytes_).substr(from, FindLineEnd(bytes_, from) - from);
+    if (utf8_)
+        return std::string(line.substr(0, Utf8PrefixBytes(line, maxLineCharacters_)));
+    return Cp1251ToUtf8(line.substr(0, maxLineCharacters_));  // one byte, one character
+}
+
+std::string TextLines::Line(std::size_t index) const
+{
+    std::size_t at = marks_[index / kLinesPerMark];
+    for (std::size_t passed = index % kLinesPerMark; passed > 0; --passed)
+        at = NextLine(at);
+    return Decoded(at);
+}
+
+std::string TextLines::At(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= count_)
+        ThrowListIndex(index);
+    return Line(static_cast<std::size_t>(index));
+}
+
+std::vector<std::string> TextLines::All() const
+{
+    std::vector<std::string> lines;
+    lines.reserve(count_);
+    std::size_t at = marks_.empty() ? bytes_.size() : marks_.front();
+    for (std::size_t i = 0; i < count_; ++i, at = NextLine(at))
+        lines.push_back(Decoded(at));
     return lines;
 }
 
-std::vector<std::string> LoadLines(const std::string& fileName, std::size_t maxLineBytes)
+std::vector<std::string> SplitLines(std::string_view bytes, std::size_t maxLineBytes)
+{
+    return TextLines(std::string(bytes.substr(0, bytes.find('\0'))), maxLineBytes).All();
+}
+
+TextLines LoadTextLines(const std::string& fileName, std::size_t maxLineCharacters)
 {
     std::error_code error;
     if (std::filesystem::is_directory(fileName, error))
@@ -54,8 +97,11 @@ std::vector<std::string> LoadLines(const std::string& fileName, std::size_t maxL
     if (!file)
         ThrowCannotOpen(fileName);
 
-    // The text ends at its first NUL, so nothing after one is read.
+    // The text ends at its first NUL, so nothing after one is read. The file's size, when it
+    // has one, is room enough: the bytes are not copied again as they grow.
     std::string bytes;
+    if (const auto size = std::filesystem::file_size(fileName, error); !error)
+        bytes.reserve(std::min<std::uintmax_t>(size, kMaxTextFileBytes + 1));
     std::size_t scanned = 0;
     while (file) {
         const std::size_t before = bytes.size();
@@ -65,12 +111,17 @@ std::vector<std::string> LoadLines(const std::string& fileName, std::size_t maxL
         if (bytes.find('\0', scanned) != std::string::npos)
             break;
         scanned = bytes.size();
-        if (bytes.size() > kMaxFileBytes)
-            ThrowCannotOpen(fileName);
+        if (bytes.size() > kMaxTextFileBytes)
+            ThrowFileTooLarge(fileName);
     }
     if (file.bad())
         ThrowCannotOpen(fileName);
-    return SplitLines(bytes, maxLineBytes);
+    return TextLines(std::move(bytes), maxLineCharacters);
+}
+
+std::vector<std::string> LoadLines(const std::string& fileName, std::size_t maxLineBytes)
+{
+    return LoadTextLines(fileName, maxLineBytes).All();
 }
 
 const std::string& LineAt(const std::vector<std::string>& lines, int index)

@@ -2,7 +2,7 @@
 // has picked a line of "rndnum.txt", and the results window behind shows the rows so far.
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -18,7 +18,7 @@ namespace {
 // A press on a line of the list, as the user makes it.
 void Pick(int row)
 {
-    RndNumbers->RndNumList->setCurrentRow(row);
+    RndNumbers->RndNumList->setCurrentIndex(RndNumbers->RndNumList->model()->index(row, 0));
     RndNumbers->RndNumListMouseDown();
 }
 

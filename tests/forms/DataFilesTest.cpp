@@ -4,7 +4,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
+#include <QAbstractItemModel>
+#include <QListView>
 #include <QTemporaryDir>
 
 #include "DataFiles.h"
@@ -51,8 +52,9 @@ protected:
     static QStringList Lines()
     {
         QStringList lines;
-        for (int row = 0; row < RndNumbers->RndNumList->count(); ++row)
-            lines << RndNumbers->RndNumList->item(row)->text();
+        const QAbstractItemModel* model = RndNumbers->RndNumList->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            lines << model->index(row, 0).data().toString();
         return lines;
     }
 

@@ -14,7 +14,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -133,17 +134,23 @@ void Click(QAbstractButton* button)
                       button->mapTo(window, button->rect().center()));
 }
 
+QRect LineRect(int row)
+{
+    QListView* list = RndNumbers->RndNumList;
+    return list->visualRect(list->model()->index(row, 0));
+}
+
 void PressLine(int row, Qt::MouseButton button = Qt::LeftButton)
 {
-    QListWidget* list = RndNumbers->RndNumList;
-    const QPoint point = list->visualItemRect(list->item(row)).center();
+    QListView* list = RndNumbers->RndNumList;
+    const QPoint point = LineRect(row).center();
     QTest::mousePress(DialogWindow(), button, Qt::NoModifier, InDialog(list->viewport(), point));
     QTest::mouseRelease(DialogWindow(), button, Qt::NoModifier, InDialog(list->viewport(), point));
 }
 
 void PressBelowLines(Qt::MouseButton button)
 {
-    QListWidget* list = RndNumbers->RndNumList;
+    QListView* list = RndNumbers->RndNumList;
     const QPoint point(10, list->viewport()->height() - 5);
     QTest::mousePress(DialogWindow(), button, Qt::NoModifier, InDialog(list->viewport(), point));
     QTest::mouseRelease(DialogWindow(), button, Qt::NoModifier, InDialog(list->viewport(), point));
@@ -176,8 +183,9 @@ void CloseBox()
 QStringList ListLines()
 {
     QStringList lines;
-    for (int row = 0; row < RndNumbers->RndNumList->count(); ++row)
-        lines << RndNumbers->RndNumList->item(row)->text();
+    const QAbstractItemModel* model = RndNumbers->RndNumList->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        lines << model->index(row, 0).data().toString();
     return lines;
 }
 
@@ -337,7 +345,6 @@ TEST_F(RandomNumbersSelectTest, LayoutMatchesTheDesign)
 
     EXPECT_EQ(dialog.RndNumList->geometry(), QRect(8, 8, 137, 289));
     EXPECT_EQ(dialog.RndNumList->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_FALSE(dialog.RndNumList->isSortingEnabled());
     EXPECT_EQ(dialog.RndNum->geometry(), QRect(176, 32, 121, 21));
     EXPECT_EQ(dialog.RndNum->text(), "1");
     EXPECT_EQ(dialog.BitBtn1->geometry(), QRect(200, 96, 75, 25));
@@ -368,8 +375,8 @@ TEST_F(RandomNumbersSelectTest, ListItemsAreThirteenPixelsHigh)
 {
     WriteFile("rndnum.txt", "0,5\r\n0,25\r\n");
     RndNumbers->show();
-    ASSERT_EQ(RndNumbers->RndNumList->count(), 2);
-    EXPECT_EQ(RndNumbers->RndNumList->visualItemRect(RndNumbers->RndNumList->item(1)).top(), 13);
+    ASSERT_EQ(RndNumbers->RndNumList->model()->rowCount(), 2);
+    EXPECT_EQ(LineRect(1).top(), 13);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -416,9 +423,7 @@ TEST_F(RandomNumbersSelectTest, LongLineIsCutAtTheListsLimit)
 {
     WriteFile("rndnum.txt", QByteArray(5000, '7') + "\r\n0,5");
     RndNumbers->show();
-    ASSERT_EQ(RndNumbers->RndNumList->count(), 2);
-    EXPECT_EQ(RndNumbers->RndNumList->item(0)->text(), QString(4095, u'7'));
-    EXPECT_EQ(RndNumbers->RndNumList->item(1)->text(), "0,5");
+    ASSERT_EQ(ListLines(), QStringList({QString(4095, u'7'), "0,5"}));
 }
 
 TEST_F(RandomNumbersSelectTest, MissingFileIsReportedAndTheDialogShowsAnyway)
@@ -445,6 +450,49 @@ TEST_F(RandomNumbersSelectTest, MissingFileIsReportedAndTheDialogShowsAnyway)
     RndNumbers->show();
     EXPECT_EQ(ListLines(), QStringList({"0,7"}));
     EXPECT_EQ(BoxTexts().back(), "Cannot open file rndnum.txt.");
+}
+
+TEST_F(RandomNumbersSelectTest, FileBeyondSixteenMebibytesIsReportedAsTooLarge)
+{
+    WriteFile("rndnum.txt", "0,7\r\n");
+    RndNumbers->show();
+    RndNumbers->hide();
+    WriteFile("rndnum.txt", QByteArray((16 << 20) + 1, '\n'));
+    RndNumbers->show();
+    EXPECT_EQ(BoxTexts(), std::vector<QString>({"File too large: rndnum.txt."}));
+    EXPECT_EQ(ListLines(), QStringList({"0,7"}));  // as before, like a file that cannot be opened
+}
+
+// A file of many lines is listed whole: the list scrolled to its end shows the file's last
+// line, and a press there copies it.
+TEST_F(RandomNumbersSelectTest, EveryLineOfALongFileCanBeReachedAndPicked)
+{
+    constexpr int kLines = 200000;
+    QByteArray bytes;
+    for (int line = 0; line < kLines; ++line)
+        bytes += QByteArray::number(line) + (line % 2 ? "\r\n" : "\n");
+    WriteFile("rndnum.txt", bytes);
+    RndNumbers->show();
+    QListView* list = RndNumbers->RndNumList;
+    for (int turn = 0; turn < 100 && list->model()->canFetchMore(QModelIndex()); ++turn) {
+        list->scrollToBottom();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(list->model()->rowCount(), kLines);
+    list->scrollToBottom();
+    QCoreApplication::processEvents();
+    PressLine(kLines - 1);
+    EXPECT_EQ(SelectedRow(), kLines - 1);
+    EXPECT_EQ(RndNumbers->RndNum->text(), QString::number(kLines - 1));
+    PressLine(kLines - 2);
+    EXPECT_EQ(RndNumbers->RndNum->text(), QString::number(kLines - 2));
+    EXPECT_TRUE(boxes_.shown.empty());
+
+    // A reload starts at the top again with nothing selected.
+    RndNumbers->hide();
+    RndNumbers->show();
+    EXPECT_EQ(SelectedRow(), -1);
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), "0");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -483,9 +531,9 @@ TEST_F(RandomNumbersSelectTest, OtherButtonsCopyTheSelectedLineWithoutMovingTheS
 TEST_F(RandomNumbersSelectTest, NoPressButALeftOneOnALineMovesTheSelection)
 {
     WriteFile("rndnum.txt", "0,5\r\n0,25\r\n0,75\r\n");
-    QListWidget* list = RndNumbers->RndNumList;
+    QListView* list = RndNumbers->RndNumList;
     const auto at = [list](int row) {
-        return InDialog(list->viewport(), list->visualItemRect(list->item(row)).center());
+        return InDialog(list->viewport(), list->visualRect(list->model()->index(row, 0)).center());
     };
     const QPoint below = InDialog(list->viewport(), QPoint(10, list->viewport()->height() - 5));
     struct Case {
@@ -529,7 +577,7 @@ TEST_F(RandomNumbersSelectTest, DoubleClickCopiesOncePerPress)
 {
     WriteFile("rndnum.txt", "0,5\r\n0,25\r\n");
     RndNumbers->show();
-    const QPoint point = RndNumbers->RndNumList->visualItemRect(RndNumbers->RndNumList->item(1)).center();
+    const QPoint point = LineRect(1).center();
     QTest::mouseDClick(DialogWindow(), Qt::LeftButton, Qt::NoModifier,
                        InDialog(RndNumbers->RndNumList->viewport(), point));
     EXPECT_EQ(RndNumbers->RndNum->text(), "0,25");

@@ -149,10 +149,15 @@ TEST_F(TextFileOnDiskTest, FilesThatCannotBeReadAreNamedAsGiven)
     EXPECT_EQ(OpenError(""), "Cannot open file ");
 }
 
-TEST_F(TextFileOnDiskTest, AFileTooLargeForATextFileIsRefused)
+TEST_F(TextFileOnDiskTest, AFileTooLargeForATextFileIsRefusedAsTooLarge)
 {
-    const std::string name = Write("huge.txt", std::string((std::size_t{16} << 20) + 1, '1'));
-    EXPECT_EQ(OpenError(name), "Cannot open file " + name);
+    // It exists and opens: the message says what is wrong with it.
+    const std::string huge = Write("huge.txt", std::string((std::size_t{16} << 20) + 1, '1'));
+    EXPECT_EQ(OpenError(huge), "File too large: " + huge);
+    // Sixteen MiB of empty lines is the most that is read: millions of lines, all listed.
+    const TextLines lines = LoadTextLines(Write("empty.txt", std::string(std::size_t{16} << 20, '\n')));
+    EXPECT_EQ(lines.Count(), std::size_t{16} << 20);
+    EXPECT_EQ(lines.Line((std::size_t{16} << 20) - 1), "");
 }
 
 TEST_F(TextFileOnDiskTest, AFileWithoutReadPermission)
@@ -162,6 +167,48 @@ TEST_F(TextFileOnDiskTest, AFileWithoutReadPermission)
     if (std::ifstream(name))
         GTEST_SKIP() << "this user reads files without permission";
     EXPECT_EQ(OpenError(name), "Cannot open file " + name);
+}
+
+// The lines looked up by index, away from and at the marks of the sparse index, agree with the
+// lines read in order, whatever the mix of line ends and the cut.
+TEST(TextLinesTest, EveryLineByIndexIsTheLineInOrder)
+{
+    std::string bytes = "\xEF\xBB\xBF";
+    Lines expected;
+    const char* ends[] = {"\n", "\r\n", "\r", "\n\r"};
+    for (int i = 0; i < 300; ++i) {
+        const std::string line = i % 4 == 1 && i % 3 == 0 ? "" : std::to_string(i) + ",5 мю";
+        bytes += line + ends[i % 4];
+        expected.push_back(line);
+        if (i % 4 == 3)
+            expected.push_back("");  // LF CR: an empty line between
+    }
+    bytes += "last";
+    expected.push_back("last");
+    const TextLines lines(bytes);
+    ASSERT_EQ(lines.Count(), expected.size());
+    EXPECT_EQ(lines.All(), expected);
+    for (std::size_t i = expected.size(); i-- > 0;)
+        EXPECT_EQ(lines.Line(i), expected[i]) << i;
+
+    const TextLines cut("12345\n\xE0\xE1\xE2\xE3\n", 3);  // code page 1251, cut by characters
+    EXPECT_EQ(cut.All(), (Lines{"123", "абв"}));
+    EXPECT_EQ(TextLines(std::string("a\nb\0c\n", 6)).Count(), 2u);
+    EXPECT_EQ(TextLines().Count(), 0u);
+}
+
+TEST(TextLinesTest, IndexOutsideTheLines)
+{
+    const TextLines lines("0,5\n0,25\n");
+    EXPECT_EQ(lines.At(1), "0,25");
+    for (const int index : {-1, 2, 1 << 30}) {
+        try {
+            lines.At(index);
+            ADD_FAILURE() << "no error for " << index;
+        } catch (const EStringListError& error) {
+            EXPECT_EQ(error.Message(), "List index out of bounds (" + std::to_string(index) + ")");
+        }
+    }
 }
 
 TEST(LineAtTest, IndexOutsideTheList)
