@@ -491,7 +491,7 @@ void TAnalysisForm::PrepareChart()
 
     channelAxis_ = new QValueAxis(chart_);
     channelAxis_->setTitleText(QStringLiteral("Число каналов"));
-    channelAxis_->setLabelFormat(QStringLiteral("%d"));
+    channelAxis_->setLabelFormat(QStringLiteral("%.0f"));
     channelAxis_->setTickType(QValueAxis::TicksDynamic);
     channelAxis_->setMinorTickCount(0);
     probabilityAxis_ = new QValueAxis(chart_);
