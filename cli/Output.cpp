@@ -4,6 +4,7 @@
 #include "Output.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -67,6 +68,16 @@ std::vector<std::string> CaptionsFor(const RunRecord& record)
 constexpr int kRowsPerBlock = 8192;
 constexpr unsigned kMaxWorkers = 8;
 
+// Rows a block of text output holds: fewer for wide rows, so that the blocks under way (two
+// for each worker) stay near a quarter of a megabyte each.
+int RowsPerBlock(int columns)
+{
+    constexpr int kBytesPerBlock = 1 << 18;
+    constexpr int kBytesPerCell = 10;
+    return std::clamp(kBytesPerBlock / (kBytesPerCell * std::max(columns, 1)), 256,
+                      kRowsPerBlock);
+}
+
 // Text gathered in a string that grows ahead of what is written into it.
 class TextBlock {
 public:
@@ -106,31 +117,46 @@ private:
     std::size_t used_ = 0;
 };
 
-bool NeedsCsvQuotes(std::string_view text)
+// One field; at most 2 * size + 2 bytes. Numbers written with a comma for the separator are
+// the fields that mostly need quotes; a quote inside is rarer still. Fields are a few bytes
+// long: the bytes are looked at one by one, where a vector loop costs more than it saves.
+[[gnu::always_inline, gnu::optimize("no-tree-vectorize")]] inline char* PutCsvField(
+    std::string_view text, char* at)
 {
+    // What each byte asks of its field: 1, quotes; 2, a quote doubled too.
+    static constexpr std::array<std::uint8_t, 256> kAsks = [] {
+        std::array<std::uint8_t, 256> asks{};
+        asks[','] = asks['\r'] = asks['\n'] = 1;
+        asks['"'] = 3;
+        return asks;
+    }();
+    std::uint8_t asks = 0;
     for (const char c : text)
-        if (c == ',' || c == '"' || c == '\r' || c == '\n')
-            return true;
-    return false;
-}
-
-// One field; at most 2 * size + 2 bytes.
-char* PutCsvField(std::string_view text, char* at)
-{
-    if (!NeedsCsvQuotes(text)) {
+        asks |= kAsks[static_cast<unsigned char>(c)];
+    const bool needsQuotes = asks != 0;
+    const bool hasQuote = (asks & 2) != 0;
+    if (!needsQuotes) {
         if (!text.empty())  // an empty text may have no bytes at all
             std::memcpy(at, text.data(), text.size());
         return at + text.size();
     }
     *at++ = '"';
-    for (const char c : text) {
-        *at++ = c;
-        if (c == '"')
-            *at++ = '"';
+    if (!hasQuote) {
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    } else {
+        for (const char c : text) {
+            *at++ = c;
+            if (c == '"')
+                *at++ = '"';
+        }
     }
     *at++ = '"';
     return at;
 }
+
+// The longest text of a cell made from a record: a number's, or a word's.
+constexpr std::size_t kMaxCellBytes = std::max(kNumberTextCapacity, kFreeWord.size());
 
 template <typename CellAt>
 void PutCsvLine(int columns, CellAt cellAt, TextBlock& out)
@@ -143,6 +169,19 @@ void PutCsvLine(int columns, CellAt cellAt, TextBlock& out)
         out.Commit(PutCsvField(text, at));
     }
     out.Append(kCsvLineEnd);
+}
+
+// A line of cells made from a record: room for the longest texts is made once for the line.
+void PutCsvLine(int columns, RowCells cells, TextBlock& out)
+{
+    char* at = out.Room(static_cast<std::size_t>(columns) * (2 * kMaxCellBytes + 3) + 2);
+    for (int c = 0; c < columns; ++c) {
+        if (c > 0)
+            *at++ = ',';
+        at = PutCsvField(cells(c), at);
+    }
+    std::memcpy(at, kCsvLineEnd.data(), kCsvLineEnd.size());
+    out.Commit(at + kCsvLineEnd.size());
 }
 
 template <typename Out>
@@ -441,8 +480,9 @@ void WriteCsv(const RunRecord& record, OutBuffer& out, int firstRow)
         out.Append(CsvHeader(record));
     }
     const int rows = std::max(RowCount(record) - firstRow, 0);
+    const int rowsPerBlock = RowsPerBlock(ColumnCount(record));
     WriteRowBlocks(
-        rows, kRowsPerBlock, WorkerCount(rows / kRowsPerBlock),
+        rows, rowsPerBlock, WorkerCount(rows / rowsPerBlock),
         [&](int begin, int end, std::string& text) {
             FormatCsvRows(records, firstRow + begin, firstRow + end, text);
         },
@@ -499,8 +539,9 @@ void WriteText(const RunRecord& record, OutBuffer& out)
         PutAlignedLine(
             columns, widths,
             [&](int c) { return std::string_view(captions[static_cast<std::size_t>(c)]); }, out);
+        const int rowsPerBlock = RowsPerBlock(columns);
         WriteRowBlocks(
-            rows, kRowsPerBlock, WorkerCount(rows / kRowsPerBlock),
+            rows, rowsPerBlock, WorkerCount(rows / rowsPerBlock),
             [&](int begin, int end, std::string& text) {
                 TextBlock block(text);
                 for (int r = begin; r < end; ++r)
@@ -548,8 +589,9 @@ void WriteJsonTail(const RunRecord& record, OutBuffer& out, int firstRow)
     const int rows = std::max(RowCount(record) - firstRow, 0);
     if (rows > 0) {
         const RunRecords& records = *record.records;
+        const int rowsPerBlock = RowsPerBlock(ColumnCount(record));
         WriteRowBlocks(
-            rows, kRowsPerBlock, WorkerCount(rows / kRowsPerBlock),
+            rows, rowsPerBlock, WorkerCount(rows / rowsPerBlock),
             [&](int begin, int end, std::string& text) {
                 FormatJsonRows(records, firstRow + begin, firstRow + end, text);
             },

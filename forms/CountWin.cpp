@@ -58,7 +58,8 @@ constexpr int kInnerHeightMargin = 20;
 constexpr int kInnerRangeMargin = 10;
 constexpr int kTableMargin = 100;  // the table is larger than its cells, so it never scrolls itself
 
-const QString kChannelCaption = QString::fromUtf8(kChannelCaptionPrefix.data(), qsizetype(kChannelCaptionPrefix.size()));
+const QString kChannelCaption =
+    QString::fromUtf8(kChannelCaptionPrefix.data(), qsizetype(kChannelCaptionPrefix.size()));
 
 QString ToQt(const std::string& text)
 {
@@ -239,8 +240,9 @@ void TCountingForm::RunModel()
     environment.manual = &manual;
     environment.reports = &reports;
     environment.decimalSeparator = Application->DecimalSeparatorRef();
-    if (sources_.clock)
-        environment.clock = sources_.clock;
+    // The seed is kept where the run asks for it, for whoever shows it.
+    std::function<std::int64_t()> clock = sources_.clock ? sources_.clock : CalendarSeconds;
+    environment.clock = [this, clock] { return seed_ = clock(); };
     ::RunModel(parameters, environment);
 }
 

@@ -649,8 +649,10 @@ TEST_F(AnalysisWindow, ChartDrawsTheFormulaAndThePointsWithTheirIntervals)
     EXPECT_EQ(probability->min(), 0);
     EXPECT_GE(probability->max(), 0.5);
     // The legend names the formula, the simulation and N, not the bars one by one (once laid
-    // out: the legend is hidden until then).
-    form->Chart->grab();
+    // out: all its markers are hidden until then).
+    const QList<QLegendMarker*> theoryMarkers = chart->legend()->markers(theory);
+    ASSERT_EQ(theoryMarkers.size(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return theoryMarkers[0]->isVisible(); }, 5000));
     int hiddenMarkers = 0;
     for (QLegendMarker* marker : chart->legend()->markers())
         hiddenMarkers += !marker->isVisible();

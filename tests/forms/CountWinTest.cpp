@@ -321,8 +321,10 @@ TEST_F(CountWinTest, TableHeightAndVerticalRangeComeOnlyAtTheEnd)
         heightsWhileRunning.push_back(form->SG->height());
     };
     UseRun(Parameters(1, false, "1000", "1", true), &numbers);
+    EXPECT_EQ(form->Seed(), 0);
     ShowAndRun();
 
+    EXPECT_EQ(form->Seed(), 1000);  // kept for whoever shows it
     ASSERT_EQ(form->Table().RowCount(), 30);
     EXPECT_EQ(form->SG->height(), 580);
     EXPECT_EQ(form->SB2->VertRange(), 490);
