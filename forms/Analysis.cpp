@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
@@ -15,7 +14,6 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QLocale>
-#include <QMenu>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QScatterSeries>
@@ -49,6 +47,8 @@ constexpr QPoint kScreenPlace(120, 30);
 constexpr std::int64_t kDefaultRuns = 200;
 constexpr std::int64_t kMinRuns = 2;
 constexpr std::int64_t kMaxRuns = 1000000;
+// The steps of the progress bar at most: a job of more runs moves it by parts of a step.
+constexpr std::int64_t kProgressSteps = 1000000;
 // The default range reaches a few channels past N, and at least to 8.
 constexpr int kChannelsBeyondN = 4;
 constexpr int kDefaultLastChannels = 8;
@@ -177,8 +177,9 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     ShowParameters();
     Runs->setText(Integer(kDefaultRuns));
     FirstChannels->setText(Integer(1));
-    LastChannels->setText(Integer(
-        std::min(kMaxChannels, std::max(settings_.channels + kChannelsBeyondN, kDefaultLastChannels))));
+    const int defaultLast =
+        std::min(kMaxChannels, std::max(settings_.channels + kChannelsBeyondN, kDefaultLastChannels));
+    LastChannels->setText(Integer(defaultLast));
 
     StartButton->SetGlyph(CogwheelsGlyph());
     for (TBitBtn* button : {StartButton, StopButton}) {
@@ -218,6 +219,8 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     Chart->addAction(saveChart);
     connect(saveChart, &QAction::triggered, this, [this] { Guard([this] { SaveChart(); }); });
     PrepareChart();
+    // The formula's line for the range offered, before any press.
+    ResetChart(1, defaultLast);
 
     connect(StartButton, &QPushButton::clicked, this, [this] { Guard([this] { StartButtonClick(); }); });
     connect(StopButton, &QPushButton::clicked, this, [this] { Guard([this] { StopButtonClick(); }); });
@@ -268,7 +271,7 @@ std::optional<AnalysisJob> TAnalysisForm::ReadJob()
     };
     const auto runs = WholeNumber(Runs->text(), kMinRuns, kMaxRuns);
     if (!runs)
-        return refuse(Runs, "Число прогонов: введите целое число от 2 до 1000000");
+        return refuse(Runs, "Число прогонов: введите целое число от 2 до 1 000 000");
     const auto first = WholeNumber(FirstChannels->text(), 1, kMaxChannels);
     if (!first)
         return refuse(FirstChannels, "Каналы от: введите целое число от 1 до 100");
@@ -305,8 +308,9 @@ void TAnalysisForm::StartButtonClick()
     Table->setRowCount(0);
     ResetChart(job->firstChannels, job->lastChannels);
     const std::int64_t total = AnalysisWork::TotalRuns(*job);
-    // The bar counts in whole runs up to the largest int; a job of more runs counts in parts.
-    Progress->setRange(0, static_cast<int>(std::min<std::int64_t>(total, kMaxRuns)));
+    // The bar counts in runs, or in parts of the job when it has more runs than steps; its
+    // text always tells the runs.
+    Progress->setRange(0, static_cast<int>(std::min(total, kProgressSteps)));
     Progress->setValue(0);
     Progress->setFormat(QStringLiteral("0 из ") + Integer(total));
     SetRunning(true);
@@ -523,7 +527,6 @@ void TAnalysisForm::PrepareChart()
     Chart->setChart(chart_);
     Chart->setRenderHint(QPainter::Antialiasing);
     Chart->setFrameShape(QFrame::StyledPanel);
-    ResetChart(1, ui->LastChannels->text().toInt());
 }
 
 void TAnalysisForm::ResetChart(int first, int last)

@@ -15,7 +15,6 @@
 #include "RunFigures.h"
 #include "RunParameters.h"
 
-class QAbstractSeries;
 class QChart;
 class QChartView;
 class QLabel;

@@ -269,7 +269,7 @@ struct JobFieldCase {
 
 void PrintTo(const JobFieldCase& c, std::ostream* out) { *out << c.name; }
 
-const char* const kRunsMessage = "Число прогонов: введите целое число от 2 до 1000000";
+const char* const kRunsMessage = "Число прогонов: введите целое число от 2 до 1 000 000";
 const char* const kFirstMessage = "Каналы от: введите целое число от 1 до 100";
 const char* const kLastMessage = "Каналы до: введите целое число от 1 до 100";
 const char* const kOrderMessage = "Каналы до: число не может быть меньше, чем в поле «от»";
