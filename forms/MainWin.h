@@ -60,7 +60,7 @@ public:
     QLineEdit* TotalTimeOfService = nullptr;
     TUpDown* UpDown2 = nullptr;
 
-    // Beyond the layout's menu: "&Анализ" with its one item, the comparison with the theory.
+    // The menu "&Анализ" between "&Файл" and "&Помощь": its one item compares with the theory.
     QMenu* AnalysisMenu = nullptr;
     QAction* CompareWithTheory = nullptr;
 
