@@ -175,6 +175,10 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     }
 
     ShowParameters();
+    // "до" alone would tell a screen reader little.
+    LastChannels->setAccessibleName(QStringLiteral("Каналы до"));
+    Table->setAccessibleName(QStringLiteral("Сравнение по числу каналов"));
+    Chart->setAccessibleName(QStringLiteral("Вероятность отказа по числу каналов"));
     Runs->setText(Integer(kDefaultRuns));
     FirstChannels->setText(Integer(1));
     const int defaultLast =

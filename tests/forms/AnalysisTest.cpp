@@ -3,6 +3,7 @@
 // the CSV that smo-cli writes for the same job, and the chart.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
@@ -396,6 +397,48 @@ TEST_F(AnalysisWindow, EveryPressStartsAfreshWithTheSeedsOfItsMoment)
     EXPECT_EQ(form->Summaries().size(), 2u);
     EXPECT_EQ(form->Summaries()[0].channels, 2);
     EXPECT_NE(form->TableText(), first);
+}
+
+// Under the point every number of the window carries the point, the chart's axes too.
+TEST_F(AnalysisWindow, NumbersCarryTheDecimalSeparatorOfTheWindow)
+{
+    UseRegionalSettings(kAmericanSettings);
+    Start();
+    Open(Parameters("2", "30", "0.5 ", "0.5 "), '.');
+    EXPECT_EQ(form->ArrivalRate->text(), "0.5");
+    EXPECT_EQ(form->Load->text(), "1.0000");
+    SetJob("5", "2", "2");
+    ASSERT_TRUE(RunToEnd());
+    const std::vector<QString> row = Row(0);
+    EXPECT_EQ(row[1], "1.0000");
+    EXPECT_EQ(row[2], "0.2000");
+    EXPECT_TRUE(row[4].startsWith("[") && row[4].contains("; ") && !row[4].contains(u','))
+        << row[4].toStdString();
+    EXPECT_EQ(form->Chart->chart()->locale().decimalPoint(), ".");
+}
+
+TEST_F(AnalysisWindow, FieldsAreNamedForScreenReaders)
+{
+    Start();
+    Open(Parameters("2", "30", "0,5 ", "0,5 "));
+    const std::pair<QWidget*, const char*> named[] = {
+        {form->NOfChannels, "Количество каналов"},
+        {form->TotalTime, "Общее время обслуживания"},
+        {form->ArrivalRate, "Интенсивность входящего потока λ"},
+        {form->Service, "Интенсивность обслуживания μ"},
+        {form->Load, "Нагрузка ρ"},
+        {form->Runs, "Число прогонов"},
+        {form->FirstChannels, "Каналы от"},
+        {form->LastChannels, "Каналы до"},
+        {form->StartButton, "Моделировать"},
+        {form->StopButton, "Остановить"},
+    };
+    for (const auto& [control, name] : named) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->text(QAccessible::Name), QString::fromUtf8(name))
+            << control->objectName().toStdString();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
