@@ -16,25 +16,14 @@
 namespace {
 
 constexpr std::string_view kLineEnd = "\n";
-constexpr std::string_view kCsvLineEnd = "\r\n";
 constexpr std::string_view kColumnGap = "  ";
 constexpr std::string_view kNone = "—";
-
-constexpr std::string_view kCsvHeader =
-    "channels,seed,served,refused,observed_time,refusal_probability,absolute_throughput,"
-    "mean_busy_channels,cut";
 
 std::string Int64Text(std::int64_t value)
 {
     char text[24];
     const auto result = std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
-}
-
-void PutShortest(double value, OutBuffer& out)
-{
-    char text[kShortestCapacity];
-    out.Append(std::string_view(text, ShortestTo(text, value)));
 }
 
 // The text form's numbers: the exercise's four decimals, with the separator.
@@ -132,51 +121,23 @@ void PutStatistics(Writer& writer, std::string_view key, const SampleStatistics&
 
 }  // namespace
 
-std::size_t ShortestTo(char* out, double value)
-{
-    if (!std::isfinite(value)) {
-        constexpr std::string_view null = "null";
-        std::copy(null.begin(), null.end(), out);
-        return null.size();
-    }
-    return static_cast<std::size_t>(std::to_chars(out, out + kShortestCapacity, value).ptr - out);
-}
-
-std::string Shortest(double value)
-{
-    char text[kShortestCapacity];
-    return std::string(text, ShortestTo(text, value));
-}
-
 void WriteReplicationCsvHeader(OutBuffer& out)
 {
-    out.Append(kCsvHeader);
-    out.Append(kCsvLineEnd);
+    out.Append(kReplicationCsvHeader);
 }
 
 void WriteReplicationCsvRuns(int channels, std::int64_t firstSeed,
                              std::span<const RunFigures> runs, OutBuffer& out)
 {
-    const std::string channelsText = Int64Text(channels) + ",";
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        const RunFigures& run = runs[i];
-        out.Append(channelsText);
-        out.Append(Int64Text(firstSeed + static_cast<std::int64_t>(i)));
-        out.Put(',');
-        out.Append(Int64Text(run.served));
-        out.Put(',');
-        out.Append(Int64Text(run.refused));
-        out.Put(',');
-        PutShortest(run.observedTime, out);
-        for (const std::optional<double>& figure :
-             {run.RefusalProbability(), run.AbsoluteThroughput(), run.MeanBusyChannels()}) {
-            out.Put(',');
-            if (figure)
-                PutShortest(*figure, out);
-        }
-        out.Put(',');
-        out.Put(run.cut ? '1' : '0');
-        out.Append(kCsvLineEnd);
+    // A block of lines at a time, so that a million runs never stand in memory as text.
+    constexpr std::size_t kRunsPerBlock = 4096;
+    std::string lines;
+    for (std::size_t begin = 0; begin < runs.size(); begin += kRunsPerBlock) {
+        const std::size_t count = std::min(kRunsPerBlock, runs.size() - begin);
+        lines.clear();
+        AppendReplicationCsvRuns(channels, firstSeed + static_cast<std::int64_t>(begin),
+                                 runs.subspan(begin, count), lines);
+        out.Append(lines);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Output.h"
+#include "ReplicationCsv.h"
 #include "Replications.h"
 
 // What the output tells of the job besides its summaries.
@@ -21,17 +22,11 @@ struct ReplicationHeading {
     ReplicationSettings settings;
 };
 
-// Room for any text of ShortestTo.
-inline constexpr std::size_t kShortestCapacity = 32;
-// The shortest text with a point that reads back to exactly `value` ("0.1", "30", "1e-05");
-// "null" for a value that is not finite, which neither JSON nor a spreadsheet reads.
-std::size_t ShortestTo(char* out, double value);
-std::string Shortest(double value);
-
 // The CSV captions' line (CR LF at its end, as every CSV line of smo-cli).
 void WriteReplicationCsvHeader(OutBuffer& out);
 // One line per run of one channel count, run i seeded with firstSeed + i; a run without
-// figures leaves its refusal probability, throughput and busy channels empty.
+// figures leaves its refusal probability, throughput and busy channels empty. The lines are
+// the model's (ReplicationCsv.h), which the analysis window saves too.
 void WriteReplicationCsvRuns(int channels, std::int64_t firstSeed,
                              std::span<const RunFigures> runs, OutBuffer& out);
 

@@ -7,6 +7,7 @@
 #include <QShowEvent>
 
 #include "About.h"
+#include "Analysis.h"
 #include "Application.h"
 #include "BitBtn.h"
 #include "CountWin.h"
@@ -73,6 +74,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     NumberOfChannel = ui->NumberOfChannel;
     TotalTimeOfService = ui->TotalTimeOfService;
     UpDown2 = ui->UpDown2;
+    AnalysisMenu = ui->AnalysisMenu;
+    CompareWithTheory = ui->CompareWithTheory;
 
     // A single border, a system menu and a minimise button; no maximise, no resizing.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -111,6 +114,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Guard([this] { BitBtn1Click(); }); });
     connect(N3, &QAction::triggered, this, [this] { Guard([this] { N3Click(); }); });
     connect(N4, &QAction::triggered, this, [this] { Guard([this] { N4Click(); }); });
+    connect(CompareWithTheory, &QAction::triggered, this,
+            [this] { Guard([this] { CompareWithTheoryClick(); }); });
 }
 
 TMainForm::~TMainForm() = default;
@@ -160,12 +165,19 @@ void TMainForm::TEDClick()
     LambdaOfServicing->SetBorder(!fixedTime);
 }
 
-void TMainForm::BitBtn1Click()
+bool TMainForm::ParametersPass()
 {
     if (const auto refusal = CheckParameters(ReadParameters(), CurrentDecimalSeparator())) {
         ShowMessage(FromModel(*refusal));
-        return;
+        return false;
     }
+    return true;
+}
+
+void TMainForm::BitBtn1Click()
+{
+    if (!ParametersPass())
+        return;
     CountingForm->exec();
 }
 
@@ -177,6 +189,15 @@ void TMainForm::N3Click()
 void TMainForm::N4Click()
 {
     AboutWin->exec();
+}
+
+void TMainForm::CompareWithTheoryClick()
+{
+    if (!ParametersPass())
+        return;
+    // A window of its own for each comparison: its threads and figures go with it.
+    TAnalysisForm analysis(ReadParameters(), CurrentDecimalSeparator());
+    analysis.exec();
 }
 
 void TMainForm::FormClose()

@@ -60,6 +60,10 @@ public:
     QLineEdit* TotalTimeOfService = nullptr;
     TUpDown* UpDown2 = nullptr;
 
+    // The menu "&Анализ" between "&Файл" and "&Помощь": its one item compares with the theory.
+    QMenu* AnalysisMenu = nullptr;
+    QAction* CompareWithTheory = nullptr;
+
     // The seven run parameters as the controls hold them at this moment.
     RunParameters ReadParameters() const;
 
@@ -70,6 +74,8 @@ public:
     void N4Click();
     void FormCreate();
     void FormClose();
+    // The start button's checks, then the analysis window, modally, with the fields' texts.
+    void CompareWithTheoryClick();
 
     // The lines of "Lambda.txt" while the window holds them: from FormCreate to FormClose.
     const std::vector<std::string>* LambdaCaptionLines() const { return LambdaCaptions.get(); }
@@ -82,6 +88,9 @@ private:
     // The rate fields carry the locale's decimal separator as their fixed literal.
     void ApplyDecimalSeparator(char separator);
     void SetLabelCaption(QLabel* label, const std::string& caption);
+    // The start button's checks of the fields as they are: the first refusal is shown and
+    // false returned.
+    bool ParametersPass();
 
     std::unique_ptr<std::vector<std::string>> LambdaCaptions;
     bool shownBefore_ = false;

@@ -2,7 +2,9 @@
 // a recorder in tests.
 #include "Dialogs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <memory>
@@ -50,6 +52,28 @@ Presenter& CurrentPresenter()
 void SetPresenter(Presenter* presenter)
 {
     installed = presenter;
+}
+
+QString Presenter::AskSaveFileName(const SaveFileQuestion& question)
+{
+    // The dialog is the window system's own; it asks before replacing a file.
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), question.caption,
+                                        question.proposedName, question.filter);
+}
+
+QString RecordingPresenter::AskSaveFileName(const SaveFileQuestion& question)
+{
+    asked.push_back(question);
+    if (fileAnswers.empty())
+        return QString();
+    QString answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    return answer;
+}
+
+QString AskSaveFileName(const SaveFileQuestion& question)
+{
+    return CurrentPresenter().AskSaveFileName(question);
 }
 
 void ShowMessage(const QString& text)

@@ -1,8 +1,9 @@
-// Every modal box of the program goes through one replaceable presenter, so that tests can
-// record the texts instead of blocking on a box.
+// Every modal box of the program, and every question for a file name, goes through one
+// replaceable presenter, so that tests can record the texts instead of blocking on a box.
 #pragma once
 
 #include <QString>
+#include <deque>
 #include <vector>
 
 class QMessageBox;
@@ -16,11 +17,22 @@ struct ShownBox {
     QString text;
 };
 
+// A question for the name of a file to write: the dialog's caption, its filter of names
+// ("Рисунки PNG (*.png)") and the name it proposes.
+struct SaveFileQuestion {
+    QString caption;
+    QString filter;
+    QString proposedName;
+};
+
 class Presenter {
 public:
     virtual ~Presenter() = default;
     // Shows a modal box with one OK button and returns when it is closed.
     virtual void Show(const ShownBox& box) = 0;
+    // Asks for the name of a file to write (the system's file dialog by default); the empty
+    // text when the user cancels.
+    virtual QString AskSaveFileName(const SaveFileQuestion& question);
 };
 
 // The message box the default presenter shows for a box, not yet shown; the caller owns it.
@@ -30,12 +42,19 @@ QMessageBox* BuildMessageBox(const ShownBox& box, QWidget* parent = nullptr);
 Presenter& CurrentPresenter();
 void SetPresenter(Presenter* presenter);  // nullptr restores the default
 
-// Records what would have been shown and returns at once.
+// Records what would have been shown and returns at once; a question for a file name is
+// answered with the next of `fileAnswers` (cancelled when none is left).
 class RecordingPresenter : public Presenter {
 public:
     void Show(const ShownBox& box) override { shown.push_back(box); }
+    QString AskSaveFileName(const SaveFileQuestion& question) override;
     std::vector<ShownBox> shown;
+    std::vector<SaveFileQuestion> asked;
+    std::deque<QString> fileAnswers;
 };
+
+// Asks the presenter in use for the name of a file to write; empty when cancelled.
+QString AskSaveFileName(const SaveFileQuestion& question);
 
 // A plain message: captioned with the application's title, no icon, one OK button.
 void ShowMessage(const QString& text);

@@ -166,7 +166,8 @@ TEST_F(StartedProgram, WindowFrameCaptionAndMenu)
     EXPECT_EQ(MainForm->N1->actions(), QList<QAction*>{MainForm->N3});
     EXPECT_EQ(MainForm->N2->actions(), QList<QAction*>{MainForm->N4});
     EXPECT_EQ(MainForm->MainMenu1->actions(),
-              (QList<QAction*>{MainForm->N1->menuAction(), MainForm->N2->menuAction()}));
+              (QList<QAction*>{MainForm->N1->menuAction(), MainForm->AnalysisMenu->menuAction(),
+                               MainForm->N2->menuAction()}));
     EXPECT_FALSE(MainForm->BitBtn1->isDefault());
     EXPECT_FALSE(MainForm->BitBtn1->autoDefault());
     EXPECT_EQ(MainForm->BitBtn1->iconSize(), QSize(16, 16));
