@@ -3,6 +3,8 @@
 #include "Dialogs.h"
 
 #include <QCoreApplication>
+#include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <memory>
@@ -39,7 +41,19 @@ QMessageBox* BuildMessageBox(const ShownBox& box, QWidget* parent)
     message->setAttribute(Qt::WA_QuitOnClose, false);
     message->setWindowModality(Qt::ApplicationModal);
     message->setTextFormat(Qt::PlainText);
+    if (box.selectable)
+        message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     return message;
+}
+
+QString Presenter::AskSaveFileName(const AskedFile& asked)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), asked.caption, asked.suggested, asked.filter);
+}
+
+QString AskSaveFileName(const AskedFile& asked)
+{
+    return CurrentPresenter().AskSaveFileName(asked);
 }
 
 Presenter& CurrentPresenter()
