@@ -13,6 +13,7 @@
 #include "Glyphs.h"
 #include "MaskEdit.h"
 #include "ParameterCheck.h"
+#include "SeedDialog.h"
 #include "TextFile.h"
 #include "UpDown.h"
 #include "ui_MainWin.h"
@@ -64,6 +65,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     N2 = ui->N2;
     N3 = ui->N3;
     N4 = ui->N4;
+    N5 = ui->N5;
     LambdaOfComing = ui->LambdaOfComing;
     TimeOfServicingEachDemand = ui->TimeOfServicingEachDemand;
     LambdaOfServicing = ui->LambdaOfServicing;
@@ -109,6 +111,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Guard([this] { BitBtn1Click(); }); });
     connect(N3, &QAction::triggered, this, [this] { Guard([this] { N3Click(); }); });
     connect(N4, &QAction::triggered, this, [this] { Guard([this] { N4Click(); }); });
+    connect(N5, &QAction::triggered, this, [this] { Guard([this] { N5Click(); }); });
 }
 
 TMainForm::~TMainForm() = default;
@@ -175,6 +178,16 @@ void TMainForm::N3Click()
 void TMainForm::N4Click()
 {
     AboutWin->exec();
+}
+
+void TMainForm::N5Click()
+{
+    // The seed of the table last shown is offered, so that it can be kept for the next runs.
+    std::optional<std::int64_t> shown;
+    if (CountingForm && CountingForm->LastRun().laidOut)
+        shown = CountingForm->LastRun().seed;
+    TSeedDialog dialog(this, shown);
+    dialog.exec();
 }
 
 void TMainForm::FormClose()

@@ -51,6 +51,7 @@ public:
     QMenu* N2 = nullptr;
     QAction* N3 = nullptr;
     QAction* N4 = nullptr;
+    QAction* N5 = nullptr;  // "&Начальное значение...": the seed of the following runs
     TMaskEdit* LambdaOfComing = nullptr;
     TMaskEdit* TimeOfServicingEachDemand = nullptr;
     TMaskEdit* LambdaOfServicing = nullptr;
@@ -67,6 +68,7 @@ public:
     void BitBtn1Click();
     void N3Click();
     void N4Click();
+    void N5Click();
     void FormCreate();
     void FormClose();
 
