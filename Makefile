@@ -5,7 +5,8 @@ ASAN      ?= build-asan
 PACKAGES  := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins \
              libgl-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev rapidjson-dev \
              libboost-math-dev \
-             fonts-dejavu-core fonts-liberation2 fonts-urw-base35 xvfb xauth imagemagick
+             fonts-dejavu-core fonts-liberation2 fonts-urw-base35 xvfb xauth imagemagick \
+             python3-simpy3
 CMAKE_FLAGS ?=
 
 .PHONY: all deps build run test test-asan bench screenshots install clean

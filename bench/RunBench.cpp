@@ -1,6 +1,7 @@
-// Figures of the run: requests per second of generated runs with three channels and random
-// service into the table store, the bytes one row of the table costs, and how cost grows
-// with the number of rows.
+// Figures of the run: requests per second of runs with three channels and random service into
+// the records (generated numbers, and numbers replayed as by hand), the bytes one row costs
+// for 3 and 100 channels, how cost grows with the number of rows, and the texts of every cell
+// made from the records.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,24 +13,19 @@
 
 namespace {
 
-// The results window's part as far as the run sees it: the table emptied at preparation.
+// The results window's part as far as the run sees it.
 class BenchFrame : public RunFrame, public ReportSink {
 public:
-    explicit BenchFrame(TableStore& table) : table_(table) {}
     void EchoChannelCount(const std::string&) override {}
     void EchoTotalTime(const std::string&) override {}
-    void PrepareTable(int, bool) override { table_.Clear(); }
+    void PrepareTable(int, bool) override {}
     void FinishRun(int served, int refused) override { benchmark::DoNotOptimize(served + refused); }
     void Report(const std::string&) override {}
-
-private:
-    TableStore& table_;
 };
 
 // Numbers "by hand" for runs longer than generated ones get: a generated run ends at its first
 // zero in an arrival draw, after about 10 000 requests. These are the generator's numbers with
-// the zeros left out, drawn beforehand and handed over as a file of numbers is, with the next
-// ones known ahead.
+// the zeros left out, drawn beforehand and handed over one by one as a file of numbers is.
 class ReplayedNumbers : public NumberSource {
 public:
     ReplayedNumbers(std::int64_t seed, std::size_t count)
@@ -42,18 +38,11 @@ public:
                 numbers_.push_back(index * 0.0001);
     }
     void BeginRun() override { next_ = 0; }
-    DrawnNumber Draw(bool) override
+    std::optional<double> Draw(bool) override
     {
         if (next_ == numbers_.size())
             return std::nullopt;
         return numbers_[next_++];
-    }
-    DrawnNumber Upcoming(int ahead) const override
-    {
-        const std::size_t at = next_ + static_cast<std::size_t>(ahead) - 1;
-        if (at >= numbers_.size())
-            return std::nullopt;
-        return numbers_[at];
     }
 
 private:
@@ -65,10 +54,10 @@ constexpr std::int64_t kFirstSeed = 1700000000;
 constexpr int kSeedsPerIteration = 100;  // about a million requests in all
 constexpr std::int64_t kLongSeed = 1702759931;  // the longest run of three million seeds: 148 220
 
-RunParameters ThreeChannelsRandomService()
+RunParameters RandomService(const char* channels = "3")
 {
     return RunParameters{
-        .numberOfChannel = "3",
+        .numberOfChannel = channels,
         .totalTimeOfService = "1000000000",  // never reached: a zero ends the run first
         .lambdaOfComing = "5",
         .lambdaOfServicing = "2",
@@ -76,15 +65,15 @@ RunParameters ThreeChannelsRandomService()
 }
 
 struct Bench {
-    TableStore table;
-    BenchFrame frame{table};
+    RunRecords table;
+    BenchFrame frame;
     Generator generator;
     char separator = ',';
 
     RunEnvironment Environment(std::int64_t seed)
     {
         RunEnvironment environment;
-        environment.table = &table;
+        environment.records = &table;
         environment.frame = &frame;
         environment.generator = &generator;
         environment.reports = &frame;
@@ -98,7 +87,7 @@ struct Bench {
 void BM_GeneratedRuns(benchmark::State& state)
 {
     Bench bench;
-    const RunParameters parameters = ThreeChannelsRandomService();
+    const RunParameters parameters = RandomService();
     std::int64_t requests = 0;
     for (auto _ : state) {
         for (int i = 0; i < kSeedsPerIteration; ++i) {
@@ -114,7 +103,7 @@ void BM_GeneratedRuns(benchmark::State& state)
 BENCHMARK(BM_GeneratedRuns)->Unit(benchmark::kMillisecond);
 
 // Requests per second, and the rows of the last run with their bytes each.
-void ReportLongRun(benchmark::State& state, std::int64_t requests, const TableStore& table)
+void ReportLongRun(benchmark::State& state, std::int64_t requests, const RunRecords& table)
 {
     state.SetItemsProcessed(requests);
     state.counters["rows"] = table.RowCount();
@@ -126,7 +115,7 @@ void ReportLongRun(benchmark::State& state, std::int64_t requests, const TableSt
 void BM_GeneratedLongRun(benchmark::State& state)
 {
     Bench bench;
-    const RunParameters parameters = ThreeChannelsRandomService();
+    const RunParameters parameters = RandomService();
     std::int64_t requests = 0;
     for (auto _ : state) {
         RunEnvironment environment = bench.Environment(kLongSeed);
@@ -143,7 +132,7 @@ BENCHMARK(BM_GeneratedLongRun)->Arg(10000)->Arg(100000)->Arg(0)->Unit(benchmark:
 void BM_ReplayedRun(benchmark::State& state)
 {
     Bench bench;
-    RunParameters parameters = ThreeChannelsRandomService();
+    RunParameters parameters = RandomService();
     parameters.manualRndNumbers = true;
     std::int64_t requests = 0;
     // Two numbers a request with random service; one more for request 1.
@@ -158,5 +147,47 @@ void BM_ReplayedRun(benchmark::State& state)
     ReportLongRun(state, requests, bench.table);
 }
 BENCHMARK(BM_ReplayedRun)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A million rows with 3 or 100 channels: the records' bytes a row do not depend on N.
+void BM_ReplayedRunChannels(benchmark::State& state)
+{
+    Bench bench;
+    const std::string channels = std::to_string(state.range(0));
+    RunParameters parameters = RandomService(channels.c_str());
+    parameters.manualRndNumbers = true;
+    constexpr std::int64_t kRequests = 1000000;
+    ReplayedNumbers numbers(kFirstSeed, 2 * kRequests);
+    std::int64_t requests = 0;
+    for (auto _ : state) {
+        RunEnvironment environment = bench.Environment(kFirstSeed);
+        environment.manual = &numbers;
+        environment.maxRequests = kRequests;
+        RunModel(parameters, environment);
+        requests += bench.table.RowCount();
+    }
+    ReportLongRun(state, requests, bench.table);
+}
+BENCHMARK(BM_ReplayedRunChannels)->Arg(3)->Arg(100)->ArgNames({"N"})->Unit(benchmark::kMillisecond);
+
+// Every cell text of a generated run's rows made from the records, as the outputs make them.
+void BM_CellTexts(benchmark::State& state)
+{
+    Bench bench;
+    RunEnvironment environment = bench.Environment(kLongSeed);
+    RunModel(RandomService(), environment);
+    const RunRecords& records = bench.table;
+    std::int64_t cells = 0;
+    for (auto _ : state) {
+        CellBuffer buffer;
+        std::size_t bytes = 0;
+        for (int row = 0; row < records.RowCount(); ++row)
+            for (int column = 0; column < records.ColumnCount(); ++column)
+                bytes += records.Cell(column, row, buffer).size();
+        benchmark::DoNotOptimize(bytes);
+        cells += std::int64_t{records.RowCount()} * records.ColumnCount();
+    }
+    state.SetItemsProcessed(cells);
+}
+BENCHMARK(BM_CellTexts)->Unit(benchmark::kMillisecond);
 
 }  // namespace

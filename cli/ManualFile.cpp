@@ -10,6 +10,7 @@
 #include "Cp1251.h"
 #include "Errors.h"
 #include "NumberText.h"
+#include "TextFile.h"
 
 namespace {
 
@@ -18,20 +19,6 @@ constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kEmptyFieldNumber = "1";
 constexpr std::size_t kScanBlockBytes = std::size_t{1} << 16;
 constexpr std::size_t kMaxUtf8CharacterBytes = 4;
-
-bool IsContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
-bool IsLineEnd(char byte) { return byte == '\n' || byte == '\r' || byte == '\0'; }
-
-// The first line end at or after `at`, or `end`. The three line ends are all below 14, so most
-// bytes are passed over after one comparison.
-std::size_t FindLineEnd(const char* data, std::size_t at, std::size_t end)
-{
-    for (; at < end; ++at)
-        if (static_cast<unsigned char>(data[at]) <= '\r' && IsLineEnd(data[at]))
-            break;
-    return at;
-}
 
 // Eight bytes at a time: a file of numbers is millions of ASCII bytes.
 bool IsAscii(std::string_view text)
@@ -100,7 +87,7 @@ bool ScanIsUtf8(std::FILE* file, std::FILE* copy, const std::string& path)
         // A character has at most three continuation bytes: look back no further than four.
         std::size_t split = carry.size();
         for (std::size_t back = 1; back <= 4 && back <= carry.size(); ++back) {
-            if (!IsContinuationByte(carry[carry.size() - back])) {
+            if (!IsUtf8Continuation(carry[carry.size() - back])) {
                 split = carry.size() - back;
                 break;
             }
@@ -164,16 +151,7 @@ std::size_t LineReader::CutLength(std::size_t lineBytes) const
         return lineBytes;
     if (!utf8_)
         return maxLineCharacters_;
-    const char* line = buffer_.data() + begin_;
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < lineBytes; ++i) {
-        if (IsContinuationByte(line[i]))
-            continue;
-        if (characters == maxLineCharacters_)
-            return i;
-        ++characters;
-    }
-    return lineBytes;
+    return Utf8PrefixBytes({buffer_.data() + begin_, lineBytes}, maxLineCharacters_);
 }
 
 std::optional<std::string_view> LineReader::Next()
@@ -200,7 +178,7 @@ std::optional<std::string_view> LineReader::Next()
         }
 
         const char* data = buffer_.data();
-        const std::size_t at = FindLineEnd(data, begin_ + scanned_, end_);
+        const std::size_t at = FindLineEnd({data, end_}, begin_ + scanned_);
 
         if (at == end_) {
             const std::size_t lineBytes = end_ - begin_;
@@ -349,7 +327,9 @@ void ManualFile::PublishRead(std::uint32_t read)
 void ManualFile::PublishDrawn()
 {
     drawn_.store(drawnHere_);
-    if (readerWaits_ && readKnown_ - drawnHere_ <= kRingSize / 2)
+    // The reader waits until the draws have taken half of the ring from where it stopped: the
+    // count it published then tells, not what the draws last knew of it.
+    if (readerWaits_ && read_.load() - drawnHere_ <= kRingSize / 2)
         WakeTheOtherSide();
 }
 
@@ -427,7 +407,7 @@ void ManualFile::ReadLines()
     return readKnown_ - drawnHere_;
 }
 
-DrawnNumber ManualFile::Draw(bool /*showDialog*/)
+std::optional<double> ManualFile::Draw(bool /*showDialog*/)
 {
     const std::uint32_t at = drawnHere_;
     WaitForLines(1);
@@ -449,18 +429,4 @@ DrawnNumber ManualFile::Draw(bool /*showDialog*/)
     if (usable)
         return value;
     return Convert(text, *decimalSeparator_);
-}
-
-DrawnNumber ManualFile::Upcoming(int ahead) const
-{
-    if (ahead < 1 || static_cast<std::uint32_t>(ahead) > kRingSize / 2)
-        return std::nullopt;
-    const auto count = static_cast<std::uint32_t>(ahead);
-    if (WaitForLines(count) < count)
-        return std::nullopt;
-    const AheadLine& line = ring_[(drawnHere_ + count - 1) % kRingSize];
-    if (line.kind != AheadLine::Kind::Line || !line.converted ||
-        readSeparator_ != *decimalSeparator_)
-        return std::nullopt;
-    return line.value;
 }

@@ -81,10 +81,7 @@ public:
     // The next line converted with StrToFloat; an empty line is OK on an empty field, which
     // hands over "1"; the end of the file closes the dialog. A line that does not convert, or a
     // failure to read, is thrown at the draw of that line, whatever was read ahead.
-    DrawnNumber Draw(bool showDialog) override;
-    // Waits until that line is read, or the file has ended before it. Nothing for a line that
-    // does not convert, or that was converted with another separator than the current one.
-    DrawnNumber Upcoming(int ahead) const override;
+    std::optional<double> Draw(bool showDialog) override;
 
 private:
     // A line read ahead of its draw, or what ended the reading there; its bytes lie beside it
@@ -99,8 +96,7 @@ private:
     static constexpr std::uint32_t kRingSize = 16384;  // a power of two
     static constexpr std::uint32_t kPublishEvery = 64;  // lines, and draws
     // The lines were written on the reading thread's processor: the draws ask for them this
-    // far ahead, so that they are in this processor's cache when they are drawn or looked at
-    // ahead by Upcoming.
+    // far ahead, so that they are in this processor's cache when they are drawn.
     static constexpr std::uint32_t kPrefetchLines = 32;
 
     void ReadLines();

@@ -1,6 +1,6 @@
 // The three forms of smo-cli's output. A table of a million rows passes through here: its rows
-// are turned into text in blocks, several blocks at once on worker threads that only read the
-// table, and the blocks go out in their order through one large buffer.
+// are made into text from their records in blocks, several blocks at once on worker threads
+// that only read the records, and the blocks go out in their order through one large buffer.
 #include "Output.h"
 
 #include <algorithm>
@@ -11,21 +11,12 @@
 
 #include <rapidjson/writer.h>
 
+#include "Cp1251.h"
 #include "NumberText.h"
-#include "TableStore.h"
+#include "Records.h"
+#include "RunTable.h"
 
 namespace {
-
-// The window's captions: the request columns, the service draw (random service only), the
-// marks. The channel captions are built per channel.
-constexpr std::string_view kRequestCaptions[] = {
-    "Номер заявки", "Случайное число, ri", "-Ln(ri)", "t между двумя заявками",
-    "t поступления заявки"};
-constexpr std::string_view kServiceCaptions[] = {
-    "Случайное число, ri", "-Ln(ri)", "t обслуживания заявками"};
-constexpr std::string_view kChannelCaptionPrefix = "Канал ";
-constexpr std::string_view kServedCaption = "Обслужено";
-constexpr std::string_view kRefusedCaption = "Отказано";
 
 // The labels of the window beside the echoes and the counts.
 constexpr std::string_view kChannelsLabel = "Количество каналов: ";
@@ -38,13 +29,31 @@ constexpr std::string_view kCsvLineEnd = "\r\n";
 
 int ColumnCount(const RunRecord& record)
 {
-    return record.prepared && record.table ? record.table->ColumnCount() : 0;
+    return record.prepared && record.records ? record.records->ColumnCount() : 0;
 }
 
 int RowCount(const RunRecord& record)
 {
-    return record.prepared && record.table ? record.table->RowCount() : 0;
+    return record.prepared && record.records ? record.records->RowCount() : 0;
 }
+
+// The cells of one row at a time, each text valid until the next is asked for.
+class RowCells {
+public:
+    RowCells(const TableShape& shape, const RequestRecord* record)
+        : shape_(shape), record_(record)
+    {
+    }
+    std::string_view operator()(int column)
+    {
+        return record_ ? CellText(shape_, *record_, column, buffer_) : std::string_view{};
+    }
+
+private:
+    const TableShape& shape_;
+    const RequestRecord* record_;
+    CellBuffer buffer_;
+};
 
 // The captions for the table as it is: the column count decides, so that a header never
 // has more or fewer fields than a row.
@@ -186,6 +195,18 @@ void PutString(Writer& writer, std::string_view text)
     writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
 }
 
+// A field of the object after its rows: the key as it stands (plain ASCII), the value by a
+// writer of its own.
+template <typename PutValue>
+void PutJsonField(std::string_view key, OutBuffer& out, PutValue putValue)
+{
+    out.Append(",\"");
+    out.Append(key);
+    out.Append("\":");
+    rapidjson::Writer<OutBuffer> writer(out);
+    putValue(writer);
+}
+
 unsigned WorkerCount(int blocks)
 {
     return std::min(OutputWorkers(), static_cast<unsigned>(std::max(blocks, 1)));
@@ -245,13 +266,7 @@ std::vector<std::string> HeaderCaptions(int channelCount, bool randomService)
     return captions;
 }
 
-std::size_t CharacterCount(std::string_view text)
-{
-    std::size_t count = 0;
-    for (const char byte : text)
-        count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-    return count;
-}
+std::size_t CharacterCount(std::string_view text) { return Utf8CharacterCount(text); }
 
 void WriteRowBlocks(int rows, int rowsPerBlock, unsigned workers, const FormatRows& format,
                     OutBuffer& out)
@@ -365,33 +380,62 @@ std::string CsvHeader(const RunRecord& record)
 
 namespace {
 
-template <typename Cells>
-void FormatCsvRowsOf(const Cells& cells, int columns, int begin, int end, std::string& text)
+template <typename Find>
+void FormatCsvRowsOf(const TableShape& shape, Find find, int begin, int end, std::string& text)
 {
     TextBlock block(text);
+    const int columns = shape.ColumnCount();
     for (int r = begin; r < end; ++r)
-        PutCsvLine(columns, [&](int c) { return cells.Cell(c, r); }, block);
+        PutCsvLine(columns, RowCells(shape, find(r)), block);
+}
+
+template <typename Find>
+void FormatJsonRowsOf(const TableShape& shape, Find find, int begin, int end, std::string& text)
+{
+    TextBlock block(text);
+    rapidjson::Writer<TextBlock> rowWriter(block);
+    const int columns = shape.ColumnCount();
+    for (int r = begin; r < end; ++r) {
+        if (r > 0)
+            block.Put(',');
+        rowWriter.Reset(block);
+        rowWriter.StartArray();
+        RowCells cells(shape, find(r));
+        for (int c = 0; c < columns; ++c)
+            PutString(rowWriter, cells(c));
+        rowWriter.EndArray();
+    }
 }
 
 }  // namespace
 
-void FormatCsvRows(const TableStore& table, int columns, int begin, int end, std::string& text)
+void FormatCsvRows(const RunRecords& records, int begin, int end, std::string& text)
 {
-    FormatCsvRowsOf(table, columns, begin, end, text);
+    FormatCsvRowsOf(records.Shape(), [&](int r) { return records.Find(r); }, begin, end, text);
 }
 
-void FormatCsvRows(const TableStore::RowGroup& group, int columns, int begin, int end,
-                   std::string& text)
+void FormatCsvRows(const TableShape& shape, const RunRecords::Block& block, std::string& text)
 {
-    FormatCsvRowsOf(group, columns, begin, end, text);
+    FormatCsvRowsOf(shape, [&](int r) { return block.Find(r); }, block.FirstRow(),
+                    block.FirstRow() + block.Count(), text);
+}
+
+void FormatJsonRows(const RunRecords& records, int begin, int end, std::string& text)
+{
+    FormatJsonRowsOf(records.Shape(), [&](int r) { return records.Find(r); }, begin, end, text);
+}
+
+void FormatJsonRows(const TableShape& shape, const RunRecords::Block& block, std::string& text)
+{
+    FormatJsonRowsOf(shape, [&](int r) { return block.Find(r); }, block.FirstRow(),
+                     block.FirstRow() + block.Count(), text);
 }
 
 void WriteCsv(const RunRecord& record, OutBuffer& out, int firstRow)
 {
     if (!record.prepared)
         return;
-    const TableStore& table = *record.table;
-    const int columns = ColumnCount(record);
+    const RunRecords& records = *record.records;
     if (firstRow <= 0) {
         firstRow = 0;
         out.Append(CsvHeader(record));
@@ -400,7 +444,7 @@ void WriteCsv(const RunRecord& record, OutBuffer& out, int firstRow)
     WriteRowBlocks(
         rows, kRowsPerBlock, WorkerCount(rows / kRowsPerBlock),
         [&](int begin, int end, std::string& text) {
-            FormatCsvRows(table, columns, firstRow + begin, firstRow + end, text);
+            FormatCsvRows(records, firstRow + begin, firstRow + end, text);
         },
         out);
 }
@@ -408,7 +452,7 @@ void WriteCsv(const RunRecord& record, OutBuffer& out, int firstRow)
 namespace {
 
 // The widest text of each column in characters, the rows shared out among workers.
-std::vector<std::size_t> ColumnWidths(const TableStore& table, int columns, int rows)
+std::vector<std::size_t> ColumnWidths(const RunRecords& records, int columns, int rows)
 {
     const unsigned workers = WorkerCount(rows / kRowsPerBlock);
     std::vector<std::vector<std::size_t>> widths(
@@ -417,10 +461,12 @@ std::vector<std::size_t> ColumnWidths(const TableStore& table, int columns, int 
         const int begin = static_cast<int>(static_cast<std::int64_t>(rows) * worker / workers);
         const int end = static_cast<int>(static_cast<std::int64_t>(rows) * (worker + 1) / workers);
         std::vector<std::size_t>& mine = widths[worker];
-        for (int r = begin; r < end; ++r)
+        for (int r = begin; r < end; ++r) {
+            RowCells cells(records.Shape(), records.Find(r));
             for (int c = 0; c < columns; ++c)
                 mine[static_cast<std::size_t>(c)] =
-                    std::max(mine[static_cast<std::size_t>(c)], CharacterCount(table.Cell(c, r)));
+                    std::max(mine[static_cast<std::size_t>(c)], CharacterCount(cells(c)));
+        }
     };
     std::vector<std::thread> threads;
     for (unsigned worker = 1; worker < workers; ++worker)
@@ -441,11 +487,11 @@ void WriteText(const RunRecord& record, OutBuffer& out)
     PutLabelled(kChannelsLabel, record.channels, out);
     PutLabelled(kTimeLabel, record.time, out);
     if (record.prepared) {
-        const TableStore& table = *record.table;
+        const RunRecords& records = *record.records;
         const int columns = ColumnCount(record);
         const int rows = RowCount(record);
         const std::vector<std::string> captions = CaptionsFor(record);
-        std::vector<std::size_t> widths = ColumnWidths(table, columns, rows);
+        std::vector<std::size_t> widths = ColumnWidths(records, columns, rows);
         for (int c = 0; c < columns; ++c) {
             auto& width = widths[static_cast<std::size_t>(c)];
             width = std::max(width, CharacterCount(captions[static_cast<std::size_t>(c)]));
@@ -458,7 +504,8 @@ void WriteText(const RunRecord& record, OutBuffer& out)
             [&](int begin, int end, std::string& text) {
                 TextBlock block(text);
                 for (int r = begin; r < end; ++r)
-                    PutAlignedLine(columns, widths, [&](int c) { return table.Cell(c, r); }, block);
+                    PutAlignedLine(columns, widths, RowCells(records.Shape(), records.Find(r)),
+                                   block);
             },
             out);
     }
@@ -474,7 +521,7 @@ void WriteText(const RunRecord& record, OutBuffer& out)
     }
 }
 
-void WriteJson(const RunRecord& record, OutBuffer& out)
+void WriteJsonHead(const RunRecord& record, OutBuffer& out)
 {
     rapidjson::Writer<OutBuffer> writer(out);
     writer.StartObject();
@@ -485,47 +532,46 @@ void WriteJson(const RunRecord& record, OutBuffer& out)
     writer.Key("time");
     PutNullableString(writer, record.time);
     writer.Key("columns");
-    const int columns = ColumnCount(record);
     if (record.prepared)
-        writer.Int(columns);
+        writer.Int(ColumnCount(record));
     else
         writer.Null();
     // The rows are written by writers of their own, one array each, and joined by commas; the
-    // outer writer then goes on after the closing bracket.
+    // tail's writer then goes on after the closing bracket.
     out.Put(',');
     out.Append("\"rows\":[");
-    const int rows = RowCount(record);
-    const TableStore* table = record.table;
-    WriteRowBlocks(
-        rows, kRowsPerBlock, WorkerCount(rows / kRowsPerBlock),
-        [&](int begin, int end, std::string& text) {
-            TextBlock block(text);
-            rapidjson::Writer<TextBlock> rowWriter(block);
-            for (int r = begin; r < end; ++r) {
-                if (r > 0)
-                    block.Put(',');
-                rowWriter.Reset(block);
-                rowWriter.StartArray();
-                for (int c = 0; c < columns; ++c)
-                    PutString(rowWriter, table->Cell(c, r));
-                rowWriter.EndArray();
-            }
-        },
-        out);
+}
+
+void WriteJsonTail(const RunRecord& record, OutBuffer& out, int firstRow)
+{
+    firstRow = std::max(firstRow, 0);
+    const int rows = std::max(RowCount(record) - firstRow, 0);
+    if (rows > 0) {
+        const RunRecords& records = *record.records;
+        WriteRowBlocks(
+            rows, kRowsPerBlock, WorkerCount(rows / kRowsPerBlock),
+            [&](int begin, int end, std::string& text) {
+                FormatJsonRows(records, firstRow + begin, firstRow + end, text);
+            },
+            out);
+    }
     out.Put(']');
-    writer.Key("served");
-    PutNullableString(writer, record.served);
-    writer.Key("refused");
-    PutNullableString(writer, record.refused);
-    writer.Key("end");
-    PutString(writer, record.end);
-    writer.Key("reports");
-    writer.StartArray();
-    for (const std::string& report : record.reports)
-        PutString(writer, report);
-    writer.EndArray();
-    writer.Key("error");
-    PutNullableString(writer, record.error);
-    writer.EndObject();
+    PutJsonField("served", out, [&](auto& writer) { PutNullableString(writer, record.served); });
+    PutJsonField("refused", out, [&](auto& writer) { PutNullableString(writer, record.refused); });
+    PutJsonField("end", out, [&](auto& writer) { PutString(writer, record.end); });
+    PutJsonField("reports", out, [&](auto& writer) {
+        writer.StartArray();
+        for (const std::string& report : record.reports)
+            PutString(writer, report);
+        writer.EndArray();
+    });
+    PutJsonField("error", out, [&](auto& writer) { PutNullableString(writer, record.error); });
+    out.Put('}');
     out.Put('\n');
+}
+
+void WriteJson(const RunRecord& record, OutBuffer& out)
+{
+    WriteJsonHead(record, out);
+    WriteJsonTail(record, out, 0);
 }

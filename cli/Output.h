@@ -1,5 +1,5 @@
-// What smo-cli prints of one run: the record the run leaves behind, and its three forms
-// (aligned text, CSV, one JSON object), written through one large buffer.
+// What smo-cli prints of one run: what the run leaves behind, and its three forms (aligned
+// text, CSV, one JSON object), written through one large buffer.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "TableStore.h"
+#include "Records.h"
 
 // Everything a run shows, as the window would show it; what the run never reached is empty.
 struct RunRecord {
@@ -27,7 +27,7 @@ struct RunRecord {
     std::string end;                        // "stop", "abandoned", "limit" or "error"
     std::vector<std::string> reports;       // the logarithm's error reports, in order
     std::optional<std::string> error;       // the error box text
-    const TableStore* table = nullptr;
+    const RunRecords* records = nullptr;    // the table
 };
 
 // A byte sink that gathers output in a large block and hands it to a file in few writes.
@@ -97,11 +97,10 @@ void WriteCsv(const RunRecord& record, OutBuffer& out, int firstRow = 0);
 // The captions' line of WriteCsv: the window's captions, but the service draw's columns named
 // apart from the arrival draw's, so that no two are alike.
 std::string CsvHeader(const RunRecord& record);
-// Lines of rows [begin, end) of WriteCsv, from a table or from a group of rows taken out of
-// it, into text (which is overwritten).
-void FormatCsvRows(const TableStore& table, int columns, int begin, int end, std::string& text);
-void FormatCsvRows(const TableStore::RowGroup& group, int columns, int begin, int end,
-                   std::string& text);
+// Lines of rows [begin, end) of WriteCsv, from the records or from a block of rows taken out
+// of them, into text (which is overwritten).
+void FormatCsvRows(const RunRecords& records, int begin, int end, std::string& text);
+void FormatCsvRows(const TableShape& shape, const RunRecords::Block& block, std::string& text);
 // The number of threads that format rows: the processors, at most eight.
 unsigned OutputWorkers();
 
@@ -112,3 +111,11 @@ void WriteText(const RunRecord& record, OutBuffer& out);
 // One JSON object with the fields seed, channels, time, columns, rows, served, refused, end,
 // reports and error.
 void WriteJson(const RunRecord& record, OutBuffer& out);
+// WriteJson in three parts, so that the rows of a long run go out while it runs: the fields
+// before the rows and the opening of the rows' array; the rows [begin, end) (each but row 0
+// after a comma), from the records or from a block taken out of them; from firstRow on, the
+// rows still in the records, the closing of the array and the fields after it.
+void WriteJsonHead(const RunRecord& record, OutBuffer& out);
+void FormatJsonRows(const RunRecords& records, int begin, int end, std::string& text);
+void FormatJsonRows(const TableShape& shape, const RunRecords::Block& block, std::string& text);
+void WriteJsonTail(const RunRecord& record, OutBuffer& out, int firstRow);

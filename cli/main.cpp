@@ -15,21 +15,20 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
 #include "Cp1251.h"
-#include "CsvStream.h"
 #include "Errors.h"
 #include "ManualFile.h"
 #include "NumberText.h"
 #include "Output.h"
 #include "ParameterCheck.h"
 #include "Random.h"
+#include "Records.h"
+#include "RowStream.h"
 #include "Run.h"
-#include "TableStore.h"
 
 namespace {
 
@@ -63,19 +62,6 @@ char LocaleDecimalSeparator()
     return separator;
 }
 
-// The table's large blocks on large pages, where the system gives them on request: a long run
-// then faults in its table a few hundred times instead of tens of thousands. Only advice: a
-// system that refuses it serves the block with small pages.
-void AdviseLargePages(void* block, std::size_t bytes)
-{
-#ifdef MADV_HUGEPAGE
-    madvise(block, bytes, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)bytes;
-#endif
-}
-
 // A text from the command line as the program holds texts: UTF-8, or else code page 1251.
 std::string FieldText(const std::string& argument)
 {
@@ -85,13 +71,12 @@ std::string FieldText(const std::string& argument)
 // The frame of the results window, kept in the record instead of shown.
 class RecordFrame : public RunFrame {
 public:
-    RecordFrame(RunRecord& record, TableStore& table) : record_(record), table_(table) {}
+    explicit RecordFrame(RunRecord& record) : record_(record) {}
 
     void EchoChannelCount(const std::string& text) override { record_.channels = text; }
     void EchoTotalTime(const std::string& text) override { record_.time = text; }
     void PrepareTable(int channelCount, bool randomService) override
     {
-        table_.Clear();
         record_.prepared = true;
         record_.channelCount = channelCount;
         record_.randomService = randomService;
@@ -104,7 +89,6 @@ public:
 
 private:
     RunRecord& record_;
-    TableStore& table_;
 };
 
 // The logarithm's reports, kept in order; the run goes on after each.
@@ -271,14 +255,14 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
 
     RunRecord record;
     record.seed = seed ? *seed : CalendarSeconds();
-    TableStore table(AdviseLargePages);
-    record.table = &table;
-    RecordFrame frame(record, table);
+    RunRecords records;
+    record.records = &records;
+    RecordFrame frame(record);
     RecordReports reports(record.reports);
     Generator generator;
 
     RunEnvironment environment;
-    environment.table = &table;
+    environment.records = &records;
     environment.frame = &frame;
     environment.generator = &generator;
     environment.manual = manual ? &*manual : nullptr;
@@ -288,11 +272,23 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
     environment.clock = [seconds] { return seconds; };
     environment.maxRequests = maxRequests;
 
-    // The CSV of a long run goes out while the run goes; the other forms need the whole table.
+    // The rows of CSV and JSON go out while the run goes; aligned text needs every row for the
+    // widths of its columns.
     OutBuffer out(stdout);
-    std::optional<CsvStream> csv;
+    std::optional<RowStream> stream;
+    const unsigned streamWorkers = std::min(OutputWorkers(), kMaxStreamWorkers);
     if (format == kFormatCsv)
-        csv.emplace(record, table, out, std::min(OutputWorkers(), kMaxStreamWorkers));
+        stream.emplace(record, records, out, streamWorkers,
+                       [](const TableShape& shape, const RunRecords::Block& block,
+                          std::string& text) { FormatCsvRows(shape, block, text); },
+                       [&] { out.Append(CsvHeader(record)); });
+    else if (format == kFormatJson)
+        stream.emplace(record, records, out, streamWorkers,
+                       [](const TableShape& shape, const RunRecords::Block& block,
+                          std::string& text) { FormatJsonRows(shape, block, text); },
+                       [&] { WriteJsonHead(record, out); });
+    if (stream)
+        environment.records = &*stream;
 
     int status = kExitOk;
     try {
@@ -306,10 +302,13 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
         return kExitRunError;
     }
 
-    if (csv) {
-        csv->Finish();
+    if (format == kFormatCsv) {
+        WriteCsv(record, out, stream->Finish());
     } else if (format == kFormatJson) {
-        WriteJson(record, out);
+        if (const int firstRow = stream->Finish(); firstRow > 0)
+            WriteJsonTail(record, out, firstRow);
+        else
+            WriteJson(record, out);
     } else {
         WriteText(record, out);
     }
@@ -326,9 +325,8 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
         std::fprintf(stderr, "smo-cli: the output could not be written\n");
         return kExitRunError;
     }
-    // Everything is written: the process ends here, and the system takes back the table of a
-    // long run whole, where freeing its cells chunk by chunk would take longer than printing
-    // them.
+    // Everything is written: the process ends here, and the system takes back the records of
+    // a long run whole.
     std::fflush(nullptr);
     std::_Exit(status);
 }

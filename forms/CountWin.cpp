@@ -65,7 +65,7 @@ constexpr int kInnerHeightMargin = 20;
 constexpr int kInnerRangeMargin = 10;
 constexpr int kTableMargin = 100;  // the table is larger than its cells, so it never scrolls itself
 
-const QString kChannelCaption = QStringLiteral("Канал ");
+const QString kChannelCaption = QString::fromUtf8(kChannelCaptionPrefix.data(), qsizetype(kChannelCaptionPrefix.size()));
 
 QString ToQt(const std::string& text)
 {
@@ -113,10 +113,10 @@ public:
     {
     }
     void BeginRun() override { numbers_.BeginRun(); }
-    DrawnNumber Draw(bool showDialog) override
+    std::optional<double> Draw(bool showDialog) override
     {
         beforeWait_();
-        const DrawnNumber number = numbers_.Draw(showDialog);
+        const std::optional<double> number = numbers_.Draw(showDialog);
         if (number)
             taken_(*number);
         return number;
@@ -282,7 +282,7 @@ void TCountingForm::RunModel()
     }
 
     RunEnvironment environment;
-    environment.table = &table_;
+    environment.records = &records_;
     environment.frame = this;
     environment.generator = &ProgramGenerator();
     environment.manual = &manual;
@@ -360,8 +360,7 @@ void TCountingForm::PrepareTable(int channelCount, bool randomService)
     shownRun_ = std::move(pendingRun_);
     shownRun_.laidOut = true;
     SG->ClearRowSelection();
-    table_.Clear();  // also the cells outside the new counts
-    const int width = table_.ColumnCount() * (SG->DefaultColWidth() + 1);
+    const int width = records_.ColumnCount() * (SG->DefaultColWidth() + 1);
     SG->resize(width + kTableMargin, SG->height());
     LayoutHeader();
     LayoutScrollAreas();
@@ -370,7 +369,7 @@ void TCountingForm::PrepareTable(int channelCount, bool randomService)
 
 void TCountingForm::FinishRun(int served, int refused)
 {
-    const int height = table_.RowCount() * (SG->DefaultRowHeight() + 1);
+    const int height = records_.RowCount() * (SG->DefaultRowHeight() + 1);
     SG->resize(SG->width(), height + kTableMargin);
     LayoutHeader();
     LayoutScrollAreas();
@@ -412,8 +411,8 @@ void TCountingForm::LayoutHeader()
 
 void TCountingForm::LayoutScrollAreas()
 {
-    const int width = table_.ColumnCount() * (SG->DefaultColWidth() + 1);
-    const int height = table_.RowCount() * (SG->DefaultRowHeight() + 1);
+    const int width = records_.ColumnCount() * (SG->DefaultColWidth() + 1);
+    const int height = records_.RowCount() * (SG->DefaultRowHeight() + 1);
     const int stripHeight = Panel->height();
 
     // The inner area is as wide as the outer range, and never narrower than what the outer
@@ -475,7 +474,7 @@ QString TCountingForm::RunInfoText() const
     lines << (p.manualRndNumbers ? QStringLiteral("Случайные числа: вручную, взято %1").arg(run.manualNumbers.size())
                                  : QStringLiteral("Случайные числа: от генератора"));
     lines << QStringLiteral("Десятичный разделитель: «%1»").arg(QString::fromLatin1(&run.separator, 1));
-    lines << QStringLiteral("Строк в таблице: %1").arg(table_.RowCount());
+    lines << QStringLiteral("Строк в таблице: %1").arg(records_.RowCount());
     if (run.finished) {
         lines << QStringLiteral("Выполнено заявок: ") + ToQt(IntToStr(run.served));
         lines << QStringLiteral("Отказано: ") + ToQt(IntToStr(run.refused));

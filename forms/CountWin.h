@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "Random.h"
+#include "Records.h"
 #include "Run.h"
 #include "StringGrid.h"
-#include "TableStore.h"
 
 class QAction;
 class QKeyEvent;
@@ -44,16 +44,21 @@ public:
     std::intptr_t LParam;
 };
 
-// The results table as the string grid reads it.
-class TableStoreCells final : public GridCells {
+// The results table as the string grid reads it: the text of a cell is made from its record
+// when the grid paints it, and read before the next one is asked for.
+class RecordCells final : public GridCells {
 public:
-    explicit TableStoreCells(const TableStore& table) : table_(table) {}
-    int ColumnCount() const override { return table_.ColumnCount(); }
-    int RowCount() const override { return table_.RowCount(); }
-    std::string_view CellText(int column, int row) const override { return table_.Cell(column, row); }
+    explicit RecordCells(const RunRecords& records) : records_(records) {}
+    int ColumnCount() const override { return records_.ColumnCount(); }
+    int RowCount() const override { return records_.RowCount(); }
+    std::string_view CellText(int column, int row) const override
+    {
+        return records_.Cell(column, row, buffer_);
+    }
 
 private:
-    const TableStore& table_;
+    const RunRecords& records_;
+    mutable CellBuffer buffer_;
 };
 
 class TCountingForm : public QDialog, private RunFrame {
@@ -112,7 +117,8 @@ public:
     // The handler of the start message: one run of the model, its errors left to the caller.
     void RunModel();
 
-    const TableStore& Table() const { return table_; }
+    // The run's records, the rows of the table.
+    const RunRecords& Table() const { return records_; }
     bool Running() const { return running_; }
     int ChannelCaptionCount() const;
 
@@ -173,8 +179,8 @@ private:
     bool RandomService = false;
     int ChannelCount = 0;
 
-    TableStore table_;
-    TableStoreCells cells_{table_};
+    RunRecords records_;
+    RecordCells cells_{records_};
     RunSources sources_;
     ShownRun pendingRun_;  // the run under way, until it lays out its table
     ShownRun shownRun_;

@@ -184,7 +184,7 @@ public:
         ManualInputClosed = false;
     }
 
-    DrawnNumber Draw(bool showDialog) override
+    std::optional<double> Draw(bool showDialog) override
     {
         if (RndNumbers == nullptr)
             return std::nullopt;

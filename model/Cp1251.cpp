@@ -63,8 +63,6 @@ void AppendUtf8(std::string& out, char32_t ch)
     }
 }
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 // The length of the well-formed UTF-8 sequence at p (its character in ch), or 0 when the bytes
 // there do not start one: no overlong forms, no surrogates, nothing above U+10FFFF.
 std::size_t DecodeOne(const unsigned char* p, const unsigned char* end, char32_t& ch)
@@ -94,7 +92,7 @@ std::size_t DecodeOne(const unsigned char* p, const unsigned char* end, char32_t
     if (static_cast<std::size_t>(end - p) < length)
         return 0;
     for (std::size_t i = 1; i < length; ++i) {
-        if (!IsContinuation(p[i]))
+        if (!IsUtf8Continuation(static_cast<char>(p[i])))
             return 0;
         ch = (ch << 6) | (p[i] & 0x3F);
     }
@@ -201,4 +199,27 @@ unsigned char NextCp1251Byte(const unsigned char*& p, const unsigned char* end)
     }
     p += length;
     return Cp1251Byte(ch);
+}
+
+std::size_t Utf8CharacterCount(std::string_view text)
+{
+    std::size_t count = 0;
+    for (const char byte : text)
+        count += !IsUtf8Continuation(byte);
+    return count;
+}
+
+std::size_t Utf8PrefixBytes(std::string_view text, std::size_t maxCharacters)
+{
+    if (text.size() <= maxCharacters)
+        return text.size();  // never more characters than bytes
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (IsUtf8Continuation(text[i]))
+            continue;
+        if (characters == maxCharacters)
+            return i;
+        ++characters;
+    }
+    return text.size();
 }

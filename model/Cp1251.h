@@ -2,8 +2,19 @@
 // files of an installation follow the single-byte Cyrillic code page.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+// A byte that continues a UTF-8 character rather than beginning one.
+inline bool IsUtf8Continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// The number of characters of a UTF-8 text (bytes that do not continue a character).
+std::size_t Utf8CharacterCount(std::string_view text);
+
+// The bytes of the first maxCharacters characters of a UTF-8 text; all of them when it has no
+// more characters.
+std::size_t Utf8PrefixBytes(std::string_view text, std::size_t maxCharacters);
 
 // True when the bytes form valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);

@@ -5,15 +5,6 @@
 #include "Errors.h"
 #include "NumberText.h"
 
-std::optional<std::string> CheckChannelLimit(std::int32_t channels)
-{
-    if (channels > kMaxChannels)
-        return std::string(kChannelsAboveLimitMessage);
-    if (channels < 1)  // only a hexadecimal text such as "x0" gets past the text check
-        return std::string(kChannelsMessage);
-    return std::nullopt;
-}
-
 std::optional<std::string> CheckParameters(const RunParameters& parameters, char decimalSeparator)
 {
     // The thresholds are made at the moment of the check, as the texts of 1 and 0.01.

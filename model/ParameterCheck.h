@@ -7,20 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "Run.h"
+#include "RunParameters.h"
 
-inline constexpr std::string_view kChannelsMessage = "Попробуйте ввести число больше ноля NOC";
 inline constexpr std::string_view kTotalTimeMessage = "Попробуйте ввести число больше ноля TTOS";
 inline constexpr std::string_view kArrivalRateMessage = "Попробуйте ввести число больше ноля LOC";
 inline constexpr std::string_view kServiceTimeMessage = "Попробуйте ввести число больше ноля TOSED";
 inline constexpr std::string_view kServiceRateMessage = "Попробуйте ввести число больше ноля LOS";
-inline constexpr std::string_view kChannelsAboveLimitMessage =
-    "Попробуйте ввести число не больше 100 NOC";
 
 // The message of the first check that fails ("Попробуйте ввести число больше ноля NOC", ...),
 // or nothing when the run may start. The channel limit applies only when the channel text
 // converts; a text that does not convert is left for the run to fail on.
 std::optional<std::string> CheckParameters(const RunParameters& parameters, char decimalSeparator);
-
-// The refusal of a channel count outside 1 to kMaxChannels, or nothing for one within.
-std::optional<std::string> CheckChannelLimit(std::int32_t channels);

@@ -1,6 +1,6 @@
-// One run of the queueing model: the parameters read and converted, request after request
-// drawn, timed, given to the lowest free channel or refused, and every value written into the
-// table as the hand computation shows it, up to the first request that arrives after T.
+// One run of the queueing model: the parameters read and converted, then request after request
+// drawn, timed, given to the lowest free channel or refused, and recorded as the hand
+// computation works it out, up to the first request that arrives after T.
 #include "Run.h"
 
 #include <algorithm>
@@ -8,26 +8,353 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <stdexcept>
-#include <string_view>
 
 #include "Errors.h"
 #include "NumberText.h"
-#include "ParameterCheck.h"
 
 namespace {
 
-constexpr int kRequestColumn = 0;
-constexpr int kArrivalDrawColumn = 1;  // ri, -Ln(ri), gap
-constexpr int kArrivalTimeColumn = 4;
-constexpr int kServiceDrawColumn = 5;  // ri, -Ln(ri), service time (random service only)
-constexpr int kStopBlankColumns = 4;   // the empty texts after " СТОП "
+// The parameters of a run as converted at its start.
+struct Settings {
+    TableShape shape;
+    double totalTime = 0;
+    double arrivalRate = 0;
+    double serviceRate = 0;       // with random service
+    double fixedServiceTime = 0;  // with a fixed service time
+    std::optional<std::int64_t> limit;
+    const char* separator = nullptr;
+};
+
+// The arithmetic of the exercise with its floating-point traps (defined at the end).
+double Sum(double a, double b);
+double Product(double a, double b);
+double Quotient(double a, double b);
+bool Less(double a, double b);
+
+enum class Step { Next, Stop, Abandoned };
+
+// The exercise: Numbers gives the random numbers (generated, or given by hand) and works out
+// each draw into the request's record.
+template <class Numbers>
+class Exercise {
+public:
+    Exercise(const Settings& settings, RecordSink& records, Numbers& numbers)
+        : settings_(settings), records_(records), numbers_(numbers)
+    {
+    }
+
+    // From request 1 to the end steps.
+    RunOutcome Run(RunFrame& frame);
+
+private:
+    Step FirstRequest();
+    Step Request(std::int32_t k);
+    void MarkBusyChannels(RequestRecord& request) const;
+    int LowestFreeChannel(const RequestRecord& request) const;
+
+    const Settings& settings_;
+    RecordSink& records_;
+    Numbers& numbers_;
+    std::array<double, kMaxChannels> endTimes_{};  // of every channel, 0 until it serves
+    double arrival_ = 0;                            // of the request before
+    RunOutcome outcome_;
+};
+
+template <class Numbers>
+RunOutcome Exercise<Numbers>::Run(RunFrame& frame)
+{
+    auto finish = [&](RunEnd end) {
+        outcome_.end = end;
+        frame.FinishRun(outcome_.served, outcome_.refused);
+        return outcome_;
+    };
+    auto limitReached = [&](std::int32_t k) { return settings_.limit && k >= *settings_.limit; };
+
+    if (FirstRequest() == Step::Abandoned)
+        return finish(RunEnd::Abandoned);
+    if (limitReached(1))
+        return finish(RunEnd::Limit);
+    for (std::int32_t k = 2;; ++k) {
+        switch (Request(k)) {
+        case Step::Abandoned:
+            return finish(RunEnd::Abandoned);
+        case Step::Stop:
+            return finish(RunEnd::Stop);
+        case Step::Next:
+            break;
+        }
+        if (limitReached(k))
+            return finish(RunEnd::Limit);
+        if (k == std::numeric_limits<std::int32_t>::max())
+            throw Exception("Too many requests for one run (" + IntToStr(k) + ")");
+    }
+}
+
+// The record of a request, closed on every way out of its working out: an error or an
+// abandoned draw leaves what it reached.
+class OpenRecord {
+public:
+    OpenRecord(RecordSink& records, std::int32_t number)
+        : records_(records), record_(records.Open(number))
+    {
+    }
+    ~OpenRecord() { records_.Close(record_); }
+    OpenRecord(const OpenRecord&) = delete;
+    OpenRecord& operator=(const OpenRecord&) = delete;
+    RequestRecord& operator*() const { return record_; }
+
+private:
+    RecordSink& records_;
+    RequestRecord& record_;
+};
+
+// Request 1 arrives at time 0 without a draw and is served by channel 1.
+template <class Numbers>
+Step Exercise<Numbers>::FirstRequest()
+{
+    const OpenRecord open(records_, 1);
+    RequestRecord& request = *open;
+    request.arrival = 0;
+    request.separators[0][1] = *settings_.separator;
+    request.reached = Reached::Arrival;
+
+    double serviceTime = settings_.fixedServiceTime;
+    if (settings_.shape.randomService) {
+        if (!numbers_.Draw(DrawKind::Service, settings_.serviceRate, true, request))
+            return Step::Abandoned;
+        serviceTime = request.draws[1].value;
+    }
+    endTimes_[0] = Sum(0.0, serviceTime);
+    request.channel = 0;
+    request.end = endTimes_[0];
+    request.reached = Reached::Worked;
+    ++outcome_.served;
+    return Step::Next;
+}
+
+// Request k >= 2, from its arrival draw to its mark.
+template <class Numbers>
+Step Exercise<Numbers>::Request(std::int32_t k)
+{
+    const OpenRecord open(records_, k);
+    RequestRecord& request = *open;
+
+    // 1. The gap since the request before: a number ri, -Ln(ri), times 1 / λ. The dialog shows
+    //    before every arrival number given by hand.
+    if (!numbers_.Draw(DrawKind::Arrival, settings_.arrivalRate, true, request))
+        return Step::Abandoned;
+    // 2. The arrival time.
+    arrival_ = Sum(arrival_, request.draws[0].value);
+    request.arrival = arrival_;
+    request.reached = Reached::Arrival;
+
+    // 3. The service time: a number, -Ln(ri), times 1 / μ; or the fixed time.
+    double serviceTime = settings_.fixedServiceTime;
+    if (settings_.shape.randomService) {
+        if (!numbers_.Draw(DrawKind::Service, settings_.serviceRate, false, request))
+            return Step::Abandoned;
+        serviceTime = request.draws[1].value;
+    }
+    const double end = Sum(arrival_, serviceTime);
+
+    // 4. The channels at the arrival: one that finishes exactly then is still busy.
+    MarkBusyChannels(request);
+    request.reached = Reached::Counted;
+
+    // 5. A request that arrives after the total time is the stop row; the run ends with it.
+    if (Less(settings_.totalTime, arrival_)) {
+        request.reached = Reached::Stop;
+        return Step::Stop;
+    }
+
+    // 6. The lowest free channel serves it until arrival + service time; with none free it is
+    //    refused.
+    const int chosen = LowestFreeChannel(request);
+    if (chosen < settings_.shape.channels) {
+        endTimes_[static_cast<std::size_t>(chosen)] = end;
+        request.channel = static_cast<std::uint8_t>(chosen);
+        request.end = end;
+        ++outcome_.served;
+    } else {
+        ++outcome_.refused;
+    }
+    request.reached = Reached::Worked;
+    return Step::Next;
+}
+
+// Channel n is busy unless it ends before the arrival: Less for every channel, the bits made
+// 64 channels at a time and a not-a-number time looked for once.
+template <class Numbers>
+void Exercise<Numbers>::MarkBusyChannels(RequestRecord& request) const
+{
+    const int channels = settings_.shape.channels;
+    bool unordered = std::isnan(arrival_);
+    for (int word = 0; word * 64 < channels; ++word) {
+        std::uint64_t busy = 0;
+        const int first = word * 64;
+        const int count = std::min(64, channels - first);
+        for (int i = 0; i < count; ++i) {
+            const double end = endTimes_[static_cast<std::size_t>(first + i)];
+            unordered |= std::isnan(end);
+            busy |= std::uint64_t{!(end < arrival_)} << i;
+        }
+        request.busy[word] = busy;
+    }
+    if (unordered) [[unlikely]]
+        Less(arrival_, std::numeric_limits<double>::quiet_NaN());  // the invalid operation
+}
+
+template <class Numbers>
+int Exercise<Numbers>::LowestFreeChannel(const RequestRecord& request) const
+{
+    const int channels = settings_.shape.channels;
+    for (int word = 0; word * 64 < channels; ++word)
+        if (const std::uint64_t free = ~request.busy[word]; free != 0)
+            return std::min(channels, word * 64 + std::countr_zero(free));
+    return channels;
+}
+
+// The three steps of a draw from its number ri, each recorded as it is made. The separator is
+// read at each: a report of the logarithm may change it.
+template <class MinusLnOf>
+void WorkOutDraw(DrawKind kind, double rate, double ri, const char* separator,
+                 RequestRecord& request, MinusLnOf minusLnOf)
+{
+    const auto k = static_cast<std::size_t>(kind);
+    const int first = static_cast<int>(kind == DrawKind::Arrival ? Reached::ArrivalRi
+                                                                 : Reached::ServiceRi);
+    DrawRecord& draw = request.draws[k];
+    draw.ri = ri;
+    request.separators[k][0] = *separator;
+    request.reached = static_cast<Reached>(first);
+
+    draw.minusLn = minusLnOf(ri);
+    request.separators[k][1] = *separator;
+    request.reached = static_cast<Reached>(first + 1);
+
+    // The reciprocal of the rate first, then times -Ln(ri).
+    draw.value = Product(Quotient(1.0, rate), draw.minusLn);
+    request.reached = static_cast<Reached>(first + 2);
+}
+
+// The generator gives ri = r * 0.0001 for r from 0 to 9999: -Ln(ri) of each r > 0 is worked
+// out once, with the same function a draw would use.
 constexpr int kGeneratedRange = 10000;
 constexpr double kGeneratedStep = 0.0001;
 
-constexpr std::string_view kMark = "1";
-constexpr std::string_view kNoMark = "#";
+class GeneratedMinusLn {
+public:
+    GeneratedMinusLn()
+    {
+        for (int r = 1; r < kGeneratedRange; ++r)
+            values_[static_cast<std::size_t>(r)] = -std::log(r * kGeneratedStep);
+    }
+    double operator[](int r) const { return values_[static_cast<std::size_t>(r)]; }
+
+private:
+    std::array<double, kGeneratedRange> values_{};
+};
+
+const GeneratedMinusLn& GeneratedMinusLnTable()
+{
+    static const GeneratedMinusLn table;
+    return table;
+}
+
+// -Ln(ri) as MinusLn gives it. A number on the generator's grid, as typed numbers with four
+// decimals mostly are, is the very double r * 0.0001: its value is looked up.
+double MinusLnOf(double ri, const GeneratedMinusLn& table, ReportSink& reports)
+{
+    const double scaled = ri * kGeneratedRange;
+    if (scaled >= 1 && scaled < kGeneratedRange) [[likely]] {
+        const int r = static_cast<int>(scaled + 0.5);
+        if (r < kGeneratedRange && r * kGeneratedStep == ri) [[likely]]
+            return table[r];
+    }
+    return MinusLn(ri, reports);
+}
+
+// Generated numbers, drawn straight from the generator. A zero goes through MinusLn, which
+// reports it at every draw.
+class GeneratedNumbers {
+public:
+    GeneratedNumbers(Generator& generator, const char* separator, ReportSink& reports)
+        : generator_(generator), separator_(separator), reports_(reports),
+          minusLn_(GeneratedMinusLnTable())
+    {
+    }
+
+    bool Draw(DrawKind kind, double rate, bool /*showDialog*/, RequestRecord& request)
+    {
+        const int r = generator_.NextIndex();
+        WorkOutDraw(kind, rate, r * kGeneratedStep, separator_, request, [&](double ri) {
+            if (r == 0) [[unlikely]]
+                return MinusLn(ri, reports_);
+            return minusLn_[r];
+        });
+        return true;
+    }
+
+private:
+    Generator& generator_;
+    const char* separator_;
+    ReportSink& reports_;
+    const GeneratedMinusLn& minusLn_;
+};
+
+// Numbers given by hand: every draw waits for the user through the number source.
+class ManualNumbers {
+public:
+    ManualNumbers(NumberSource& source, const char* separator, ReportSink& reports)
+        : source_(source), separator_(separator), reports_(reports),
+          minusLn_(GeneratedMinusLnTable())
+    {
+    }
+
+    // False when the user has closed the dialog.
+    bool Draw(DrawKind kind, double rate, bool showDialog, RequestRecord& request)
+    {
+        const std::optional<double> ri = source_.Draw(showDialog);
+        if (!ri)
+            return false;
+        WorkOutDraw(kind, rate, *ri, separator_, request,
+                    [&](double number) { return MinusLnOf(number, minusLn_, reports_); });
+        return true;
+    }
+
+private:
+    NumberSource& source_;
+    const char* separator_;
+    ReportSink& reports_;
+    const GeneratedMinusLn& minusLn_;
+};
+
+// The parameters in the order the run reads them, each echoed as soon as it is read.
+Settings ReadSettings(const RunParameters& parameters, RunEnvironment& environment)
+{
+    Settings settings;
+    settings.separator = environment.decimalSeparator;
+    const char separator = *environment.decimalSeparator;
+    settings.shape.channels = StrToInt(parameters.numberOfChannel);
+    // The channel end times have room for kMaxChannels; the start button refuses any other
+    // count, and a caller that skips its checks gets the same refusal as an error.
+    if (const auto refusal = CheckChannelLimit(settings.shape.channels))
+        throw Exception(*refusal);
+    environment.frame->EchoChannelCount(IntToStr(settings.shape.channels));
+
+    settings.totalTime = StrToFloat(parameters.totalTimeOfService, separator);
+    environment.frame->EchoTotalTime(FloatToStr(settings.totalTime, separator));
+
+    settings.arrivalRate = StrToFloat(parameters.lambdaOfComing, separator);
+    settings.shape.randomService = !parameters.ted;
+    if (parameters.ted)
+        settings.fixedServiceTime = StrToFloat(parameters.timeOfServicingEachDemand, separator);
+    else
+        settings.serviceRate = StrToFloat(parameters.lambdaOfServicing, separator);
+    settings.limit = environment.maxRequests;
+    return settings;
+}
 
 // The floating-point traps of the arithmetic: a result that is not finite is looked at only
 // then, so the usual case costs one test per operation.
@@ -40,7 +367,7 @@ constexpr std::string_view kNoMark = "#";
     throw std::logic_error("TrapResult called for a result that passes");
 }
 
-inline bool Passes(double result, double a, double b)
+bool Passes(double result, double a, double b)
 {
     if (std::isfinite(result)) [[likely]]
         return true;
@@ -50,7 +377,7 @@ inline bool Passes(double result, double a, double b)
     return !(std::isfinite(a) && std::isfinite(b));
 }
 
-inline double Sum(double a, double b)
+double Sum(double a, double b)
 {
     const double result = a + b;
     if (!Passes(result, a, b)) [[unlikely]]
@@ -58,7 +385,7 @@ inline double Sum(double a, double b)
     return result;
 }
 
-inline double Product(double a, double b)
+double Product(double a, double b)
 {
     const double result = a * b;
     if (!Passes(result, a, b)) [[unlikely]]
@@ -66,7 +393,7 @@ inline double Product(double a, double b)
     return result;
 }
 
-inline double Quotient(double a, double b)
+double Quotient(double a, double b)
 {
     if (b == 0.0 && !std::isnan(a)) [[unlikely]] {
         if (a == 0.0)
@@ -81,534 +408,35 @@ inline double Quotient(double a, double b)
 }
 
 // A comparison of times: a not-a-number operand is an invalid operation.
-inline bool Less(double a, double b)
+bool Less(double a, double b)
 {
     if (std::isnan(a) || std::isnan(b)) [[unlikely]]
         ThrowInvalidOp();
     return a < b;
 }
 
-// Writes the texts of a run into the table, formatting into a buffer on the stack; the
-// separator is read at every conversion.
-class CellWriter {
-public:
-    CellWriter(TableStore& table, const char* separator) : table_(table), separator_(separator) {}
-
-    void Text(int column, int row, std::string_view text) { table_.SetCell(column, row, text); }
-    void Word(int column, int row, TableStore::Word word) { table_.SetCell(column, row, word); }
-    void Integer(int column, int row, std::int32_t value)
-    {
-        char buffer[kNumberTextCapacity];
-        table_.SetCell(column, row, {buffer, IntToStrTo(buffer, value)});
-    }
-    void Real(int column, int row, double value)
-    {
-        char buffer[kNumberTextCapacity];
-        table_.SetCell(column, row, {buffer, FormatFloatTo(buffer, value, *separator_)});
-    }
-    char Separator() const { return *separator_; }
-
-private:
-    TableStore& table_;
-    const char* separator_;
-};
-
-// A cell text kept beside a number: at most seven bytes, the most a table cell holds inline,
-// or none when it was longer (it is then made afresh).
-struct KeptText {
-    static constexpr std::uint8_t kNone = 0xFF;
-    static constexpr std::uint8_t kAbsent = 0xFE;  // not worked out yet
-    std::uint8_t size = kNone;
-    char bytes[7];
-
-    void Keep(const char* text, std::size_t length)
-    {
-        if (length > sizeof bytes) {
-            size = kNone;
-            return;
-        }
-        std::copy(text, text + length, bytes);
-        size = static_cast<std::uint8_t>(length);
-    }
-    bool Kept() const { return size <= sizeof bytes; }
-    bool Absent() const { return size == kAbsent; }
-    std::string_view View() const { return {bytes, size}; }
-};
-
-// Writes a kept text, or the value's text afresh when none was kept.
-inline void PutKept(CellWriter& cells, int column, int row, const KeptText& text, double value)
-{
-    if (text.Kept()) [[likely]]
-        cells.Text(column, row, text.View());
-    else
-        cells.Real(column, row, value);
-}
-
-// One kind of draw: the gap from the arrival rate, or the service time from the service rate.
-enum class DrawKind { Arrival = 0, Service = 1 };
-struct Scale {
-    DrawKind kind;
-    double rate;
-    std::uint64_t rateBits;  // tells the rates apart exactly, the two zeros included
-};
-
-// The three cells of a draw and its scaled value, from a number ri however it was obtained.
-double WorkOutDraw(double ri, const Scale& scale, int column, int row, CellWriter& cells,
-                   ReportSink& reports)
-{
-    cells.Real(column, row, ri);
-    const double m = MinusLn(ri, reports);
-    cells.Real(column + 1, row, m);
-    // The reciprocal of the rate first, then times -Ln(ri).
-    const double value = Product(Quotient(1.0, scale.rate), m);
-    cells.Real(column + 2, row, value);
-    return value;
-}
-
-// What draws of numbers given by hand keep of the numbers they met. Typed numbers repeat: a
-// file of two million numbers with four decimals holds at most 10 000 distinct ones. So, as for
-// generated numbers, -Ln(ri), the scaled values and the texts are worked out with the very same
-// functions the first time a number comes and kept, found again by the exact bits of ri. One
-// entry per number serves both kinds of draw and fills one cache line. The table is
-// open-addressed and kept at most half full, so that a search ends after a probe or two; a new
-// separator or rate, or a table grown half full, empties it. Only positive numbers are kept: a
-// zero or a negative number is reported at every draw.
-class KeptTypedNumbers {
-public:
-    struct alignas(64) Entry {
-        std::uint64_t riBits;  // 0 for a free entry: no positive number has these bits
-        double m;
-        double scaled[2];  // by DrawKind
-        KeptText riText;
-        KeptText mText;
-        KeptText scaledText[2];  // Absent() until a draw of that kind met the number
-    };
-    static_assert(sizeof(Entry) == 64);
-
-    static constexpr int kSizeShift = 15;  // 32 768 entries, 2 MiB
-    static constexpr std::size_t kSize = std::size_t{1} << kSizeShift;
-    static constexpr std::size_t kMaxLive = kSize / 2;
-
-    // Asks the processor to bring in the entry where a search for ri would begin.
-    void Prefetch(double ri) const { __builtin_prefetch(&entries_[Home(ri)]); }
-
-    // The entry of ri > 0 for this separator and rate, met before (`found`) or new, with its
-    // scaled texts absent.
-    Entry& Find(int kind, double ri, char separator, std::uint64_t rateBits, bool& found)
-    {
-        if (separator_ != separator || rateBits_[kind] != rateBits) [[unlikely]] {
-            Empty();
-            separator_ = separator;
-            rateBits_[kind] = rateBits;
-        }
-        const auto riBits = std::bit_cast<std::uint64_t>(ri);
-        for (std::size_t at = Home(ri);; at = (at + 1) & (kSize - 1)) {
-            Entry& entry = entries_[at];
-            if (entry.riBits == riBits) {
-                found = true;
-                return entry;
-            }
-            if (entry.riBits == 0) {
-                if (live_ == kMaxLive) [[unlikely]] {
-                    Empty();
-                    return Find(kind, ri, separator, rateBits, found);
-                }
-                ++live_;
-                entry.riBits = riBits;
-                entry.scaledText[0].size = entry.scaledText[1].size = KeptText::kAbsent;
-                found = false;
-                return entry;
-            }
-        }
-    }
-
-    static KeptTypedNumbers& ForThisThread()
-    {
-        thread_local std::unique_ptr<KeptTypedNumbers> kept;
-        if (!kept) [[unlikely]]
-            kept = std::make_unique<KeptTypedNumbers>();
-        return *kept;
-    }
-
-private:
-    // Fibonacci hashing spreads the bits of nearby doubles over the whole table.
-    static std::size_t Home(double ri)
-    {
-        constexpr std::uint64_t kGoldenRatio = 0x9E3779B97F4A7C15ULL;
-        return static_cast<std::size_t>((std::bit_cast<std::uint64_t>(ri) * kGoldenRatio) >>
-                                        (64 - kSizeShift));
-    }
-
-    void Empty()
-    {
-        std::fill(entries_.begin(), entries_.end(), Entry{});
-        live_ = 0;
-    }
-
-    std::array<Entry, kSize> entries_{};
-    std::size_t live_ = 0;
-    char separator_ = 0;
-    std::uint64_t rateBits_[2] = {};
-};
-
-// Numbers given by hand: every draw waits for the user through the number source.
-class ManualNumbers {
-    // Four requests ahead with random service: time enough for an entry to come from memory.
-    static constexpr int kPrefetchAhead = 8;
-
-public:
-    ManualNumbers(NumberSource& source, CellWriter& cells, ReportSink& reports)
-        : source_(source), cells_(cells), reports_(reports)
-    {
-    }
-
-    // False when the user has closed the dialog.
-    bool Draw(const Scale& scale, bool showDialog, int column, int row, double& value)
-    {
-        const DrawnNumber ri = source_.Draw(showDialog);
-        if (!ri)
-            return false;
-        if (!(*ri > 0.0)) [[unlikely]] {  // zero, negative or NAN: worked out every time
-            value = WorkOutDraw(*ri, scale, column, row, cells_, reports_);
-            return true;
-        }
-        KeptTypedNumbers& kept = KeptTypedNumbers::ForThisThread();
-        // The entries of a file's distinct numbers fill more cache than the table streaming
-        // past leaves them, so a search would mostly wait for memory. A source that holds the
-        // numbers ahead lets their entries come in while this one and the next few are worked
-        // out.
-        if (const DrawnNumber upcoming = source_.Upcoming(kPrefetchAhead);
-            upcoming && *upcoming > 0.0)
-            kept.Prefetch(*upcoming);
-        // Looked up after the wait: the separator may have changed during it.
-        const char separator = cells_.Separator();
-        const int kind = static_cast<int>(scale.kind);
-        bool found = false;
-        KeptTypedNumbers::Entry& entry = kept.Find(kind, *ri, separator, scale.rateBits, found);
-        if (!found) [[unlikely]] {
-            // The first meeting: the number's own part, as WorkOutDraw works it out.
-            char buffer[kNumberTextCapacity];
-            entry.riText.Keep(buffer, FormatFloatTo(buffer, *ri, separator));
-            entry.m = MinusLn(*ri, reports_);  // ri > 0: nothing to report
-            entry.mText.Keep(buffer, FormatFloatTo(buffer, entry.m, separator));
-        }
-        PutKept(cells_, column, row, entry.riText, *ri);
-        PutKept(cells_, column + 1, row, entry.mText, entry.m);
-        KeptText& scaledText = entry.scaledText[kind];
-        if (scaledText.Absent()) [[unlikely]] {
-            // The first draw of this kind: a trap here ends the run with the part still absent.
-            const double scaled = Product(Quotient(1.0, scale.rate), entry.m);
-            char buffer[kNumberTextCapacity];
-            entry.scaled[kind] = scaled;
-            scaledText.Keep(buffer, FormatFloatTo(buffer, scaled, separator));
-        }
-        value = entry.scaled[kind];
-        PutKept(cells_, column + 2, row, scaledText, value);
-        return true;
-    }
-
-private:
-    NumberSource& source_;
-    CellWriter& cells_;
-    ReportSink& reports_;
-};
-
-// What generated draws keep of the numbers they met. Only 10 000 numbers can come up, so
-// -Ln(ri), the gap, the service time and their texts are worked out with the very same
-// functions the first time a number is drawn and kept: the texts of ri and -Ln(ri) for a
-// separator, the scaled values for a separator and a rate. An entry's part counts only while
-// its generation is that of the table, so a new separator or rate drops a whole part at once.
-// Kept for the thread, since a window user repeats runs with the same rates; one entry fills
-// one cache line.
-class KeptNumbers {
-public:
-    using Text = KeptText;
-    struct alignas(64) Entry {
-        double m;
-        double scaled[2];  // by DrawKind: the gap, the service time
-        std::uint16_t numberGeneration;
-        std::uint16_t scaledGeneration[2];
-        Text riText;
-        Text mText;
-        Text scaledText[2];
-    };
-    static_assert(sizeof(Entry) == 64);
-
-    std::array<Entry, kGeneratedRange> entries{};
-
-    // The generations current for this separator, and this rate of the kind of draw.
-    std::uint16_t NumberGeneration(char separator)
-    {
-        if (numberKey_.separator != separator) [[unlikely]]
-            Renew(numberKey_, separator, 0);
-        return numberKey_.generation;
-    }
-    std::uint16_t ScaledGeneration(int kind, char separator, std::uint64_t rateBits)
-    {
-        Key& key = scaledKey_[kind];
-        if (key.separator != separator || key.rateBits != rateBits) [[unlikely]]
-            Renew(key, separator, rateBits);
-        return key.generation;
-    }
-
-    static KeptNumbers& ForThisThread()
-    {
-        thread_local std::unique_ptr<KeptNumbers> kept;
-        if (!kept) [[unlikely]]
-            kept = std::make_unique<KeptNumbers>();
-        return *kept;
-    }
-
-private:
-    struct Key {
-        std::uint16_t generation = 1;
-        char separator = 0;
-        std::uint64_t rateBits = 0;
-    };
-
-    void Renew(Key& key, char separator, std::uint64_t rateBits)
-    {
-        key.separator = separator;
-        key.rateBits = rateBits;
-        if (++key.generation == 0) {  // the generations went round: forget everything
-            entries = {};
-            numberKey_ = Key{};
-            scaledKey_[0] = scaledKey_[1] = Key{};
-            key.separator = separator;
-            key.rateBits = rateBits;
-        }
-    }
-
-    Key numberKey_;
-    Key scaledKey_[2];
-};
-
-// Generated numbers, drawn straight from the generator. A zero is worked out afresh every
-// time, since the logarithm reports it at each draw.
-class GeneratedNumbers {
-    static constexpr int kPrefetchAhead = 4;
-
-public:
-    GeneratedNumbers(Generator& generator, CellWriter& cells, ReportSink& reports)
-        : generator_(generator), cells_(cells), reports_(reports)
-    {
-    }
-
-    bool Draw(const Scale& scale, bool /*showDialog*/, int column, int row, double& value)
-    {
-        const int index = generator_.NextIndex();
-        if (index == 0) [[unlikely]] {
-            value = WorkOutDraw(index * kGeneratedStep, scale, column, row, cells_, reports_);
-            return true;
-        }
-        // Looked up at every draw: the separator may change while a report is shown.
-        KeptNumbers& kept = KeptNumbers::ForThisThread();
-        // The entries of the 10 000 numbers fill more cache than the table streaming past
-        // leaves them: the entry of a draw a few ahead is fetched while this one is worked out.
-        __builtin_prefetch(&kept.entries[generator_.PeekIndex<kPrefetchAhead>()]);
-        const char separator = cells_.Separator();
-        KeptNumbers::Entry& entry = kept.entries[index];
-
-        const std::uint16_t numberGeneration = kept.NumberGeneration(separator);
-        if (entry.numberGeneration != numberGeneration) [[unlikely]] {
-            char buffer[kNumberTextCapacity];
-            const double ri = index * kGeneratedStep;
-            entry.riText.Keep(buffer, FormatFloatTo(buffer, ri, separator));
-            entry.m = MinusLn(ri, reports_);  // ri > 0: nothing to report
-            entry.mText.Keep(buffer, FormatFloatTo(buffer, entry.m, separator));
-            entry.numberGeneration = numberGeneration;
-        }
-        Put(column, row, entry.riText, index * kGeneratedStep);
-        Put(column + 1, row, entry.mText, entry.m);
-
-        const int kind = static_cast<int>(scale.kind);
-        const std::uint16_t scaledGeneration =
-            kept.ScaledGeneration(kind, separator, scale.rateBits);
-        if (entry.scaledGeneration[kind] != scaledGeneration) [[unlikely]] {
-            // The reciprocal first, then times -Ln(ri); a trap here ends the run as it would
-            // with nothing kept.
-            const double scaled = Product(Quotient(1.0, scale.rate), entry.m);
-            char buffer[kNumberTextCapacity];
-            entry.scaled[kind] = scaled;
-            entry.scaledText[kind].Keep(buffer, FormatFloatTo(buffer, scaled, separator));
-            entry.scaledGeneration[kind] = scaledGeneration;
-        }
-        value = entry.scaled[kind];
-        Put(column + 2, row, entry.scaledText[kind], value);
-        return true;
-    }
-
-private:
-    void Put(int column, int row, const KeptText& text, double value)
-    {
-        PutKept(cells_, column, row, text, value);
-    }
-
-    Generator& generator_;
-    CellWriter& cells_;
-    ReportSink& reports_;
-};
-
-// The parameters of a run as converted at its start.
-struct Settings {
-    int channels = 0;
-    double totalTime = 0;
-    Scale arrival{DrawKind::Arrival, 0, 0};
-    bool randomService = false;
-    double fixedServiceTime = 0;
-    Scale service{DrawKind::Service, 0, 0};
-    int firstChannelColumn = 0;
-};
-
-constexpr int kRowsPrefetched = 16;
-
-// The requests of a run, from the first one to the end steps, once the table is prepared.
-template <class Numbers>
-RunOutcome WorkOutRequests(const Settings& settings, RunEnvironment& environment,
-                           CellWriter& cells, Numbers& numbers)
-{
-    TableStore& table = *environment.table;
-    const int channels = settings.channels;
-    const int first = settings.firstChannelColumn;
-    const int servedColumn = first + channels;
-    const int refusedColumn = servedColumn + 1;
-    const int columnCount = refusedColumn + 1;
-    const std::int64_t limit = environment.maxRequests.value_or(0);
-
-    RunOutcome outcome;
-    auto finish = [&](RunEnd end) {
-        outcome.end = end;
-        environment.frame->FinishRun(outcome.served, outcome.refused);
-        return outcome;
-    };
-
-    std::array<double, kMaxChannels> endTimes{};
-    std::array<bool, kMaxChannels> isFree{};
-
-    // Request 1 arrives at time 0 without a draw and is always served by channel 1.
-    std::int32_t k = 1;
-    cells.Integer(kRequestColumn, 0, k);
-    {
-        char buffer[kNumberTextCapacity];
-        cells.Text(kArrivalTimeColumn, 0, {buffer, FloatToStrTo(buffer, 0.0, cells.Separator())});
-    }
-    double serviceTime = settings.fixedServiceTime;
-    if (settings.randomService &&
-        !numbers.Draw(settings.service, true, kServiceDrawColumn, 0, serviceTime))
-        return finish(RunEnd::Abandoned);
-    endTimes[0] = Sum(0.0, serviceTime);
-    cells.Real(first, 0, endTimes[0]);
-    ++outcome.served;
-    if (environment.maxRequests && k >= limit)
-        return finish(RunEnd::Limit);
-
-    double arrival = 0;
-    for (;;) {
-        if (k == std::numeric_limits<std::int32_t>::max())
-            throw Exception("Too many requests for one run (" + IntToStr(k) + ")");
-        ++k;
-        const int row = k - 1;
-        // Eight slots share a cache line: the lines of a few rows ahead are asked for once per
-        // line, so that the row's first writes do not wait for memory.
-        if ((row & 7) == 0)
-            table.PrefetchRow(row + kRowsPrefetched);
-        cells.Integer(kRequestColumn, row, k);
-
-        double gap = 0;
-        if (!numbers.Draw(settings.arrival, true, kArrivalDrawColumn, row, gap))
-            return finish(RunEnd::Abandoned);
-        arrival = Sum(arrival, gap);
-        cells.Real(kArrivalTimeColumn, row, arrival);
-
-        serviceTime = settings.fixedServiceTime;
-        if (settings.randomService &&
-            !numbers.Draw(settings.service, false, kServiceDrawColumn, row, serviceTime))
-            return finish(RunEnd::Abandoned);
-        const double prospectiveEnd = Sum(arrival, serviceTime);
-
-        // A channel that finishes exactly at the arrival is still busy.
-        for (int n = 0; n < channels; ++n)
-            isFree[n] = Less(endTimes[n], arrival);
-
-        table.SetRowCount(table.RowCount() + 1);
-
-        if (Less(settings.totalTime, arrival)) {
-            cells.Word(first, row, TableStore::Word::Stop);
-            for (int c = first + 1; c <= first + kStopBlankColumns && c < columnCount; ++c)
-                cells.Text(c, row, {});
-            return finish(RunEnd::Stop);
-        }
-
-        for (int n = 0; n < channels; ++n)
-            cells.Word(first + n, row, isFree[n] ? TableStore::Word::Free : TableStore::Word::Busy);
-
-        int chosen = 0;
-        while (chosen < channels && !isFree[chosen])
-            ++chosen;
-        if (chosen < channels) {
-            endTimes[chosen] = prospectiveEnd;
-            cells.Real(first + chosen, row, prospectiveEnd);
-            cells.Text(servedColumn, row, kMark);
-            ++outcome.served;
-            cells.Text(refusedColumn, row, kNoMark);
-        } else {
-            cells.Text(refusedColumn, row, kMark);
-            ++outcome.refused;
-            cells.Text(servedColumn, row, kNoMark);
-        }
-        if (environment.maxRequests && k >= limit)
-            return finish(RunEnd::Limit);
-    }
-}
-
 }  // namespace
 
 RunOutcome RunModel(const RunParameters& parameters, RunEnvironment& environment)
 {
-    if (!environment.table || !environment.frame || !environment.generator ||
+    if (!environment.records || !environment.frame || !environment.generator ||
         !environment.reports || !environment.decimalSeparator || !environment.clock ||
         (parameters.manualRndNumbers && !environment.manual))
         throw std::invalid_argument("RunModel: the run environment is incomplete");
-    const char* separator = environment.decimalSeparator;
 
-    Settings settings;
-    settings.channels = StrToInt(parameters.numberOfChannel);
-    // The channel end times have room for kMaxChannels; the start button refuses any other
-    // count, and a caller that skips its checks gets the same refusal as an error.
-    if (const auto refusal = CheckChannelLimit(settings.channels))
-        throw Exception(*refusal);
-    environment.frame->EchoChannelCount(IntToStr(settings.channels));
-
-    settings.totalTime = StrToFloat(parameters.totalTimeOfService, *separator);
-    environment.frame->EchoTotalTime(FloatToStr(settings.totalTime, *separator));
-
-    settings.arrival.rate = StrToFloat(parameters.lambdaOfComing, *separator);
-    settings.arrival.rateBits = std::bit_cast<std::uint64_t>(settings.arrival.rate);
-    settings.randomService = !parameters.ted;
-    if (parameters.ted) {
-        settings.fixedServiceTime = StrToFloat(parameters.timeOfServicingEachDemand, *separator);
-        settings.firstChannelColumn = kFirstChannelColumnFixed;
-    } else {
-        settings.service.rate = StrToFloat(parameters.lambdaOfServicing, *separator);
-        settings.service.rateBits = std::bit_cast<std::uint64_t>(settings.service.rate);
-        settings.firstChannelColumn = kFirstChannelColumnRandom;
-    }
-
+    const Settings settings = ReadSettings(parameters, environment);
     // A confirmation or a closing made before this run must not count in it.
     if (parameters.manualRndNumbers)
         environment.manual->BeginRun();
     environment.generator->Seed(environment.clock());
 
-    TableStore& table = *environment.table;
-    table.SetRowCount(1);
-    table.SetColumnCount(settings.firstChannelColumn + settings.channels + 2);
-    environment.frame->PrepareTable(settings.channels, settings.randomService);
+    environment.records->Start(settings.shape);
+    environment.frame->PrepareTable(settings.shape.channels, settings.shape.randomService);
 
-    CellWriter cells(table, separator);
     if (parameters.manualRndNumbers) {
-        ManualNumbers numbers(*environment.manual, cells, *environment.reports);
-        return WorkOutRequests(settings, environment, cells, numbers);
+        ManualNumbers numbers(*environment.manual, settings.separator, *environment.reports);
+        return Exercise(settings, *environment.records, numbers).Run(*environment.frame);
     }
-    GeneratedNumbers numbers(*environment.generator, cells, *environment.reports);
-    return WorkOutRequests(settings, environment, cells, numbers);
+    GeneratedNumbers numbers(*environment.generator, settings.separator, *environment.reports);
+    return Exercise(settings, *environment.records, numbers).Run(*environment.frame);
 }

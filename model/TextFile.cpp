@@ -14,25 +14,16 @@ namespace {
 constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 constexpr std::size_t kReadPiece = std::size_t{64} << 10;
 
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// The first maxCharacters characters of a UTF-8 line.
-std::string_view CutLine(std::string_view line, std::size_t maxCharacters)
-{
-    if (line.size() <= maxCharacters)
-        return line;  // never more characters than bytes
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (IsContinuationByte(line[i]))
-            continue;
-        if (characters == maxCharacters)
-            return line.substr(0, i);
-        ++characters;
-    }
-    return line;
-}
-
 }  // namespace
+
+std::size_t FindLineEnd(std::string_view text, std::size_t at)
+{
+    // The three line ends are all below 14, so most bytes are passed over after one comparison.
+    for (; at < text.size(); ++at)
+        if (static_cast<unsigned char>(text[at]) <= '\r' && IsLineEnd(text[at]))
+            break;
+    return at;
+}
 
 std::vector<std::string> SplitLines(std::string_view bytes, std::size_t maxLineBytes)
 {
@@ -44,15 +35,12 @@ std::vector<std::string> SplitLines(std::string_view bytes, std::size_t maxLineB
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < rest.size()) {
-        std::size_t end = rest.find_first_of("\r\n", start);
-        if (end == std::string_view::npos)
-            end = rest.size();
-        lines.emplace_back(CutLine(rest.substr(start, end - start), maxLineBytes));
+        const std::size_t end = FindLineEnd(rest, start);
+        const std::string_view line = rest.substr(start, end - start);
+        lines.emplace_back(line.substr(0, Utf8PrefixBytes(line, maxLineBytes)));
         if (end == rest.size())
             break;
-        start = end + 1;
-        if (rest[end] == '\r' && start < rest.size() && rest[start] == '\n')
-            ++start;  // CR LF is one line end; LF CR is two
+        start = end + LineEndBytes(rest, end);
     }
     return lines;
 }

@@ -1,5 +1,5 @@
 // Figures of the results window with a table of 100 000 rows: from the start message to the
-// first painted page, one page repainted while scrolling, and the memory the table takes.
+// first painted page, one page repainted while scrolling, and the memory the records take.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -34,7 +34,7 @@ public:
         generator_.Seed(1700000000);
         draws_ = 0;
     }
-    DrawnNumber Draw(bool) override
+    std::optional<double> Draw(bool) override
     {
         if (draws_++ == kDraws)
             return std::nullopt;
@@ -119,7 +119,7 @@ void BM_StartMessageToFirstPaintedPage(benchmark::State& state)
         window.form.close();
     }
     state.counters["rows"] = window.form.Table().RowCount();
-    state.counters["table_MiB"] = double(window.form.Table().MemoryBytes()) / (1 << 20);
+    state.counters["records_MiB"] = double(window.form.Table().MemoryBytes()) / (1 << 20);
     state.counters["rss_growth_MiB"] = double(ResidentBytes() - residentBefore) / (1 << 20);
     state.counters["process_rss_MiB"] = double(ResidentBytes()) / (1 << 20);
     state.counters["painted_before_run"] = paintedBeforeRun;

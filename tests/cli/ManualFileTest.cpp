@@ -130,19 +130,12 @@ TEST_F(NumbersFile, EachLineIsOnePressOfOk)
     EXPECT_EQ(numbers.Draw(true), std::nullopt);
 }
 
-// The lines are read and converted ahead of their draws. Upcoming tells what is known of them;
-// a line that does not convert fails at its own draw, not before, and the draws go on after it.
-TEST_F(NumbersFile, LinesReadAheadAreToldAndFailOnlyAtTheirDraw)
+// The lines are read and converted ahead of their draws: a line that does not convert fails at
+// its own draw, not before, and the draws go on after it.
+TEST_F(NumbersFile, LinesReadAheadFailOnlyAtTheirDraw)
 {
     ManualFile numbers(Write("0,5\n0,25\nabc\n\n0,75\n"), &separator_);
-    EXPECT_EQ(numbers.Upcoming(1), 0.5);
     EXPECT_EQ(numbers.Draw(true), 0.5);
-    EXPECT_EQ(numbers.Upcoming(0), std::nullopt);
-    EXPECT_EQ(numbers.Upcoming(1), 0.25);
-    EXPECT_EQ(numbers.Upcoming(2), std::nullopt);  // "abc" is told at its draw
-    EXPECT_EQ(numbers.Upcoming(3), 1.0);           // an empty line hands over "1"
-    EXPECT_EQ(numbers.Upcoming(4), 0.75);
-    EXPECT_EQ(numbers.Upcoming(5), std::nullopt);  // past the end
     EXPECT_EQ(numbers.Draw(false), 0.25);
     try {
         numbers.Draw(true);
@@ -152,7 +145,6 @@ TEST_F(NumbersFile, LinesReadAheadAreToldAndFailOnlyAtTheirDraw)
     }
     EXPECT_EQ(numbers.Draw(true), 1.0);
     EXPECT_EQ(numbers.Draw(false), 0.75);
-    EXPECT_EQ(numbers.Upcoming(1), std::nullopt);
     EXPECT_EQ(numbers.Draw(true), std::nullopt);
 }
 
@@ -163,8 +155,6 @@ TEST_F(NumbersFile, SeparatorOfTheDrawCounts)
     ManualFile numbers(Write("0,5\n0,25\n0.75\n"), &separator);
     EXPECT_EQ(numbers.Draw(true), 0.5);
     separator = '.';
-    EXPECT_EQ(numbers.Upcoming(1), std::nullopt);
-    EXPECT_EQ(numbers.Upcoming(2), std::nullopt);
     try {
         numbers.Draw(true);
         ADD_FAILURE() << "no error";

@@ -1,4 +1,4 @@
-// The output forms of smo-cli on tables the run cannot make (quotes, line breaks), and the
+// The output forms of smo-cli on records made by hand (separators that need quotes), and the
 // buffer's account of what reached the file.
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Output.h"
-#include "TableStore.h"
+#include "Records.h"
 
 using namespace std::string_literals;
 
@@ -42,32 +42,46 @@ std::string Captured(Write write, std::size_t capacity = 16)
 }
 
 // A prepared record over a table of one channel with a fixed service time (8 columns).
-RunRecord Prepared(const TableStore& table)
+RunRecord Prepared(const RunRecords& records)
 {
     RunRecord record;
     record.prepared = true;
     record.channelCount = 1;
-    record.table = &table;
+    record.records = &records;
     return record;
+}
+
+// Request 1, served until `end`, and request 2 arriving at ln 2, refused or the stop row.
+void TwoRequests(RunRecords& records, double end, char firstSeparator, char riSeparator,
+                 char separator, Reached second)
+{
+    records.Start({1, false});
+    RequestRecord& first = records.Open(1);
+    first.separators[0][1] = firstSeparator;
+    first.channel = 0;
+    first.end = end;
+    first.reached = Reached::Worked;
+    records.Close(first);
+    RequestRecord& next = records.Open(2);
+    next.draws[0] = {0.5, 0.6931471805599453, 0.6931471805599453};
+    next.arrival = 0.6931471805599453;
+    next.separators[0][0] = riSeparator;
+    next.separators[0][1] = separator;
+    next.SetBusy(0);
+    next.reached = second;
+    records.Close(next);
 }
 
 TEST(Csv, QuotesOnlyFieldsThatNeedIt)
 {
-    TableStore table;
-    table.SetColumnCount(8);
-    table.SetRowCount(1);
-    table.SetCell(0, 0, "plain");
-    table.SetCell(1, 0, "0,5000");
-    table.SetCell(2, 0, "say \"1\"");
-    table.SetCell(3, 0, "two\nlines");
-    table.SetCell(4, 0, "cr\r");
-    table.SetCell(5, 0, " СТОП ");
-    table.SetCell(9, 0, "beyond the columns");
-    const std::string csv = Captured([&](OutBuffer& out) { WriteCsv(Prepared(table), out); });
+    RunRecords records;
+    TwoRequests(records, 2.5, '"', ',', '"', Reached::Stop);
+    const std::string csv = Captured([&](OutBuffer& out) { WriteCsv(Prepared(records), out); });
     EXPECT_EQ(csv,
               "Номер заявки,\"Случайное число, ri\",-Ln(ri),t между двумя заявками,"
               "t поступления заявки,Канал 1,Обслужено,Отказано\r\n"
-              "plain,\"0,5000\",\"say \"\"1\"\"\",\"two\nlines\",\"cr\r\", СТОП ,,\r\n");
+              "1,,,,0,\"2\"\"5000\",,\r\n"
+              "2,\"0,5000\",\"0\"\"6931\",\"0\"\"6931\",\"0\"\"6931\", СТОП ,,\r\n");
 }
 
 // The fields of one CSV line without its line end, quotes undone.
@@ -97,9 +111,9 @@ TEST(Csv, HeaderHasOneCaptionPerColumnAndNoTwoAlike)
     for (const bool randomService : {false, true}) {
         for (int channels = 1; channels <= 100; ++channels) {
             const int columns = (randomService ? 8 : 5) + channels + 2;
-            TableStore table;
-            table.SetColumnCount(columns);
-            RunRecord record = Prepared(table);
+            RunRecords records;
+            records.Start(TableShape{channels, randomService});
+            RunRecord record = Prepared(records);
             record.channelCount = channels;
             record.randomService = randomService;
             std::string header = CsvHeader(record);
@@ -113,9 +127,9 @@ TEST(Csv, HeaderHasOneCaptionPerColumnAndNoTwoAlike)
                 return;  // one header that fails tells enough
         }
     }
-    TableStore table;
-    table.SetColumnCount(11);
-    RunRecord record = Prepared(table);
+    RunRecords records;
+    records.Start(TableShape{1, true});
+    RunRecord record = Prepared(records);
     record.randomService = true;
     EXPECT_EQ(CsvHeader(record),
               "Номер заявки,\"Случайное число, ri\",-Ln(ri),t между двумя заявками,"
@@ -125,29 +139,27 @@ TEST(Csv, HeaderHasOneCaptionPerColumnAndNoTwoAlike)
 
 TEST(Text, AlignsByCharactersAndLeavesNoPaddingAtTheEnd)
 {
-    TableStore table;
-    table.SetColumnCount(8);
-    table.SetRowCount(2);
-    table.SetCell(0, 0, "1");
-    table.SetCell(5, 0, "свободно");
-    table.SetCell(0, 1, "12345678901234");
-    table.SetCell(7, 1, "1");
-    RunRecord record = Prepared(table);
+    RunRecords records;
+    TwoRequests(records, 0.5, ',', ',', ',', Reached::Worked);
+    RunRecord record = Prepared(records);
     record.channels = "1";
     record.served = "1";
-    record.refused = "0";
+    record.refused = "1";
     record.reports = {"log: SING error"};
     record.error = "Invalid floating point operation.";
     const std::string text = Captured([&](OutBuffer& out) { WriteText(record, out); });
-    // Columns start at 0, 16, 37, 46, 70, 92, 102 and 113: the widest text of each plus two.
+    // Columns start at 0, 14, 35, 44, 68, 90, 99 and 110: the widest text of each plus two.
     EXPECT_EQ(text,
               "Количество каналов: 1\n"s
-              "Номер заявки    Случайное число, ri  -Ln(ri)  t между двумя заявками  "
-              "t поступления заявки  Канал 1   Обслужено  Отказано\n"
-              "1" + std::string(91, ' ') + "свободно\n" +
-              "12345678901234" + std::string(99, ' ') + "1\n" +
+              "Номер заявки  Случайное число, ri  -Ln(ri)  t между двумя заявками  "
+              "t поступления заявки  Канал 1  Обслужено  Отказано\n"
+              "1" + std::string(67, ' ') + "0" + std::string(21, ' ') + "0,5000\n" +
+              "2" + std::string(13, ' ') + "0,5000" + std::string(15, ' ') + "0,6931" +
+              std::string(3, ' ') + "0,6931" + std::string(18, ' ') + "0,6931" +
+              std::string(16, ' ') + "занято" + std::string(3, ' ') + "#" +
+              std::string(10, ' ') + "1\n" +
               "Выполнено заявок: 1\n"
-              "Отказано: 0\n"
+              "Отказано: 1\n"
               "log: SING error\n"
               "Invalid floating point operation.\n");
 }

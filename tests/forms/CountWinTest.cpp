@@ -36,7 +36,7 @@ const double kUnitGap = std::exp(-1.0);
 class ScriptedNumbers : public NumberSource {
 public:
     std::vector<double> numbers;
-    DrawnNumber rest;  // given after the script, when set
+    std::optional<double> rest;  // given after the script, when set
     std::function<void(int draw)> onWait;
     int draws = 0;
     int runs = 0;
@@ -46,7 +46,7 @@ public:
         ++runs;
         draws = 0;
     }
-    DrawnNumber Draw(bool) override
+    std::optional<double> Draw(bool) override
     {
         const int draw = draws++;
         if (onWait)
@@ -71,9 +71,10 @@ RunParameters Parameters(int channels, bool randomService, const std::string& to
     return parameters;
 }
 
-QString Text(const TableStore& table, int column, int row)
+QString Text(const RunRecords& table, int column, int row)
 {
-    const std::string_view text = table.Cell(column, row);
+    CellBuffer buffer;
+    const std::string_view text = table.Cell(column, row, buffer);
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
@@ -245,7 +246,7 @@ TEST_P(CountWinLayoutTest, HeaderAndScrollAreas)
     ShowAndRun();
     ASSERT_TRUE(boxes.shown.empty()) << boxes.shown.front().text.toStdString();
 
-    const TableStore& table = form->Table();
+    const RunRecords& table = form->Table();
     const int width = 71 * expected.columns;
     ASSERT_EQ(table.ColumnCount(), expected.columns);
     EXPECT_EQ(form->SG->width(), width + 100);
@@ -349,7 +350,7 @@ TEST_F(CountWinTest, EchoesAndCountsOfAGeneratedRun)
 
     EXPECT_EQ(form->NOC->text(), QStringLiteral("3"));
     EXPECT_EQ(form->FTOS->text(), QStringLiteral("30"));
-    const TableStore& table = form->Table();
+    const RunRecords& table = form->Table();
     const int first = 8, channels = 3, rows = table.RowCount();
     ASSERT_GE(rows, 3);
     int served = 1, refused = 0;  // request 1 is served without a mark

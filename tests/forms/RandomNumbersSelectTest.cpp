@@ -37,7 +37,7 @@
 #include "NumberText.h"
 #include "RandomNumbersSelect.h"
 #include "Run.h"
-#include "TableStore.h"
+#include "Records.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ class UserSource : public NumberSource {
 public:
     explicit UserSource(User& user) : user_(user) {}
     void BeginRun() override { ManualNumberSource().BeginRun(); }
-    DrawnNumber Draw(bool showDialog) override
+    std::optional<double> Draw(bool showDialog) override
     {
         struct Waiting {
             User& user;
@@ -195,16 +195,13 @@ void WriteFile(const QString& name, const QByteArray& bytes)
 }
 
 // The frame of a run as the results window gives it, reduced to what the dialog sees: the
-// table emptied at the start, the dialog hidden by the end steps (when asked to).
+// dialog hidden by the end steps (when asked to).
 class DialogHidingFrame : public RunFrame {
 public:
-    explicit DialogHidingFrame(TableStore& table, bool hidesDialog = true)
-        : table_(table), hidesDialog_(hidesDialog)
-    {
-    }
+    explicit DialogHidingFrame(bool hidesDialog = true) : hidesDialog_(hidesDialog) {}
     void EchoChannelCount(const std::string&) override {}
     void EchoTotalTime(const std::string&) override {}
-    void PrepareTable(int, bool) override { table_.Clear(); }
+    void PrepareTable(int, bool) override {}
     void FinishRun(int, int) override
     {
         ++finished;
@@ -214,7 +211,6 @@ public:
     int finished = 0;
 
 private:
-    TableStore& table_;
     bool hidesDialog_;
 };
 
@@ -236,7 +232,7 @@ class WatchedSource : public NumberSource {
 public:
     explicit WatchedSource(NumberSource& source) : source_(source) {}
     void BeginRun() override { source_.BeginRun(); }
-    DrawnNumber Draw(bool showDialog) override
+    std::optional<double> Draw(bool showDialog) override
     {
         asked.push_back(showDialog);
         wasVisible.push_back(RndNumbers->isVisible());
@@ -291,7 +287,7 @@ protected:
     RunOutcome Run(const RunParameters& parameters, NumberSource& source)
     {
         RunEnvironment environment;
-        environment.table = &table_;
+        environment.records = &table_;
         environment.frame = &frame_;
         environment.generator = &generator_;
         environment.manual = &source;
@@ -309,8 +305,8 @@ protected:
     std::unique_ptr<TRndNumbers> dialog_;
     User user_;
     UserSource source_{user_};
-    TableStore table_;
-    DialogHidingFrame frame_{table_};
+    RunRecords table_;
+    DialogHidingFrame frame_;
     Generator generator_;
     BoxReports reports_;
 };
@@ -388,7 +384,7 @@ TEST_F(RandomNumbersSelectTest, FirstShowLoadsTheFileWithNothingSelected)
 {
     WriteFile("rndnum.txt", "0,5\r\n0,25\n  \r\rlast");
     user_.Then([] { PressOk(); });
-    const DrawnNumber number = source_.Draw(true);
+    const std::optional<double> number = source_.Draw(true);
     ASSERT_TRUE(number.has_value());
     EXPECT_EQ(*number, 1.0);
     EXPECT_TRUE(RndNumbers->isVisible());
@@ -435,7 +431,7 @@ TEST_F(RandomNumbersSelectTest, MissingFileIsReportedAndTheDialogShowsAnyway)
     // The first time the list stays empty; the user types a number instead.
     user_.Then([] { Type("0,5"); });
     user_.Then([] { PressOk(); });
-    const DrawnNumber number = source_.Draw(true);
+    const std::optional<double> number = source_.Draw(true);
     EXPECT_EQ(BoxTexts(), std::vector<QString>({"Cannot open file rndnum.txt."}));
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].icon, BoxIcon::Stop);
@@ -526,7 +522,7 @@ TEST_F(RandomNumbersSelectTest, PressLeavingNoSelectionReportsTheListIndex)
         // The run keeps waiting after the box: the press is followed by OK on the same text.
         user_.Then(c.press);
         user_.Then([] { PressOk(); });
-        const DrawnNumber number = source_.Draw(true);
+        const std::optional<double> number = source_.Draw(true);
         ASSERT_EQ(boxes_.shown.size(), 1u);
         EXPECT_EQ(boxes_.shown[0].text, "List index out of bounds (-1)");
         EXPECT_EQ(boxes_.shown[0].icon, BoxIcon::Stop);
@@ -558,7 +554,7 @@ TEST_F(RandomNumbersSelectTest, OkHandsOverTheFieldAndKeepsTheDialogOpen)
     WriteFile("rndnum.txt", "0,5\r\n0,25\r\n");
     user_.Then([] { PressLine(1); });
     user_.Then([] { PressOk(); });
-    DrawnNumber number = source_.Draw(true);
+    std::optional<double> number = source_.Draw(true);
     ASSERT_TRUE(number.has_value());
     EXPECT_EQ(*number, 0.25);
     EXPECT_TRUE(RndNumbers->isVisible());
@@ -577,7 +573,7 @@ TEST_F(RandomNumbersSelectTest, OkOnAnEmptyFieldPutsOneBack)
     user_.Then([] { Type(""); });
     user_.Then([] { PressOk(); });
     WriteFile("rndnum.txt", "0,5\r\n");
-    const DrawnNumber number = source_.Draw(true);
+    const std::optional<double> number = source_.Draw(true);
     ASSERT_TRUE(number.has_value());
     EXPECT_EQ(*number, 1.0);
     EXPECT_EQ(RndNumbers->RndNum->text(), "1");
@@ -676,7 +672,7 @@ TEST_F(RandomNumbersSelectTest, FieldTextLastsFromRunToRun)
     ASSERT_TRUE(source_.Draw(true));
     RndNumbers->hide();
     user_.Then([] { PressOk(); });
-    const DrawnNumber number = source_.Draw(true);
+    const std::optional<double> number = source_.Draw(true);
     EXPECT_EQ(SelectedRow(), -1);
     EXPECT_EQ(RndNumbers->RndNum->text(), "0,25");
     ASSERT_TRUE(number.has_value());
@@ -704,7 +700,7 @@ class ScriptedSource : public NumberSource {
 public:
     explicit ScriptedSource(std::vector<std::string> texts) : texts_(texts.begin(), texts.end()) {}
     void BeginRun() override {}
-    DrawnNumber Draw(bool) override
+    std::optional<double> Draw(bool) override
     {
         if (texts_.empty())
             return std::nullopt;
@@ -719,13 +715,19 @@ private:
 
 using Rows = std::vector<std::vector<std::string>>;
 
-Rows TableRows(const TableStore& table)
+std::string CellString(const RunRecords& table, int column, int row)
+{
+    CellBuffer buffer;
+    return std::string(table.Cell(column, row, buffer));
+}
+
+Rows TableRows(const RunRecords& table)
 {
     Rows rows;
     for (int row = 0; row < table.RowCount(); ++row) {
         std::vector<std::string> cells;
         for (int column = 0; column < table.ColumnCount(); ++column)
-            cells.emplace_back(table.Cell(column, row));
+            cells.emplace_back(CellString(table, column, row));
         rows.push_back(cells);
     }
     return rows;
@@ -734,14 +736,14 @@ Rows TableRows(const TableStore& table)
 // The rows of a run that is handed the same texts without a dialog.
 Rows RowsWithoutDialog(const RunParameters& parameters, const std::vector<std::string>& texts)
 {
-    TableStore table;
+    RunRecords table;
     ScriptedSource scripted(texts);
-    DialogHidingFrame frame(table, false);
+    DialogHidingFrame frame(false);
     Generator generator;
     RecordingReports quiet;
     const char comma = ',';
     RunEnvironment environment;
-    environment.table = &table;
+    environment.records = &table;
     environment.frame = &frame;
     environment.generator = &generator;
     environment.manual = &scripted;
@@ -912,7 +914,7 @@ TEST_F(RandomNumbersSelectTest, ConfirmingAndClosingBeforeTheWaitLooks)
     EXPECT_EQ(outcome.end, RunEnd::Stop);
     EXPECT_EQ(outcome.served, 1);
     EXPECT_EQ(table_.RowCount(), 2);
-    EXPECT_EQ(table_.Cell(1, 1), "0,0001");
+    EXPECT_EQ(CellString(table_, 1, 1), "0,0001");
 
     // With 0,5 the run needs another number and is abandoned at that wait.
     user_.Then([] {
@@ -936,9 +938,9 @@ TEST_F(RandomNumbersSelectTest, ClosedRunIsFollowedByAnOrdinaryOne)
     EXPECT_EQ(outcome.served, 0);
     EXPECT_EQ(outcome.refused, 0);
     ASSERT_EQ(table_.RowCount(), 1);
-    EXPECT_EQ(table_.Cell(0, 0), "1");
-    EXPECT_EQ(table_.Cell(4, 0), "0");
-    EXPECT_EQ(table_.Cell(5, 0), "");
+    EXPECT_EQ(CellString(table_, 0, 0), "1");
+    EXPECT_EQ(CellString(table_, 4, 0), "0");
+    EXPECT_EQ(CellString(table_, 5, 0), "");
     EXPECT_TRUE(ManualInputClosed);
 
     // The next run clears the closed signal, shows the dialog again and waits for its numbers.
@@ -978,7 +980,7 @@ TEST_F(RandomNumbersSelectTest, NumberThatDoesNotConvertEndsTheRunWithItsError)
     });
     const RunOutcome outcome = Run(ByHand(true), source_);
     EXPECT_EQ(outcome.end, RunEnd::Stop);
-    EXPECT_EQ(table_.Cell(1, 1), "0,0001");
+    EXPECT_EQ(CellString(table_, 1, 1), "0,0001");
     EXPECT_FALSE(user_.RanOut());
 }
 
@@ -1115,8 +1117,8 @@ TEST_F(InResultsWindowTest, LogarithmBoxesComeUpAndTheDialogAnswersAfterThem)
     EXPECT_FALSE(user_.RanOut());
     EXPECT_EQ(form_->DD->text(), "1");
     EXPECT_EQ(form_->DF->text(), "1");
-    EXPECT_EQ(QString::fromStdString(std::string(form_->Table().Cell(8, 0))), "INF");
-    EXPECT_EQ(QString::fromStdString(std::string(form_->Table().Cell(7, 1))), "NAN");
+    EXPECT_EQ(QString::fromStdString(std::string(CellString(form_->Table(), 8, 0))), "INF");
+    EXPECT_EQ(QString::fromStdString(std::string(CellString(form_->Table(), 7, 1))), "NAN");
 }
 
 }  // namespace

@@ -143,4 +143,29 @@ TEST(LastCharacterByte, CodePageByteOfTheLastCharacter)
         EXPECT_EQ(LastCharacterByte(c.text), c.byte) << c.text;
 }
 
+// Characters of UTF-8 texts, as the readers cut their lines and smo-cli aligns its columns.
+TEST(Utf8Characters, CountAndPrefixByCharactersNotBytes)
+{
+    struct Case {
+        std::string text;
+        std::size_t characters;
+        std::size_t max;
+        std::size_t prefixBytes;
+    };
+    const Case cases[] = {
+        {"", 0, 0, 0},
+        {"abc", 3, 2, 2},
+        {"abc", 3, 3, 3},
+        {"свободно", 8, 3, 6},
+        {"свободно", 8, 8, 16},
+        {"a😀b", 3, 2, 5},
+        {"\x80\x80", 0, 0, 2},  // stray continuation bytes begin no character
+        {"ab", 2, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utf8CharacterCount(c.text), c.characters) << c.text;
+        EXPECT_EQ(Utf8PrefixBytes(c.text, c.max), c.prefixBytes) << c.text << " " << c.max;
+    }
+}
+
 }  // namespace

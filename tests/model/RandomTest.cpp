@@ -91,21 +91,6 @@ TEST(GeneratorTest, IndexIsTheHighWordWithoutItsTopBitModuloTenThousand)
     }
 }
 
-TEST(GeneratorTest, PeekGivesTheIndexOfADrawAheadWithoutDrawing)
-{
-    for (const std::uint64_t state : {0ull, 0x6979fec39630ebe3ull, ~0ull}) {
-        Generator generator;
-        generator.SetState(state);
-        const int first = generator.PeekIndex<1>();
-        const int fourth = generator.PeekIndex<4>();
-        EXPECT_EQ(generator.State(), state);
-        EXPECT_EQ(generator.NextIndex(), first);
-        generator.NextIndex();
-        generator.NextIndex();
-        EXPECT_EQ(generator.NextIndex(), fourth) << std::hex << state;
-    }
-}
-
 TEST(CalendarSecondsTest, IsTheWholeSecondsSince1970)
 {
     const auto before = std::chrono::duration_cast<std::chrono::seconds>(

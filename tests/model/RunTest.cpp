@@ -1,8 +1,10 @@
 // The run of the model: every cell text of seeded runs, the stop row, the channel choice,
-// numbers given by hand, abandoning, the floating-point traps and the request limit.
+// numbers given by hand, abandoning, rows cut by an error, the separator of each draw, the
+// floating-point traps and the request limit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <functional>
@@ -31,18 +33,17 @@ public:
     // user closing the dialog.
     std::vector<std::optional<std::string>> typed;
     std::int64_t seed = 0;
-    bool clearOnPrepare = true;
     std::function<void()> onDraw;    // runs inside every wait for a number
     std::function<void()> onReport;  // runs while the logarithm's box is up
     char separator = ',';
-    TableStore table;
+    RunRecords table;
     Generator generator;
     std::vector<std::string> log;
 
     RunEnvironment Environment()
     {
         RunEnvironment environment;
-        environment.table = &table;
+        environment.records = &table;
         environment.frame = this;
         environment.generator = &generator;
         environment.manual = this;
@@ -86,8 +87,13 @@ public:
     {
         Row cells;
         for (int column = 0; column < table.ColumnCount(); ++column)
-            cells.emplace_back(table.Cell(column, row));
+            cells.emplace_back(Cell(column, row));
         return cells;
+    }
+    std::string Cell(int column, int row) const
+    {
+        CellBuffer buffer;
+        return std::string(table.Cell(column, row, buffer));
     }
 
     void EchoChannelCount(const std::string& text) override { log.push_back("NOC " + text); }
@@ -98,15 +104,13 @@ public:
                       (randomService ? " random" : " fixed") + " rows " +
                       std::to_string(table.RowCount()) + " columns " +
                       std::to_string(table.ColumnCount()));
-        if (clearOnPrepare)
-            table.Clear();
     }
     void FinishRun(int served, int refused) override
     {
         log.push_back("finish " + std::to_string(served) + " " + std::to_string(refused));
     }
     void BeginRun() override { log.push_back("begin"); }
-    DrawnNumber Draw(bool showDialog) override
+    std::optional<double> Draw(bool showDialog) override
     {
         log.push_back(showDialog ? "show" : "wait");
         if (onDraw)
@@ -224,10 +228,9 @@ TEST(RunTest, ThreeChannelsLowestFreeChannelAndRefusals)
     EXPECT_EQ(marks, outcome.served + outcome.refused - 1);
 }
 
-// With a frame that does not empty the table, every cell the run does not write keeps its
-// earlier text: the stop row writes the empty text in at most four columns after " СТОП ",
-// and only in columns of the table.
-TEST(RunTest, StopRowEmptiesUpToFourColumnsWithinTheTable)
+// The stop row shows " СТОП " and nothing after it, also where an earlier run into the same
+// records had texts; nothing is shown beyond the table's columns.
+TEST(RunTest, StopRowShowsNothingAfterTheStopWord)
 {
     struct Case {
         const char* channels;
@@ -236,19 +239,16 @@ TEST(RunTest, StopRowEmptiesUpToFourColumnsWithinTheTable)
     };
     const Case cases[] = {
         {"1", "4", {"3", "0,4878", "0,7178", "0,7178", "4,0818", kStop, "", ""}},
-        {"5", "1", {"2", "0,0346", "3,3639", "3,3639", "3,3639", kStop, "", "", "", "", "old", "old"}},
+        {"5", "1", {"2", "0,0346", "3,3639", "3,3639", "3,3639", kStop, "", "", "", "", "", ""}},
     };
     for (const auto& c : cases) {
         Harness harness;
-        harness.clearOnPrepare = false;
-        for (int row = 0; row < 4; ++row)
-            for (int column = 0; column < 14; ++column)
-                harness.table.SetCell(column, row, "old");
+        harness.Run(RandomService("5", "30", "5", "1"));  // rows with texts in every column
         harness.Run(FixedService(c.channels, c.time, "1", "1,5 "));
         const int stop = harness.table.RowCount() - 1;
         EXPECT_EQ(harness.RowCells(stop), c.stopRow) << c.channels;
-        // Columns beyond the table are not written.
-        EXPECT_EQ(harness.table.Cell(harness.table.ColumnCount(), stop), "old") << c.channels;
+        EXPECT_EQ(harness.Cell(harness.table.ColumnCount(), stop), "") << c.channels;
+        EXPECT_EQ(harness.Cell(0, stop + 1), "") << c.channels;  // nothing of the earlier run
     }
 }
 
@@ -525,10 +525,14 @@ TEST(RunTest, ParametersThatDoNotConvertStopTheRunWhereTheyAreRead)
     };
     for (const auto& c : cases) {
         Harness harness;
-        harness.table.SetCell(0, 0, "earlier");
+        harness.Run(FixedService("2", "3", "1", "1"));  // an earlier run's table
+        const Rows earlier = harness.Table();
+        harness.log.clear();
         EXPECT_EQ(harness.Failure(c.parameters), c.error) << c.name;
         EXPECT_EQ(harness.log, c.log) << c.name;
-        EXPECT_EQ(harness.table.Cell(0, 0), "earlier") << c.name;
+        // The error comes before the table is prepared: the earlier run's table stays.
+        EXPECT_EQ(harness.table.ColumnCount(), 9) << c.name;
+        EXPECT_EQ(harness.Table(), earlier) << c.name;
     }
     // The service field of the mode not chosen is not read ("not read" would not convert), and
     // the separator alone is the number 0.
@@ -559,7 +563,7 @@ TEST(RunTest, ChannelCountOutsideTheRoomOfARunIsRefusedBeforeAnythingElse)
     Harness harness;
     harness.Run(RandomService("100", "30", "0,5 ", "0,5 "));
     EXPECT_EQ(harness.table.ColumnCount(), 110);
-    EXPECT_EQ(harness.table.Cell(8, 0), "6,7278");
+    EXPECT_EQ(harness.Cell(8, 0), "6,7278");
 }
 
 TEST(RunTest, RequestLimitEndsAfterTheRequestIsWorkedOut)
@@ -588,7 +592,7 @@ TEST(RunTest, RequestLimitEndsAfterTheRequestIsWorkedOut)
         EXPECT_EQ(outcome.refused, c.refused) << c.limit;
         EXPECT_EQ(harness.log.back(),
                   "finish " + std::to_string(c.served) + " " + std::to_string(c.refused));
-        EXPECT_EQ(harness.table.Cell(0, c.rows), "") << c.limit;  // no request begun after it
+        EXPECT_EQ(harness.Cell(0, c.rows), "") << c.limit;  // no request begun after it
     }
 }
 
@@ -608,22 +612,8 @@ TEST(RunTest, SeparatorIsReadAtEveryConversion)
               (Row{"3", "0.5000", "0.6931", "0.6931", "1.3863", "1.8863", "1", "#"}));
 }
 
-// Numbers given by hand are worked out once and kept, found again by their bits. A number gives
-// the same texts at every meeting, in each kind of draw with that kind's rate; a zero or a
-// negative number is reported at every meeting; and a source's hint of the numbers ahead,
-// right or wrong, changes nothing.
-class HintingHarness : public Harness {
-public:
-    DrawnNumber Upcoming(int ahead) const override
-    {
-        constexpr double kHints[] = {0.5, 0.0, -1.0, 1e300, 0.25};
-        return kHints[static_cast<std::size_t>(ahead + hints_++) % std::size(kHints)];
-    }
-
-private:
-    mutable std::size_t hints_ = 0;
-};
-
+// A number given by hand gives the same texts at every meeting, in each kind of draw with that
+// kind's rate; a zero or a negative number is reported at every meeting.
 TEST(RunTest, NumbersByHandThatComeAgainGetTheSameTextsAndReports)
 {
     const Rows expected = {
@@ -638,19 +628,16 @@ TEST(RunTest, NumbersByHandThatComeAgainGetTheSameTextsAndReports)
     const std::vector<std::string> expectedReports = {
         "log: SING error", "log: DOMAIN error", "log: DOMAIN error", "log: SING error",
         "log: SING error"};
-    HintingHarness hinted;
-    Harness plain;
-    for (Harness* harness : {static_cast<Harness*>(&hinted), &plain}) {
-        harness->typed = {"0,5", "0,5",  "0",    "0,5",  "-0,5", "0,25",
-                          "-0,5", "0,25", "0,25", "0",   "0"};
-        harness->Run(ByHand(RandomService("1", "30", "1", "2")));
-        EXPECT_EQ(harness->Table(), expected);
-        std::vector<std::string> reports;
-        for (const auto& entry : harness->log)
-            if (entry.rfind("log:", 0) == 0)
-                reports.push_back(entry);
-        EXPECT_EQ(reports, expectedReports);
-    }
+    Harness harness;
+    harness.typed = {"0,5", "0,5",  "0",    "0,5",  "-0,5", "0,25",
+                     "-0,5", "0,25", "0,25", "0",   "0"};
+    harness.Run(ByHand(RandomService("1", "30", "1", "2")));
+    EXPECT_EQ(harness.Table(), expected);
+    std::vector<std::string> reports;
+    for (const auto& entry : harness.log)
+        if (entry.rfind("log:", 0) == 0)
+            reports.push_back(entry);
+    EXPECT_EQ(reports, expectedReports);
     // Another rate, the same numbers: the scaled values are not those of the earlier rate.
     Harness next;
     next.typed = {"0,5", "0,5", "0,5"};
@@ -708,7 +695,7 @@ TEST(RunTest, ManyDistinctNumbersByHandKeepTheirTexts)
 class GeneratorAsSource : public Harness {
 public:
     Generator own;
-    DrawnNumber Draw(bool) override { return own.Next(); }
+    std::optional<double> Draw(bool) override { return own.Next(); }
 };
 
 TEST(RunTest, GeneratedRunEqualsTheSameNumbersHandedOver)
@@ -782,6 +769,90 @@ TEST(RunTest, NoGapOfAnEarlierRateComesBackAfterManyRateChanges)
     for (int i = 0; i < 65535; ++i)
         secondRow(1, i % 2 ? "4" : "3");
     EXPECT_EQ(secondRow(0, "2")[3], "1,6820");
+}
+
+// A row cut by an error shows exactly the cells written before it, outside the row count:
+// after the arrival draw, when the service number does not convert; after the whole draw,
+// when the service time overflows.
+TEST(RunTest, RowCutByAnErrorShowsTheCellsBeforeIt)
+{
+    struct Case {
+        const char* name;
+        RunParameters parameters;
+        std::vector<std::optional<std::string>> typed;
+        std::string error;
+        Row cutRow;
+    };
+    const Case cases[] = {
+        {"after the arrival draw", ByHand(RandomService("2", "30", "1", "1")),
+         {"0,5", "0,5", "abc"}, "'abc' is not a valid floating point value",
+         {"2", "0,5000", "0,6931", "0,6931", "0,6931", "", "", "", "", "", "", ""}},
+        {"at request 1's service time: the reciprocal of a denormal rate",
+         ByHand(RandomService("2", "30", "1", "1e-310")), {"0,5"}, "Floating point overflow",
+         {"1", "", "", "", "0", "0,5000", "0,6931", "", "", "", "", ""}},
+        {"after -Ln(ri) of the arrival draw", ByHand(FixedService("2", "30", "0", "1")),
+         {"0,5"}, "Floating point division by zero",
+         {"2", "0,5000", "0,6931", "", "", "", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        Harness harness;
+        harness.typed = c.typed;
+        EXPECT_EQ(harness.Failure(c.parameters), c.error) << c.name;
+        EXPECT_EQ(harness.table.RowCount(), 1) << c.name;
+        const int cut = c.cutRow[0] == "1" ? 0 : 1;
+        EXPECT_EQ(harness.table.RecordCount(), cut + 1) << c.name;
+        EXPECT_EQ(harness.RowCells(cut), c.cutRow) << c.name;
+    }
+}
+
+// The separator changes while the run waits for the service number of request 2: the arrival's
+// texts keep the separator of their draw, the service draw and the end time take the new one.
+TEST(RunTest, SeparatorChangeBetweenTheArrivalAndTheServiceDraw)
+{
+    Harness harness;
+    harness.typed = {"0,5", "0,5", "0.25"};
+    int waits = 0;
+    harness.onDraw = [&] {
+        if (++waits == 3)
+            harness.separator = '.';
+    };
+    const RunOutcome outcome = harness.Run(ByHand(RandomService("2", "30", "1", "1")));
+    EXPECT_EQ(outcome.end, RunEnd::Abandoned);
+    // ln 2 = 0,693147; ln 4 = 1,386294; the end 0,693147 + 1,386294 = 2,079442. Channel 1 ends
+    // at ln 2, exactly the arrival: busy.
+    EXPECT_EQ(harness.RowCells(1), (Row{"2", "0,5000", "0,6931", "0,6931", "0,6931", "0.2500",
+                                        "1.3863", "1.3863", kBusy, "2.0794", "1", "#"}));
+    EXPECT_EQ(harness.RowCells(0), (Row{"1", "", "", "", "0", "0,5000", "0,6931", "0,6931",
+                                        "0,6931", "", "", ""}));
+}
+
+// Many runs in one thread, each with other rates: every run's times are those of its own
+// rates, however many came before (as replications make them).
+TEST(RunTest, ManyRunsWithChangingRatesInOneThread)
+{
+    Harness harness;
+    // Seed 0 draws 0,0346 for request 1's service time (-Ln: 3,363901) and 0,4878 for request
+    // 2's gap.
+    auto firstRows = [&](const char* lambda, const char* mu) {
+        harness.seed = 0;
+        harness.log.clear();
+        harness.Run(RandomService("1", "0", lambda, mu));  // request 2 is the stop row
+        return Rows{harness.RowCells(0), harness.RowCells(1)};
+    };
+    const char* const rates[] = {"1", "2", "3", "4", "0,5 "};
+    for (int i = 0; i < 70000; ++i) {
+        const char* mu = rates[i % 5];
+        const char* lambda = rates[(i / 5) % 5];
+        const Rows rows = firstRows(lambda, mu);
+        const double muValue = StrToFloat(mu, ',');
+        const double lambdaValue = StrToFloat(lambda, ',');
+        if (i % 997 != 0 && i < 65530)
+            continue;  // every run is made; a spread of them, and the last ones, are looked at
+        ASSERT_EQ(rows[0][7], FormatFloat((1.0 / muValue) * -std::log(346 * 0.0001), ',')) << i;
+        ASSERT_EQ(rows[1][3], FormatFloat((1.0 / lambdaValue) * -std::log(4878 * 0.0001), ','))
+            << i;
+    }
+    EXPECT_EQ(firstRows("1", "2")[0][7], "1,6820");
 }
 
 }  // namespace
