@@ -15,6 +15,8 @@
 #include "NumberText.h"
 #include "Records.h"
 #include "RunTable.h"
+#include "TableCaptions.h"
+#include "TableText.h"
 
 namespace {
 
@@ -25,7 +27,6 @@ constexpr std::string_view kServedLabel = "Выполнено заявок: ";
 constexpr std::string_view kRefusedLabel = "Отказано: ";
 
 constexpr std::string_view kColumnGap = "  ";
-constexpr std::string_view kCsvLineEnd = "\r\n";
 
 int ColumnCount(const RunRecord& record)
 {
@@ -36,24 +37,6 @@ int RowCount(const RunRecord& record)
 {
     return record.prepared && record.records ? record.records->RowCount() : 0;
 }
-
-// The cells of one row at a time, each text valid until the next is asked for.
-class RowCells {
-public:
-    RowCells(const TableShape& shape, const RequestRecord* record)
-        : shape_(shape), record_(record)
-    {
-    }
-    std::string_view operator()(int column)
-    {
-        return record_ ? CellText(shape_, *record_, column, buffer_) : std::string_view{};
-    }
-
-private:
-    const TableShape& shape_;
-    const RequestRecord* record_;
-    CellBuffer buffer_;
-};
 
 // The captions for the table as it is: the column count decides, so that a header never
 // has more or fewer fields than a row.
@@ -66,84 +49,6 @@ std::vector<std::string> CaptionsFor(const RunRecord& record)
 
 constexpr int kRowsPerBlock = 8192;
 constexpr unsigned kMaxWorkers = 8;
-
-// Text gathered in a string that grows ahead of what is written into it.
-class TextBlock {
-public:
-    explicit TextBlock(std::string& text) : text_(text) { text_.clear(); }
-    ~TextBlock() { text_.resize(used_); }
-    TextBlock(const TextBlock&) = delete;
-    TextBlock& operator=(const TextBlock&) = delete;
-
-    // Room for at least bytes more; Commit tells where the writing ended.
-    char* Room(std::size_t bytes)
-    {
-        if (text_.size() - used_ < bytes)
-            text_.resize(std::max(2 * text_.size(), used_ + bytes + 4096));
-        return text_.data() + used_;
-    }
-    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
-    void Append(std::string_view bytes)
-    {
-        char* at = Room(bytes.size());
-        if (!bytes.empty())
-            std::memcpy(at, bytes.data(), bytes.size());
-        Commit(at + bytes.size());
-    }
-    void Put(char c)
-    {
-        char* at = Room(1);
-        *at = c;
-        Commit(at + 1);
-    }
-
-    // The JSON writer's output stream concept.
-    using Ch = char;
-    void Flush() {}
-
-private:
-    std::string& text_;
-    std::size_t used_ = 0;
-};
-
-bool NeedsCsvQuotes(std::string_view text)
-{
-    for (const char c : text)
-        if (c == ',' || c == '"' || c == '\r' || c == '\n')
-            return true;
-    return false;
-}
-
-// One field; at most 2 * size + 2 bytes.
-char* PutCsvField(std::string_view text, char* at)
-{
-    if (!NeedsCsvQuotes(text)) {
-        if (!text.empty())  // an empty text may have no bytes at all
-            std::memcpy(at, text.data(), text.size());
-        return at + text.size();
-    }
-    *at++ = '"';
-    for (const char c : text) {
-        *at++ = c;
-        if (c == '"')
-            *at++ = '"';
-    }
-    *at++ = '"';
-    return at;
-}
-
-template <typename CellAt>
-void PutCsvLine(int columns, CellAt cellAt, TextBlock& out)
-{
-    for (int c = 0; c < columns; ++c) {
-        const std::string_view text = cellAt(c);
-        char* at = out.Room(2 * text.size() + 3);
-        if (c > 0)
-            *at++ = ',';
-        out.Commit(PutCsvField(text, at));
-    }
-    out.Append(kCsvLineEnd);
-}
 
 template <typename Out>
 void PutSpaces(std::size_t count, Out& out)
@@ -256,14 +161,7 @@ void OutBuffer::Flush()
 
 std::vector<std::string> HeaderCaptions(int channelCount, bool randomService)
 {
-    std::vector<std::string> captions(std::begin(kRequestCaptions), std::end(kRequestCaptions));
-    if (randomService)
-        captions.insert(captions.end(), std::begin(kServiceCaptions), std::end(kServiceCaptions));
-    for (int n = 1; n <= channelCount; ++n)
-        captions.push_back(std::string(kChannelCaptionPrefix) + IntToStr(n));
-    captions.emplace_back(kServedCaption);
-    captions.emplace_back(kRefusedCaption);
-    return captions;
+    return HeaderCaptions(TableShape{channelCount, randomService});
 }
 
 std::size_t CharacterCount(std::string_view text) { return Utf8CharacterCount(text); }
@@ -360,34 +258,12 @@ void WriteRowBlocks(int rows, int rowsPerBlock, unsigned workers, const FormatRo
 
 std::string CsvHeader(const RunRecord& record)
 {
-    // A reader keyed by the header keeps one column per caption, so the service draw's columns,
-    // which the window heads like the arrival draw's, get captions of their own here.
-    constexpr std::string_view kServiceDrawCaptions[] = {"Случайное число, ri (обслуживание)",
-                                                         "-Ln(ri) (обслуживание)"};
-    std::vector<std::string> captions = CaptionsFor(record);
-    for (std::size_t i = 0; record.randomService && i < std::size(kServiceDrawCaptions); ++i) {
-        const std::size_t column = std::size(kRequestCaptions) + i;
-        if (column < captions.size())
-            captions[column] = kServiceDrawCaptions[i];
-    }
-    std::string header;
-    TextBlock block(header);
-    PutCsvLine(
-        ColumnCount(record),
-        [&](int c) { return std::string_view(captions[static_cast<std::size_t>(c)]); }, block);
-    return header;
+    if (ColumnCount(record) == 0)
+        return "\r\n";  // a line of no fields
+    return CsvHeader(record.records->Shape());
 }
 
 namespace {
-
-template <typename Find>
-void FormatCsvRowsOf(const TableShape& shape, Find find, int begin, int end, std::string& text)
-{
-    TextBlock block(text);
-    const int columns = shape.ColumnCount();
-    for (int r = begin; r < end; ++r)
-        PutCsvLine(columns, RowCells(shape, find(r)), block);
-}
 
 template <typename Find>
 void FormatJsonRowsOf(const TableShape& shape, Find find, int begin, int end, std::string& text)
@@ -408,17 +284,6 @@ void FormatJsonRowsOf(const TableShape& shape, Find find, int begin, int end, st
 }
 
 }  // namespace
-
-void FormatCsvRows(const RunRecords& records, int begin, int end, std::string& text)
-{
-    FormatCsvRowsOf(records.Shape(), [&](int r) { return records.Find(r); }, begin, end, text);
-}
-
-void FormatCsvRows(const TableShape& shape, const RunRecords::Block& block, std::string& text)
-{
-    FormatCsvRowsOf(shape, [&](int r) { return block.Find(r); }, block.FirstRow(),
-                    block.FirstRow() + block.Count(), text);
-}
 
 void FormatJsonRows(const RunRecords& records, int begin, int end, std::string& text)
 {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSaveFile>
 #include <QShowEvent>
 #include <algorithm>
 #include <utility>
@@ -25,6 +26,7 @@
 #include "ScrollBox.h"
 #include "SeedDialog.h"
 #include "TableCaptions.h"
+#include "TableText.h"
 #include "ui_CountWin.h"
 
 TCountingForm* CountingForm = nullptr;
@@ -433,11 +435,7 @@ void TCountingForm::LayoutScrollAreas()
 
 std::vector<std::string> TCountingForm::ColumnCaptionsShown() const
 {
-    // The column count decides, so that the captions' line never has more or fewer fields than
-    // a row.
-    std::vector<std::string> captions = ColumnCaptions(ChannelCount, RandomService);
-    captions.resize(std::size_t(std::max(0, SG->ColumnCount())));
-    return captions;
+    return ColumnCaptions(records_.Shape());
 }
 
 void TCountingForm::CopyClick()
@@ -448,6 +446,31 @@ void TCountingForm::CopyClick()
 
 void TCountingForm::SaveClick()
 {
+    const QString suggested = QStringLiteral("smo-%1.csv").arg(shownRun_.seed);
+    const QString name = AskSaveFileName(AskedFile{QStringLiteral("Сохранить как CSV"), suggested,
+                                                   QStringLiteral("Файлы CSV (*.csv);;Все файлы (*)")});
+    if (!name.isEmpty())
+        SaveCsv(name);
+}
+
+bool TCountingForm::SaveCsv(const QString& fileName)
+{
+    // The bytes go to a temporary file beside the target, which takes its name only once all
+    // of them are written: a failure leaves the target as it was.
+    QSaveFile file(fileName);
+    const bool saved = file.open(QIODevice::WriteOnly) &&
+                       WriteCsvTable(records_,
+                                     [&file](std::string_view bytes) {
+                                         return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+                                     }) &&
+                       file.commit();
+    if (!saved) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        CurrentPresenter().Show(ShownBox{BoxIcon::Error, Application ? Application->Title() : QString(),
+                                         QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(fileName, reason)});
+    }
+    return saved;
 }
 
 void TCountingForm::DiagramClick()

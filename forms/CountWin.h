@@ -146,6 +146,8 @@ public:
     void SaveClick();
     void DiagramClick();
     void RunInfoClick();
+    // The table as smo-cli's CSV into a file; a failure is told in a box. True when saved.
+    bool SaveCsv(const QString& fileName);
     // The text that "Сведения о прогоне..." shows.
     QString RunInfoText() const;
     // The captions of the table's columns, as the clipboard and the CSV carry them.
