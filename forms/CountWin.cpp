@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "Application.h"
+#include "ChannelDiagram.h"
 #include "Dialogs.h"
 #include "MainWin.h"
 #include "NumberText.h"
@@ -337,6 +338,7 @@ void TCountingForm::done(int result)
 
 void TCountingForm::FormClose()
 {
+    delete diagram_;
     for (QLabel*& label : ChannelLabels) {
         delete label;
         label = nullptr;
@@ -473,8 +475,22 @@ bool TCountingForm::SaveCsv(const QString& fileName)
     return saved;
 }
 
+TChannelDiagram* TCountingForm::Diagram() const
+{
+    return diagram_;
+}
+
 void TCountingForm::DiagramClick()
 {
+    if (!diagram_) {
+        const char separator = shownRun_.separator;
+        const double totalTime = StrToFloat(shownRun_.parameters.totalTimeOfService, separator);
+        diagram_ = new TChannelDiagram(DiagramData::FromRecords(records_, totalTime, separator), this);
+        diagram_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    diagram_->show();
+    diagram_->raise();
+    diagram_->activateWindow();
 }
 
 QString TCountingForm::RunInfoText() const

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,7 @@ class QLabel;
 class QMenu;
 class QLineEdit;
 class QShowEvent;
+class TChannelDiagram;
 class TPanel;
 class TScrollBox;
 
@@ -148,6 +150,8 @@ public:
     void RunInfoClick();
     // The table as smo-cli's CSV into a file; a failure is told in a box. True when saved.
     bool SaveCsv(const QString& fileName);
+    // The time diagram opened from the menu, while it is open.
+    TChannelDiagram* Diagram() const;
     // The text that "Сведения о прогоне..." shows.
     QString RunInfoText() const;
     // The captions of the table's columns, as the clipboard and the CSV carry them.
@@ -186,6 +190,7 @@ private:
     RunSources sources_;
     ShownRun pendingRun_;  // the run under way, until it lays out its table
     ShownRun shownRun_;
+    QPointer<TChannelDiagram> diagram_;  // closes with the window
     bool startPending_ = false;
     bool running_ = false;
     bool closePending_ = false;

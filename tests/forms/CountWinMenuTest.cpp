@@ -12,10 +12,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "Application.h"
+#include "ChannelDiagram.h"
 #include "CountWin.h"
 #include "Dialogs.h"
 #include "MainWin.h"
@@ -385,6 +389,125 @@ TEST_F(ResultsMenuTest, TheRunsFactsNameTheSeedTheFieldsTheCountsAndTheCommand)
     EXPECT_TRUE(form->RunInfoText().endsWith(
         "\nprintf '%s\\n' 0,5 0,25 0,75 | smo-cli --channels=2 --time=30 --arrival-rate=1 "
         "--service-time='2,5 ' --service-rate='0,5 ' --manual=- --seed=42 --separator=, --format=csv"));
+}
+
+TEST(ChannelDiagramTest, TheSpansInViewTakeTheBarThatBeginsBeforeIt)
+{
+    const std::vector<DiagramSpan> lane{{0, 100, 1}, {101, 102, 2}, {103, 104, 3}, {104, 200, 4}};
+    struct Case {
+        double t0, t1;
+        std::size_t first, last;
+    };
+    for (const Case& c : {Case{50, 60, 0, 1}, Case{100.5, 101.5, 1, 2}, Case{100.2, 100.8, 1, 1},
+                          Case{0, 0, 0, 1}, Case{102, 103, 1, 3}, Case{150, 160, 3, 4}, Case{300, 400, 4, 4},
+                          Case{-5, 500, 0, 4}}) {
+        EXPECT_EQ(SpansInView(lane, c.t0, c.t1), std::make_pair(c.first, c.last)) << c.t0 << " " << c.t1;
+    }
+    EXPECT_EQ(SpansInView({}, 0, 1), std::make_pair(std::size_t{0}, std::size_t{0}));
+}
+
+// Two channels, a fixed service time of 2,5, a gap of 1 before every request (numbers by hand of
+// e^-1), T = 5,5: request 1 at 0 and 4 at 3 on channel 1; 2 at 1 and 5 at 4 on channel 2 (its
+// bar cut at T); 3 and 6 refused; request 7 at 6 is the stop row.
+TEST_F(ResultsMenuTest, TheDiagramShowsTheBarsAndMarksOfTheRun)
+{
+    ListedNumbers manual(std::vector<double>(6, std::exp(-1.0)));
+    Run(Parameters("2", false, "5,5", "1", true), 1000, &manual);
+    ASSERT_EQ(form->Table().RowCount(), 7);
+    QTest::keyClick(form->SG, Qt::Key_D, Qt::ControlModifier);
+    TChannelDiagram* diagram = form->Diagram();
+    ASSERT_NE(diagram, nullptr);
+    EXPECT_TRUE(diagram->isVisible());
+    EXPECT_EQ(diagram->windowTitle(), "Диаграмма занятости каналов");
+    EXPECT_EQ(diagram->minimumSize(), QSize(320, 160));
+    EXPECT_LT(diagram->minimumSize().width(), diagram->maximumSize().width());  // resizable
+    form->DiagramItem->trigger();
+    EXPECT_EQ(form->Diagram(), diagram);  // one window, raised again
+
+    struct Expected {
+        int lane;
+        double from, to;
+        int number;
+    };
+    const std::vector<Expected> all{{0, 0, 2.5, 1}, {0, 3, 5.5, 4}, {1, 1, 3.5, 2}, {1, 4, 5.5, 5},
+                                    {2, 2, 2, 3},   {2, 5, 5, 6}};
+    EXPECT_EQ(diagram->Data().totalTime, 5.5);
+    ASSERT_EQ(diagram->Data().lanes.size(), 2u);
+    EXPECT_NEAR(diagram->Data().lanes[1][1].to, 6.5, 1e-9);  // the request's end, beyond T
+
+    diagram->resize(760, 240);
+    QCoreApplication::processEvents();
+    DiagramCanvas& canvas = *diagram->Canvas;
+    const QRectF plot = canvas.PlotRect();
+    auto shapesAre = [&](const std::vector<Expected>& expected) {
+        const std::vector<DiagramCanvas::Shape> shapes = canvas.ShapesInView();
+        ASSERT_EQ(shapes.size(), expected.size());
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            SCOPED_TRACE(expected[i].number);
+            EXPECT_EQ(shapes[i].lane, expected[i].lane);
+            EXPECT_EQ(shapes[i].span.number, expected[i].number);
+            EXPECT_NEAR(shapes[i].span.from, expected[i].from, 1e-9);
+            EXPECT_NEAR(shapes[i].span.to, expected[i].to, 1e-9);
+            // In its lane's band, from its arrival to its (cut) end on the plot's scale.
+            const QRectF band = canvas.LaneRect(shapes[i].lane);
+            EXPECT_GE(shapes[i].rect.top(), band.top());
+            EXPECT_LE(shapes[i].rect.bottom(), band.bottom());
+            const double x0 = plot.left() + (expected[i].from - canvas.ViewStart()) / canvas.ViewSpan() * plot.width();
+            const double x1 = plot.left() + (expected[i].to - canvas.ViewStart()) / canvas.ViewSpan() * plot.width();
+            if (expected[i].lane < 2) {
+                EXPECT_NEAR(shapes[i].rect.left(), x0, 1e-6);
+                EXPECT_NEAR(shapes[i].rect.right(), x1, 1e-6);
+            } else {
+                EXPECT_NEAR(shapes[i].rect.center().x(), x0, 1e-6);
+            }
+        }
+    };
+    // The whole run: the axis from 0 to T, request 5's bar ending at the plot's right edge.
+    EXPECT_EQ(canvas.ViewStart(), 0);
+    EXPECT_EQ(canvas.ViewSpan(), 5.5);
+    shapesAre(all);
+    EXPECT_NEAR(canvas.ShapesInView()[3].rect.right(), plot.right(), 1e-6);
+    EXPECT_TRUE(canvas.ShapesInView()[0].labelled);
+    EXPECT_EQ(canvas.LaneRect(2).bottom(), plot.bottom());
+
+    // A stretch from 3,2 to 4,2: the bars of requests 4 and 2 began before it.
+    canvas.SetView(3.2, 1.0);
+    shapesAre({{0, 3, 5.5, 4}, {1, 1, 3.5, 2}, {1, 4, 5.5, 5}});
+
+    // The tooltips: number, arrival, end and channel; a refusal says so.
+    std::vector<DiagramCanvas::Shape> under;
+    const DiagramCanvas::Shape* five = canvas.ShapeAt(QPointF(canvas.TimeToX(4.1), canvas.LaneRect(1).center().y()), under);
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(canvas.ToolTipFor(*five), "Заявка 5\nПоступление: 4,0000\nКонец обслуживания: 6,5000\nКанал 2");
+    canvas.SetView(0, 5.5);
+    const DiagramCanvas::Shape* three = canvas.ShapeAt(QPointF(canvas.TimeToX(2), canvas.LaneRect(2).center().y()), under);
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(canvas.ToolTipFor(*three), "Заявка 3\nПоступление: 2,0000\nОтказ");
+    EXPECT_EQ(canvas.ShapeAt(QPointF(canvas.TimeToX(2.75), canvas.LaneRect(0).center().y()), under), nullptr);
+
+    // The wheel zooms around the pointer: the time under it stays.
+    const double x = canvas.TimeToX(2);
+    QWheelEvent wheel(QPointF(x, 50), canvas.mapToGlobal(QPointF(x, 50)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&canvas, &wheel);
+    EXPECT_NEAR(canvas.ViewSpan(), 5.5 * 0.8, 1e-12);
+    EXPECT_NEAR(canvas.XToTime(x), 2, 1e-9);
+    // Dragging to the right shows earlier times; the view never leaves 0 to T.
+    const double start = canvas.ViewStart();
+    QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(400, 50));
+    QTest::mouseMove(&canvas, QPoint(420, 50));
+    QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(420, 50));
+    EXPECT_NEAR(canvas.ViewStart(), std::max(0.0, start - 20 / plot.width() * canvas.ViewSpan()), 1e-9);
+    // The scroll bar moves it: at its end the view ends at T.
+    diagram->TimeBar->setValue(diagram->TimeBar->maximum());
+    EXPECT_NEAR(canvas.ViewStart() + canvas.ViewSpan(), 5.5, 1e-5);
+    diagram->TimeBar->setValue(0);
+    EXPECT_EQ(canvas.ViewStart(), 0);
+
+    // It closes with the results window.
+    form->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->Diagram(), nullptr);
 }
 
 class SeedDialogTest : public StartedProgram {
