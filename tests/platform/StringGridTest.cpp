@@ -290,6 +290,39 @@ TEST(StringGridTest, RowsAreSelectedByClicksAndKeysAndTheCurrentCellStaysInView)
     EXPECT_EQ(nested.inner->VertPosition(), 0);
 }
 
+TEST(StringGridTest, SelectedRowsAreFilledAcrossTheTable)
+{
+    MapCells cells;
+    cells.columns = 3;
+    cells.rows = 4;
+    cells.texts[{1, 2}] = "2";
+    TStringGrid grid;
+    grid.SetCells(&cells);
+    grid.resize(300, 100);
+    QPalette palette = grid.palette();
+    palette.setColor(QPalette::Highlight, QColor(0, 0, 128));
+    palette.setColor(QPalette::HighlightedText, QColor(255, 255, 0));
+    grid.setPalette(palette);
+    grid.SelectRows(1, 2);
+    const Picture picture = Paint(grid);
+    const QRgb highlight = qRgb(0, 0, 128);
+    // Rows 1 and 2, every column, their texts in the selected text's colour; rows 0 and 3 not.
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_EQ(QColor(picture.image.pixel(column * 71 + 1, 16 + 1)).rgb(), highlight) << column;
+        EXPECT_EQ(QColor(picture.image.pixel(column * 71 + 1, 32 + 14)).rgb(), highlight) << column;
+        EXPECT_NE(QColor(picture.image.pixel(column * 71 + 1, 1)).rgb(), highlight) << column;
+        EXPECT_NE(QColor(picture.image.pixel(column * 71 + 1, 48 + 1)).rgb(), highlight) << column;
+    }
+    bool yellowText = false;
+    for (int y = 34; y < 47; ++y)
+        for (int x = 73; x < 141; ++x)
+            yellowText = yellowText || (qRed(picture.image.pixel(x, y)) > 160 && qGreen(picture.image.pixel(x, y)) > 160 &&
+                                        qBlue(picture.image.pixel(x, y)) < 100);
+    EXPECT_TRUE(yellowText);
+    // Outside the counts nothing is filled.
+    EXPECT_TRUE(picture.Uniform(QRect(213, 0, 87, 100), picture.base));
+}
+
 TEST(StringGridTest, TheSelectionAsTextHasTheCaptionsFirstAndEveryColumn)
 {
     MapCells cells;
