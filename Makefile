@@ -5,7 +5,7 @@ ASAN      ?= build-asan
 PACKAGES  := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins \
              libgl-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev rapidjson-dev \
              libboost-math-dev \
-             fonts-dejavu-core fonts-liberation2 fonts-urw-base35 xvfb xauth imagemagick \
+             fonts-dejavu-core fonts-liberation2 fonts-urw-base35 libqt6svg6 xvfb xauth imagemagick \
              python3-simpy3
 CMAKE_FLAGS ?=
 
@@ -31,9 +31,10 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	@if [ -x $(BUILD)/bin/smo ]; then cd data && ../$(BUILD)/bin/smo; \
-	else echo "The window program comes with a later change; smo-cli is in $(BUILD)/bin."; fi
+# Only the program itself, so that the window comes up soon on a fresh clone.
+run: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target smo
+	cd data && $(abspath $(BUILD))/bin/smo
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -51,8 +52,7 @@ bench: build
 	$(BUILD)/bin/smo-bench
 
 screenshots: build
-	@if [ -x $(BUILD)/bin/smo-screenshots ]; then $(BUILD)/bin/smo-screenshots docs/screenshots; \
-	else echo "No window to photograph yet."; fi
+	$(BUILD)/bin/smo-screenshots docs/screenshots
 
 install: build
 	cmake --install $(BUILD)

@@ -4,6 +4,7 @@
 #include "Output.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -49,6 +50,16 @@ std::vector<std::string> CaptionsFor(const RunRecord& record)
 
 constexpr int kRowsPerBlock = 8192;
 constexpr unsigned kMaxWorkers = 8;
+
+// Rows a block of text output holds: fewer for wide rows, so that the blocks under way (two
+// for each worker) stay near a quarter of a megabyte each.
+int RowsPerBlock(int columns)
+{
+    constexpr int kBytesPerBlock = 1 << 18;
+    constexpr int kBytesPerCell = 10;
+    return std::clamp(kBytesPerBlock / (kBytesPerCell * std::max(columns, 1)), 256,
+                      kRowsPerBlock);
+}
 
 template <typename Out>
 void PutSpaces(std::size_t count, Out& out)
@@ -306,8 +317,9 @@ void WriteCsv(const RunRecord& record, OutBuffer& out, int firstRow)
         out.Append(CsvHeader(record));
     }
     const int rows = std::max(RowCount(record) - firstRow, 0);
+    const int rowsPerBlock = RowsPerBlock(ColumnCount(record));
     WriteRowBlocks(
-        rows, kRowsPerBlock, WorkerCount(rows / kRowsPerBlock),
+        rows, rowsPerBlock, WorkerCount(rows / rowsPerBlock),
         [&](int begin, int end, std::string& text) {
             FormatCsvRows(records, firstRow + begin, firstRow + end, text);
         },
@@ -364,8 +376,9 @@ void WriteText(const RunRecord& record, OutBuffer& out)
         PutAlignedLine(
             columns, widths,
             [&](int c) { return std::string_view(captions[static_cast<std::size_t>(c)]); }, out);
+        const int rowsPerBlock = RowsPerBlock(columns);
         WriteRowBlocks(
-            rows, kRowsPerBlock, WorkerCount(rows / kRowsPerBlock),
+            rows, rowsPerBlock, WorkerCount(rows / rowsPerBlock),
             [&](int begin, int end, std::string& text) {
                 TextBlock block(text);
                 for (int r = begin; r < end; ++r)
@@ -413,8 +426,9 @@ void WriteJsonTail(const RunRecord& record, OutBuffer& out, int firstRow)
     const int rows = std::max(RowCount(record) - firstRow, 0);
     if (rows > 0) {
         const RunRecords& records = *record.records;
+        const int rowsPerBlock = RowsPerBlock(ColumnCount(record));
         WriteRowBlocks(
-            rows, kRowsPerBlock, WorkerCount(rows / kRowsPerBlock),
+            rows, rowsPerBlock, WorkerCount(rows / rowsPerBlock),
             [&](int begin, int end, std::string& text) {
                 FormatJsonRows(records, firstRow + begin, firstRow + end, text);
             },

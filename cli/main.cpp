@@ -1,5 +1,6 @@
 // smo-cli: one run of the model from the command line, exactly as the start button and one
-// showing of the results window do it, printed as aligned text, CSV or one JSON object.
+// showing of the results window do it, printed as aligned text, CSV or one JSON object; or
+// replications of it with statistics beside the theory.
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -12,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -20,6 +23,7 @@
 #include <CLI/CLI.hpp>
 
 #include "Cp1251.h"
+#include "DecimalSeparator.h"
 #include "Errors.h"
 #include "ManualFile.h"
 #include "NumberText.h"
@@ -27,6 +31,8 @@
 #include "ParameterCheck.h"
 #include "Random.h"
 #include "Records.h"
+#include "ReplicationOutput.h"
+#include "Replications.h"
 #include "RowStream.h"
 #include "Run.h"
 
@@ -44,22 +50,11 @@ constexpr const char* kFormatText = "text";
 constexpr const char* kFormatCsv = "csv";
 constexpr const char* kFormatJson = "json";
 
-// The decimal separator of the user's locale, as the window reads it: its first byte, or "."
-// when the locale cannot be read or its separator does not begin with an ASCII character.
+// The decimal separator of the user's regional settings, by the rule the window follows too;
+// where none are chosen (the C or POSIX locale) it is the point, which scripts read.
 char LocaleDecimalSeparator()
 {
-    char separator = '.';
-    if (std::setlocale(LC_NUMERIC, "") != nullptr) {
-        const std::lconv* conventions = std::localeconv();
-        if (conventions && conventions->decimal_point) {
-            const auto first = static_cast<unsigned char>(conventions->decimal_point[0]);
-            if (first >= 0x20 && first < 0x7F)
-                separator = static_cast<char>(first);
-        }
-    }
-    // Nothing else in the program may read numbers by the locale.
-    std::setlocale(LC_NUMERIC, "C");
-    return separator;
+    return UserDecimalSeparator(SeparatorUser::CommandLine);
 }
 
 // A text from the command line as the program holds texts: UTF-8, or else code page 1251.
@@ -165,10 +160,93 @@ CLI::Validator Within64Bits(std::int64_t lowest = std::numeric_limits<std::int64
 // number, and the output would go into that file, or the input come from it.
 bool IsClosed(int descriptor) { return fcntl(descriptor, F_GETFD) == -1 && errno == EBADF; }
 
+// Replications as the command line asks for them.
+struct ReplicationRequest {
+    std::int64_t replications = 0;
+    int jobs = 1;
+    std::optional<ChannelRange> sweep;
+};
+
+constexpr std::int64_t kMinReplications = 2;
+constexpr std::int64_t kMaxReplications = 1000000;
+constexpr int kMaxJobs = 1024;
+
+// The threads of the processors this process may run on, at least 1.
+int ProcessorCount() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+// "A:B" with 1 <= A <= B <= 100, in decimal digits.
+std::optional<ChannelRange> ParseChannelRange(std::string_view text)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    auto number = [](std::string_view digits) -> std::optional<int> {
+        if (digits.empty() || digits.size() > 3 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return std::nullopt;
+        return std::stoi(std::string(digits));
+    };
+    const std::optional<int> first = number(text.substr(0, colon));
+    const std::optional<int> last = number(text.substr(colon + 1));
+    if (!first || !last || *first < 1 || *first > *last || *last > kMaxChannels)
+        return std::nullopt;
+    return ChannelRange{*first, *last};
+}
+
+// The job's output goes out once it is done, but the CSV lines of each channel count as soon
+// as that count is done. A run's error ends the job with it (exit 1).
+int RunReplicationJob(const RunParameters& parameters, char separator, std::int64_t seed,
+                      const ReplicationRequest& request, const std::string& format)
+{
+    ReplicationJob job;
+    job.parameters = parameters;
+    job.decimalSeparator = separator;
+    job.firstSeed = seed;
+    job.replications = request.replications;
+    job.jobs = request.jobs;
+    job.sweep = request.sweep;
+
+    OutBuffer out(stdout);
+    ReplicationControl control;
+    if (format == kFormatCsv) {
+        // The captions only once the texts have converted and the first count is done.
+        control.finished = [&, header = true](const ReplicationSummary& summary,
+                                              std::span<const RunFigures> runs) mutable {
+            if (std::exchange(header, false))
+                WriteReplicationCsvHeader(out);
+            WriteReplicationCsvRuns(summary.channels, job.firstSeed, runs, out);
+        };
+    }
+    ReplicationOutcome outcome;
+    try {
+        outcome = RunReplications(job, control);
+    } catch (const Exception& error) {
+        PrintError(ErrorBoxText(error.Message()));
+        return kExitRunError;
+    }
+    ReplicationHeading heading;
+    heading.seed = seed;
+    heading.replications = request.replications;
+    heading.jobs = request.jobs;
+    heading.separator = separator;
+    heading.settings = outcome.settings;
+    if (format == kFormatJson)
+        WriteReplicationJson(heading, outcome.summaries, out);
+    else if (format == kFormatText)
+        WriteReplicationText(heading, outcome.summaries, out);
+    out.Flush();
+    if (!out.Ok()) {
+        PrintError("the output could not be written");
+        return kExitRunError;
+    }
+    return kExitOk;
+}
+
 int RunCommandLine(int argc, char** argv, bool inputClosed)
 {
     CLI::App app{"One run of the queueing system with refusals, as the start button of the "
-                 "parameters window and one showing of the results window do it.",
+                 "parameters window and one showing of the results window do it; or, with "
+                 "--replications, many generated runs with their statistics beside the theory.",
                  "smo-cli"};
     app.set_version_flag("--version", std::string("smo-cli ") + SMO_VERSION,
                          "print the version and exit");
@@ -187,12 +265,13 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
                    "ticks the fixed service time and gives its text (default \"0\" SEP \"5 \")");
     app.add_option("--service-rate", serviceRate,
                    "text of the service rate (default \"0\" SEP \"5 \")");
-    app.add_option("--manual", manualPath,
+    CLI::Option* manualOption = app.add_option("--manual", manualPath,
                    "numbers by hand, one line per press of OK; \"-\" for standard input");
     app.add_option("--seed", seed, "calendar seconds that seed the generator (default: the clock)")
         ->check(Within64Bits());
     app.add_option("--separator", separatorText,
-                   "the decimal separator (default: the locale's)")
+                   "the decimal separator (default: the one of LC_NUMERIC, as LC_ALL, "
+                   "LC_NUMERIC and LANG choose it; the point under the C or POSIX locale)")
         ->check(CLI::Validator(
             [](std::string& text) -> std::string {
                 if (text.size() != 1 || text[0] < 0x20 || text[0] >= 0x7F)
@@ -204,11 +283,42 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
                 return {};
             },
             "CHAR"));
-    app.add_option("--max-requests", maxRequests, "end the run after request N (N >= 1)")
+    CLI::Option* maxRequestsOption =
+        app.add_option("--max-requests", maxRequests, "end the run after request N (N >= 1)")
         ->check(Within64Bits(1))
         ->check(CLI::Range(std::int64_t{1}, std::numeric_limits<std::int64_t>::max()));
     app.add_option("--format", format, "text, csv or json (default text)")
         ->check(CLI::IsMember({kFormatText, kFormatCsv, kFormatJson}));
+
+    // Replications: numbers by hand cannot be replicated, and a request limit would leave the
+    // observed time of a run undefined.
+    std::optional<std::int64_t> replications;
+    std::optional<int> jobs;
+    std::optional<ChannelRange> sweep;
+    CLI::Option* replicationsOption =
+        app.add_option("--replications", replications,
+                       "K generated runs seeded S to S+K-1, their statistics beside the theory "
+                       "(K from 2 to 1000000)")
+            ->check(Within64Bits(kMinReplications))
+            ->check(CLI::Range(kMinReplications, kMaxReplications))
+            ->excludes(manualOption)
+            ->excludes(maxRequestsOption);
+    app.add_option("--jobs", jobs,
+                   "threads for the replications, 1 to 1024 (default: the processors)")
+        ->check(CLI::Range(1, kMaxJobs))
+        ->needs(replicationsOption);
+    app.add_option_function<std::string>(
+           "--sweep-channels", [&sweep](const std::string& text) { sweep = ParseChannelRange(text); },
+           "replications for every channel count from A to B, with the same seeds")
+        ->type_name("A:B")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                if (ParseChannelRange(text))
+                    return {};
+                return "'" + text + "' is not A:B with 1 <= A <= B <= 100";
+            },
+            ""))
+        ->needs(replicationsOption);
 
     try {
         app.parse(argc, argv);
@@ -248,9 +358,24 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
         }
     }
 
+    // With a sweep the channel field is not read: its check passes on the sweep's first count.
+    if (sweep)
+        parameters.numberOfChannel = IntToStr(sweep->first);
     if (const std::optional<std::string> refusal = CheckParameters(parameters, separator)) {
         PrintError(*refusal);
         return kExitRefused;
+    }
+
+    if (replications) {
+        const std::int64_t firstSeed = seed ? *seed : CalendarSeconds();
+        if (firstSeed > std::numeric_limits<std::int64_t>::max() - (*replications - 1)) {
+            PrintError("--seed " + std::to_string(firstSeed) + " with --replications " +
+                       std::to_string(*replications) + ": the last seed would pass " +
+                       std::to_string(std::numeric_limits<std::int64_t>::max()));
+            return kExitRefused;
+        }
+        return RunReplicationJob(parameters, separator, firstSeed,
+                                 {*replications, jobs ? *jobs : ProcessorCount(), sweep}, format);
     }
 
     RunRecord record;

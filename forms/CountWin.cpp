@@ -68,7 +68,8 @@ constexpr int kInnerHeightMargin = 20;
 constexpr int kInnerRangeMargin = 10;
 constexpr int kTableMargin = 100;  // the table is larger than its cells, so it never scrolls itself
 
-const QString kChannelCaption = QString::fromUtf8(kChannelCaptionPrefix.data(), qsizetype(kChannelCaptionPrefix.size()));
+const QString kChannelCaption =
+    QString::fromUtf8(kChannelCaptionPrefix.data(), qsizetype(kChannelCaptionPrefix.size()));
 
 QString ToQt(const std::string& text)
 {
@@ -292,7 +293,7 @@ void TCountingForm::RunModel()
     environment.reports = &reports;
     environment.decimalSeparator = Application->DecimalSeparatorRef();
     // The seed is kept where it is taken, so that the window can say what seeded the run.
-    environment.clock = [this, clock] { return pendingRun_.seed = clock(); };
+    environment.clock = [this, clock] { return seed_ = pendingRun_.seed = clock(); };
     ::RunModel(parameters, environment);
 }
 
@@ -419,13 +420,18 @@ void TCountingForm::LayoutScrollAreas()
     const int height = records_.RowCount() * (SG->DefaultRowHeight() + 1);
     const int stripHeight = Panel->height();
 
-    // The inner area is as wide as the outer range, and never narrower than what the outer
-    // area shows: a narrow table leaves no unpainted strip, and the inner area's bar stays
-    // within reach.
-    const int innerWidth = std::max(width + kInnerWidthMargin, SB1->VisibleWidth());
+    // The inner area is as wide as the larger of the table and the outer area, with room for
+    // its bar.
+    const int innerWidth = std::max(width, SB1->width()) + kInnerWidthMargin;
     SB2->setGeometry(0, stripHeight + 1, innerWidth, SB1->height() - stripHeight - kInnerHeightMargin);
 
-    SB1->SetHorzRange(width + kOuterRangeMargin);
+    // A table narrower than what the outer area shows would leave the outer area still and the
+    // inner area's bar beyond its right edge: the outer range then takes the whole inner area,
+    // so that the bar comes into view when the outer area is scrolled to the right.
+    int outerRange = width + kOuterRangeMargin;
+    if (outerRange < SB1->VisibleWidth())
+        outerRange = innerWidth;
+    SB1->SetHorzRange(outerRange);
     SB1->SetHorzPosition(0);
     Panel->resize(std::max(SB1->HorzRange(), SB1->VisibleWidth()), stripHeight);
 

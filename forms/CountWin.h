@@ -121,6 +121,8 @@ public:
 
     // The run's records, the rows of the table.
     const RunRecords& Table() const { return records_; }
+    // The calendar seconds the last run seeded the generator with; 0 before any run seeded it.
+    std::int64_t Seed() const { return seed_; }
     bool Running() const { return running_; }
     int ChannelCaptionCount() const;
 
@@ -187,6 +189,7 @@ private:
 
     RunRecords records_;
     RecordCells cells_{records_};
+    std::int64_t seed_ = 0;
     RunSources sources_;
     ShownRun pendingRun_;  // the run under way, until it lays out its table
     ShownRun shownRun_;

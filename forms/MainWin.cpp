@@ -4,11 +4,13 @@
 
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QShowEvent>
 
 #include "About.h"
 #include "Application.h"
 #include "BitBtn.h"
 #include "CountWin.h"
+#include "DataFiles.h"
 #include "Dialogs.h"
 #include "Glyphs.h"
 #include "MaskEdit.h"
@@ -145,7 +147,7 @@ void TMainForm::SetLabelCaption(QLabel* label, const std::string& caption)
 void TMainForm::FormCreate()
 {
     LambdaCaptions = std::make_unique<std::vector<std::string>>();
-    *LambdaCaptions = LoadLines(kLambdaFileName);
+    *LambdaCaptions = LoadLines(DataFilePath(kLambdaFileName));
     SetLabelCaption(Label4, LineAt(*LambdaCaptions, 0));
     SetLabelCaption(Label3, LineAt(*LambdaCaptions, 1));
 }
@@ -156,7 +158,7 @@ void TMainForm::TEDClick()
     TimeOfServicingEachDemand->setEnabled(fixedTime);
     TimeOfServicingEachDemand->SetBorder(fixedTime);
     if (fixedTime)
-        TimeOfServicingEachDemand->setFocus();
+        FocusWithTextSelected(TimeOfServicingEachDemand);
     LambdaOfServicing->setEnabled(!fixedTime);
     LambdaOfServicing->SetBorder(!fixedTime);
 }
@@ -193,6 +195,17 @@ void TMainForm::N5Click()
 void TMainForm::FormClose()
 {
     LambdaCaptions.reset();
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // At its first showing the window's first field takes the focus with its text selected,
+    // so that the first digit typed replaces the channel count instead of joining it.
+    if (!event->spontaneous() && !shownBefore_) {
+        shownBefore_ = true;
+        FocusWithTextSelected(NumberOfChannel);
+    }
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -20,6 +20,7 @@
 #include "UpDown.h"
 
 class QCloseEvent;
+class QShowEvent;
 
 namespace Ui {
 class TMainForm;
@@ -77,6 +78,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The rate fields carry the locale's decimal separator as their fixed literal.
@@ -84,6 +86,7 @@ private:
     void SetLabelCaption(QLabel* label, const std::string& caption);
 
     std::unique_ptr<std::vector<std::string>> LambdaCaptions;
+    bool shownBefore_ = false;
 };
 
 extern TMainForm* MainForm;

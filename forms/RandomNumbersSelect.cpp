@@ -14,6 +14,7 @@
 
 #include "Application.h"
 #include "BitBtn.h"
+#include "DataFiles.h"
 #include "NumberText.h"
 #include "TextFile.h"
 #include "ui_RandomNumbersSelect.h"
@@ -37,27 +38,43 @@ constexpr int kClientHeight = 311;
 
 MouseDownListBox::MouseDownListBox(QWidget* parent) : QListWidget(parent) {}
 
+void MouseDownListBox::Press(QMouseEvent* event)
+{
+    // Only a left press on a line picks it; the list's own handling is left out, as it would
+    // clear the selection below the lines and take it away from the line under Ctrl.
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex line = indexAt(event->position().toPoint());
+        if (line.isValid())
+            selectionModel()->setCurrentIndex(line, QItemSelectionModel::ClearAndSelect);
+    }
+    event->accept();
+    emit MouseDown();
+}
+
 void MouseDownListBox::mousePressEvent(QMouseEvent* event)
 {
-    // Only the left button picks a line; the others leave the selection where it was.
-    if (event->button() == Qt::LeftButton)
-        QListWidget::mousePressEvent(event);
-    else
-        event->accept();
-    if (!inDoubleClick_)
-        emit MouseDown();
+    Press(event);
 }
 
 void MouseDownListBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // The second press of a double click comes as a double-click event; it copies again.
-    inDoubleClick_ = true;
-    if (event->button() == Qt::LeftButton)
-        QListWidget::mouseDoubleClickEvent(event);
-    else
+    Press(event);
+}
+
+void MouseDownListBox::mouseMoveEvent(QMouseEvent* event)
+{
+    // Dragging with a button held does not move the selection.
+    if (event->buttons() != Qt::NoButton) {
         event->accept();
-    inDoubleClick_ = false;
-    emit MouseDown();
+        return;
+    }
+    QListWidget::mouseMoveEvent(event);
+}
+
+void MouseDownListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
 }
 
 TRndNumbers::TRndNumbers(QWidget* parent) : QDialog(parent), ui(new Ui::TRndNumbers)
@@ -119,7 +136,7 @@ void TRndNumbers::keyPressEvent(QKeyEvent* event)
 void TRndNumbers::FormShow()
 {
     // Loaded in full before the list changes: a file that cannot be opened leaves it as it was.
-    std::vector<std::string> lines = LoadLines(kNumbersFileName, kMaxEntryLength);
+    std::vector<std::string> lines = LoadLines(DataFilePath(kNumbersFileName), kMaxEntryLength);
     lines_ = std::move(lines);
     RndNumList->clear();
     for (const std::string& line : lines_) {

@@ -21,7 +21,8 @@ class TRndNumbers;
 }
 
 // A list that tells of every mouse press once the press has been handled as a list handles it:
-// a left press on a line selects that line, a press of another button leaves the selection alone.
+// a left press on a line selects that line; no other press moves or clears the selection (a
+// press below the lines, Ctrl with the selected line, another button), nor does dragging.
 class MouseDownListBox : public QListWidget {
     Q_OBJECT
 public:
@@ -33,11 +34,11 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // The list's own double-click handling may pass the press on to mousePressEvent; that
-    // inner press must not be told a second time.
-    bool inDoubleClick_ = false;
+    void Press(QMouseEvent* event);
 };
 
 class TRndNumbers : public QDialog {

@@ -12,6 +12,7 @@ int main(int argc, char** argv)
     // An error escaping a start-up step is shown, and the program ends at once.
     try {
         Application->Initialize();
+        FollowRegionalSettings();
         Application->SetTitle(QString::fromUtf8(kProgramTitle));
         CreateTheWindows();
         Application->Run();

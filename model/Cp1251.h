@@ -7,7 +7,10 @@
 #include <string_view>
 
 // A byte that continues a UTF-8 character rather than beginning one.
-inline bool IsUtf8Continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+inline bool IsUtf8Continuation(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
 
 // The number of characters of a UTF-8 text (bytes that do not continue a character).
 std::size_t Utf8CharacterCount(std::string_view text);

@@ -105,7 +105,6 @@ RequestRecord& RunRecords::Open(std::int32_t number)
     if (!block)
         block = std::make_unique_for_overwrite<RequestRecord[]>(kRowsPerBlock);
     RequestRecord& record = block[row & (kRowsPerBlock - 1)];
-    __builtin_prefetch(&record + 16, 1);
     record = RequestRecord{};
     record.number = number;
     if (static_cast<int>(row) >= recordCount_)

@@ -96,7 +96,8 @@ public:
     // shape; what an earlier run recorded is gone.
     virtual void Start(const TableShape& shape) = 0;
     // A record for request `number` (numbers come in order from 1), all fields at their
-    // defaults but the number; the run fills it in place until it closes it.
+    // defaults but the number; the run fills it in place until it closes it, and asks for
+    // the next one only after. A sink that keeps no rows may hand out the same record again.
     virtual RequestRecord& Open(std::int32_t number) = 0;
     // The request is worked out, or the run ended inside it: `record` (Open's) is final.
     // Must not throw.

@@ -202,7 +202,7 @@ void Exercise<Numbers>::MarkBusyChannels(RequestRecord& request) const
         request.busy[word] = busy;
     }
     if (unordered) [[unlikely]]
-        Less(arrival_, std::numeric_limits<double>::quiet_NaN());  // the invalid operation
+        ThrowInvalidOp();  // as Less would for the first such channel
 }
 
 template <class Numbers>
@@ -218,7 +218,7 @@ int Exercise<Numbers>::LowestFreeChannel(const RequestRecord& request) const
 // The three steps of a draw from its number ri, each recorded as it is made. The separator is
 // read at each: a report of the logarithm may change it.
 template <class MinusLnOf>
-void WorkOutDraw(DrawKind kind, double rate, double ri, const char* separator,
+[[gnu::always_inline]] inline void WorkOutDraw(DrawKind kind, double rate, double ri, const char* separator,
                  RequestRecord& request, MinusLnOf minusLnOf)
 {
     const auto k = static_cast<std::size_t>(kind);

@@ -1,6 +1,11 @@
 // The table as CSV, line by line straight from the records.
 #include "TableText.h"
 
+#include <array>
+#include <cstdint>
+
+#include "NumberText.h"
+#include "RunTable.h"
 #include "TableCaptions.h"
 
 namespace {
@@ -9,31 +14,46 @@ constexpr std::string_view kCsvLineEnd = "\r\n";
 // Rows formatted at a time when a whole table is written: a few hundred kilobytes.
 constexpr int kCsvRowsPerPiece = 4096;
 
-bool NeedsCsvQuotes(std::string_view text)
+// One field; at most 2 * size + 2 bytes. Numbers written with a comma for the separator are
+// the fields that mostly need quotes; a quote inside is rarer still. Fields are a few bytes
+// long: the bytes are looked at one by one, where a vector loop costs more than it saves.
+[[gnu::always_inline, gnu::optimize("no-tree-vectorize")]] inline char* PutCsvField(
+    std::string_view text, char* at)
 {
+    // What each byte asks of its field: 1, quotes; 2, a quote doubled too.
+    static constexpr std::array<std::uint8_t, 256> kAsks = [] {
+        std::array<std::uint8_t, 256> asks{};
+        asks[','] = asks['\r'] = asks['\n'] = 1;
+        asks['"'] = 3;
+        return asks;
+    }();
+    std::uint8_t asks = 0;
     for (const char c : text)
-        if (c == ',' || c == '"' || c == '\r' || c == '\n')
-            return true;
-    return false;
-}
-
-// One field; at most 2 * size + 2 bytes.
-char* PutCsvField(std::string_view text, char* at)
-{
-    if (!NeedsCsvQuotes(text)) {
+        asks |= kAsks[static_cast<unsigned char>(c)];
+    const bool needsQuotes = asks != 0;
+    const bool hasQuote = (asks & 2) != 0;
+    if (!needsQuotes) {
         if (!text.empty())  // an empty text may have no bytes at all
             std::memcpy(at, text.data(), text.size());
         return at + text.size();
     }
     *at++ = '"';
-    for (const char c : text) {
-        *at++ = c;
-        if (c == '"')
-            *at++ = '"';
+    if (!hasQuote) {
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    } else {
+        for (const char c : text) {
+            *at++ = c;
+            if (c == '"')
+                *at++ = '"';
+        }
     }
     *at++ = '"';
     return at;
 }
+
+// The longest text of a cell made from a record: a number's, or a word's.
+constexpr std::size_t kMaxCellBytes = std::max(kNumberTextCapacity, kFreeWord.size());
 
 template <typename CellAt>
 void PutCsvLine(int columns, CellAt cellAt, TextBlock& out)
@@ -46,6 +66,19 @@ void PutCsvLine(int columns, CellAt cellAt, TextBlock& out)
         out.Commit(PutCsvField(text, at));
     }
     out.Append(kCsvLineEnd);
+}
+
+// A line of cells made from a record: room for the longest texts is made once for the line.
+void PutCsvLine(int columns, RowCells cells, TextBlock& out)
+{
+    char* at = out.Room(static_cast<std::size_t>(columns) * (2 * kMaxCellBytes + 3) + 2);
+    for (int c = 0; c < columns; ++c) {
+        if (c > 0)
+            *at++ = ',';
+        at = PutCsvField(cells(c), at);
+    }
+    std::memcpy(at, kCsvLineEnd.data(), kCsvLineEnd.size());
+    out.Commit(at + kCsvLineEnd.size());
 }
 
 template <typename Find>

@@ -1,15 +1,16 @@
-// The application object: the windows it owns, the main window, the locale's decimal
-// separator and the error box that every uncaught error of a handler ends up in.
+// The application object: the windows it owns, the main window, the decimal separator in
+// force and the error box that every uncaught error of a handler ends up in.
 #include "Application.h"
 
 #include <QEvent>
 #include <QFont>
-#include <QLocale>
 #include <QStyleFactory>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 #include "Dialogs.h"
+#include "ScreenPlace.h"
 
 TApplication* Application = nullptr;
 
@@ -87,13 +88,15 @@ void TApplication::ShowException(const std::exception& error)
         ShownBox{BoxIcon::Stop, title_, WithFullStop(QString::fromUtf8(error.what()))});
 }
 
+void TApplication::SetDecimalSeparatorSource(std::function<char()> source)
+{
+    separatorSource_ = std::move(source);
+    RereadDecimalSeparator();
+}
+
 void TApplication::RereadDecimalSeparator()
 {
-    const QString point = QLocale().decimalPoint();
-    char separator = '.';
-    // Only a single ASCII character can stand in a number text of the model.
-    if (point.size() == 1 && point.front().unicode() > 0x20 && point.front().unicode() < 0x7F)
-        separator = static_cast<char>(point.front().unicode());
+    const char separator = separatorSource_ ? separatorSource_() : '.';
     if (separator == decimalSeparator_)
         return;
     decimalSeparator_ = separator;
@@ -126,11 +129,23 @@ bool TApplication::event(QEvent* event)
     return QApplication::event(event);
 }
 
+bool TApplication::eventFilter(QObject* watched, QEvent* event)
+{
+    // The show event comes before the window is on the screen, so the window never jumps.
+    // A window not yet framed by the window system is taken to have the main window's frame.
+    if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
+        const QWidget* main = MainWindow();
+        KeepOnScreen(static_cast<QWidget*>(watched), main ? KnownFrameMargins(main) : QMargins());
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
 void TApplication::Adopt(QWidget* form)
 {
     // Only the main window's closing ends the program; the others are merely hidden.
     form->setAttribute(Qt::WA_QuitOnClose, forms_.empty());
     forms_.push_back(form);
+    form->installEventFilter(this);
     connect(form, &QObject::destroyed, this, [this, form] {
         forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
     });

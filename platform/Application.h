@@ -1,5 +1,5 @@
 // The application object of the window layer: title, the windows it creates and owns, the
-// main window, the decimal separator of the user's locale, and the one place where every
+// main window, the decimal separator in force, and the one place where every
 // error that no handler catches is shown (the application's error box).
 #pragma once
 
@@ -18,14 +18,15 @@ public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
-    // Prepares the object (fonts, style, locale separator); called first, once.
+    // Prepares the object (fonts, style, separator); called first, once.
     void Initialize();
 
     QString Title() const;
     void SetTitle(const QString& title);
 
     // Creates a window, hidden; the first one becomes the main window. The application owns
-    // the windows and destroys them, in reverse order, when it ends. The reference is set
+    // the windows and destroys them, in reverse order, when it ends. Each time a window is
+    // shown, a place that would put it partly off the screen is moved onto it. The reference is set
     // before the window's creation handler FormCreate (where it has one) runs; an error in
     // that handler is shown in the error box and the window is kept.
     template <class Form>
@@ -47,12 +48,15 @@ public:
     // the message with the full-stop rule applied.
     void ShowException(const std::exception& error);
 
-    // The decimal separator of the user's locale, re-read when the system announces a change;
-    // "." when it cannot be read or is not a single-byte character. The pointer stays valid
-    // for the life of the application, so a run can read it at every conversion.
+    // The decimal separator of the user's regional settings, re-read when the system announces
+    // a change. The pointer stays valid for the life of the application, so a run can read it
+    // at every conversion.
     char DecimalSeparator() const { return decimalSeparator_; }
     const char* DecimalSeparatorRef() const { return &decimalSeparator_; }
     void RereadDecimalSeparator();
+    // Where the separator is read: the program's rule over the regional settings, which the
+    // program puts in at start-up and tests replace. Without one it is the point. Read at once.
+    void SetDecimalSeparatorSource(std::function<char()> source);
 
     // Runs a handler body; an error that escapes it goes to ShowException and the event loop
     // goes on, the windows staying as they are.
@@ -71,12 +75,15 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    // A window made by CreateForm is kept on the screen each time it is shown.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Adopt(QWidget* form);
 
     QString title_;
     std::vector<QWidget*> forms_;
+    std::function<char()> separatorSource_;
     char decimalSeparator_ = '.';
 };
 

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QKeyEvent>
 
 #include "Glyphs.h"
 
@@ -39,6 +40,18 @@ void TBitBtn::SetKind(TBitBtnKind kind)
     case TBitBtnKind::Custom:
         break;
     }
+}
+
+void TBitBtn::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        if (isEnabled() && !event->isAutoRepeat())
+            click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 void TBitBtn::ApplyKind()

@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
+class QKeyEvent;
+
 enum class TBitBtnKind { Custom, OK, Close };
 
 class TBitBtn : public QPushButton {
@@ -21,6 +23,11 @@ public:
     // The kind's action runs before the handlers the window connects to the click.
     void SetKind(TBitBtnKind kind);
     TBitBtnKind Kind() const { return kind_; }
+
+protected:
+    // Return and the keypad's Enter press the focused button, as Space does, also where it is
+    // not the default button.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ApplyKind();

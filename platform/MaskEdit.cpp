@@ -1,5 +1,6 @@
 // The masked edit on Qt's input mask: "9" becomes an optional digit, the other characters
-// escaped literals, and the blank character is shown in empty positions.
+// escaped literals, and the blank character is shown in empty positions; the focus with the
+// text selected.
 #include "MaskEdit.h"
 
 TMaskEdit::TMaskEdit(QWidget* parent) : QLineEdit(parent) {}
@@ -52,4 +53,16 @@ void TMaskEdit::SetText(const QString& text)
             shown[i] = text.at(i);
     }
     setText(shown);
+}
+
+void FocusWithTextSelected(QLineEdit* edit)
+{
+    edit->setFocus();
+    if (edit->inputMask().isEmpty()) {
+        edit->selectAll();
+        return;
+    }
+    // Selected from the end back to the start, which leaves the caret on the first position.
+    const int length = int(edit->displayText().size());
+    edit->setSelection(length, -length);
 }

@@ -32,3 +32,7 @@ private:
 
     QString mask_;
 };
+
+// Gives an edit the focus as the program's own moves of the focus do: the whole text selected,
+// so that typing replaces it; in a masked edit the caret stands on the first position.
+void FocusWithTextSelected(QLineEdit* edit);

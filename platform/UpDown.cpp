@@ -9,10 +9,12 @@
 
 namespace {
 
-QToolButton* MakeArrow(QWidget* parent, Qt::ArrowType arrow)
+// A screen reader tells the arrows by these names, as they carry no caption.
+QToolButton* MakeArrow(QWidget* parent, Qt::ArrowType arrow, const QString& name)
 {
     auto* button = new QToolButton(parent);
     button->setArrowType(arrow);
+    button->setAccessibleName(name);
     button->setAutoRepeat(true);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
@@ -36,7 +38,9 @@ bool ParsePlainInteger(const QString& text, int& value)
 }  // namespace
 
 TUpDown::TUpDown(QWidget* parent)
-    : QWidget(parent), up_(MakeArrow(this, Qt::UpArrow)), down_(MakeArrow(this, Qt::DownArrow))
+    : QWidget(parent),
+      up_(MakeArrow(this, Qt::UpArrow, QStringLiteral("Больше"))),
+      down_(MakeArrow(this, Qt::DownArrow, QStringLiteral("Меньше")))
 {
     setFocusPolicy(Qt::NoFocus);
     connect(up_, &QToolButton::clicked, this, [this] { Step(+1); });

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLocale>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -273,8 +272,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication application(argc, argv);
     application.Initialize();
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    application.RereadDecimalSeparator();
+    application.SetDecimalSeparatorSource([] { return ','; });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -99,7 +99,7 @@ void ErrorBoxScene(SceneShooter& shooter)
 }
 
 // The offscreen platform draws no window frame: a plain classic one is drawn around the
-// client picture, with the caption and the title-bar buttons the window asks for.
+// client picture, with the icon, the caption and the title-bar buttons the window asks for.
 constexpr int kBorder = 4;
 constexpr int kTitleHeight = 18;
 
@@ -162,7 +162,15 @@ QPixmap Framed(const QWidget* window, const QPixmap& client)
     font.setPixelSize(11);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    const QRect captionRoom(title.left() + 4, title.top(), buttonsLeft - title.left() - 8, title.height());
+    // A main window shows its icon before the caption, where a dialog's frame shows none.
+    int captionLeft = title.left() + 4;
+    if (window->windowType() != Qt::Dialog && !window->windowIcon().isNull()) {
+        constexpr int kIconSize = 16;
+        painter.drawPixmap(title.left() + 2, title.top() + (title.height() - kIconSize) / 2,
+                           window->windowIcon().pixmap(QSize(kIconSize, kIconSize)));
+        captionLeft = title.left() + 2 + kIconSize + 3;
+    }
+    const QRect captionRoom(captionLeft, title.top(), buttonsLeft - captionLeft - 4, title.height());
     painter.drawText(captionRoom, Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(window->windowTitle(), Qt::ElideRight,
                                                       captionRoom.width()));
@@ -253,6 +261,8 @@ int main(int argc, char** argv)
     TApplication application(argc, argv);
     Application->Initialize();
     Application->SetTitle(QString::fromUtf8(kProgramTitle));
+    // Russian settings whatever this machine has: the pictures show the comma.
+    FollowRegionalSettings([] { return NumericLocale{"ru_RU.UTF-8", ","}; });
     CreateTheWindows();
 
     std::vector<Scene> scenes = Registry();

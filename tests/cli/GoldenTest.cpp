@@ -161,6 +161,13 @@ const std::vector<GoldenCase>& Cases()
     // and a service number per request.
     const std::vector<std::string> manual = {"--manual", kNumbersFile, "--separator", ",",
                                              "--seed", "0", "--channels", "2"};
+    const std::vector<std::string> replications = {
+        "--replications", "6", "--seed", "1700000000", "--jobs", "2", "--separator", ",",
+        "--channels", "2", "--time", "50", "--arrival-rate", "1,5", "--service-rate", "1"};
+    const std::vector<std::string> sweep = {
+        "--replications", "20", "--seed", "7", "--jobs", "3", "--separator", ",",
+        "--sweep-channels", "1:3", "--time", "100", "--arrival-rate", "2", "--service-time",
+        "0,8"};
     static const std::vector<GoldenCase> cases = {
         {"fixed_text", fixed, {}, {}},
         {"fixed_csv", with(fixed, {"--format", "csv"}), {}, {}},
@@ -228,6 +235,58 @@ const std::vector<GoldenCase>& Cases()
         {"version_full", {"--version"}, {}, {}, Streams::OutputFull},
         {"run_full_json", {"--seed", "0", "--separator", ",", "--max-requests", "1", "--format",
                            "json"}, {}, {}, Streams::OutputFull},
+        // Replications: a small job in each form, theory beside the simulation.
+        {"replications_text", replications, {}, {}},
+        {"replications_csv", with(replications, {"--format", "csv"}), {}, {}},
+        {"replications_json", with(replications, {"--format", "json"}), {}, {}},
+        // Fixed service, three channel counts with the same seeds.
+        {"replications_sweep_text", sweep, {}, {}},
+        {"replications_sweep_json", with(sweep, {"--format", "json"}), {}, {}},
+        // Seed 1700012795 draws 0 first, the service number of request 1: that run is cut
+        // before it observed any time and has no figures; the others enter the statistics.
+        {"replications_cut_csv",
+         {"--replications", "3", "--seed", "1700012794", "--separator", ",", "--time", "10",
+          "--format", "csv"},
+         {},
+         {}},
+        {"replications_cut_text",
+         {"--replications", "3", "--seed", "1700012794", "--separator", ",", "--time", "10"},
+         {},
+         {}},
+        // Checked as for one run; the channel text is not read with a sweep.
+        {"replications_refuse_los",
+         {"--replications", "5", "--separator", ",", "--service-rate", "0, 5"},
+         {},
+         {}},
+        {"replications_sweep_ignores_channels",
+         {"--replications", "2", "--seed", "0", "--separator", ",", "--channels", "",
+          "--sweep-channels", "1:1", "--jobs", "1", "--format", "json"},
+         {},
+         {}},
+        // A text that does not convert, and a rate that every run divides by (0 passes the
+        // check as "00"), end the job with the run's error.
+        {"replications_convert_time",
+         {"--replications", "5", "--separator", ",", "--time", "2.5"},
+         {},
+         {}},
+        {"replications_trap",
+         {"--replications", "5", "--seed", "0", "--separator", ",", "--arrival-rate", "00",
+          "--format", "csv"},
+         {},
+         {}},
+        {"usage_replications_manual", {"--replications", "5", "--manual", "-"}, {}, {}},
+        {"usage_replications_max_requests", {"--replications", "5", "--max-requests", "9"}, {},
+         {}},
+        {"usage_replications_one", {"--replications", "1"}, {}, {}},
+        {"usage_replications_beyond", {"--replications", "1000001"}, {}, {}},
+        {"usage_jobs_alone", {"--jobs", "2"}, {}, {}},
+        {"usage_jobs_zero", {"--replications", "2", "--jobs", "0"}, {}, {}},
+        {"usage_sweep_backwards", {"--replications", "2", "--sweep-channels", "3:2"}, {}, {}},
+        {"usage_sweep_beyond_100", {"--replications", "2", "--sweep-channels", "1:101"}, {}, {}},
+        {"usage_replications_seeds",
+         {"--replications", "3", "--seed", "9223372036854775806"},
+         {},
+         {}},
         // A closed standard output, whose number the copy of standard input would take. (No
         // input is fed: the program ends before reading it.)
         {"closed_output_json",
@@ -295,6 +354,36 @@ TEST_P(Golden, NamesTheProgramOnEveryErrorLine)
 
 INSTANTIATE_TEST_SUITE_P(Cli, Golden, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The output of replications does not depend on the threads: the same bytes for 1 and 8, but
+// for the JSON's echo of --jobs.
+TEST(Replications, SameBytesForEveryCountOfThreads)
+{
+    const std::string work = ::testing::TempDir() + "smo-cli-replications-jobs";
+    std::filesystem::create_directories(work);
+    const std::vector<std::string> job = {"--replications", "300", "--seed", "1700000000",
+                                          "--separator", ",", "--sweep-channels", "1:4",
+                                          "--time", "200", "--arrival-rate", "3",
+                                          "--service-rate", "1,5"};
+    for (const std::string format : {"text", "csv", "json"}) {
+        auto run = [&](const std::string& jobs) {
+            std::vector<std::string> arguments = job;
+            arguments.insert(arguments.end(), {"--format", format, "--jobs", jobs});
+            const Outcome outcome = RunProgram(arguments, {}, work);
+            EXPECT_EQ(outcome.status, 0) << format << ": " << outcome.standardError;
+            return outcome.standardOutput;
+        };
+        std::string alone = run("1");
+        std::string eight = run("8");
+        EXPECT_GT(alone.size(), 1000u) << format;
+        if (format == "json") {
+            const std::size_t at = alone.find("\"jobs\":1,");
+            ASSERT_NE(at, std::string::npos);
+            alone.replace(at, 9, "\"jobs\":8,");
+        }
+        EXPECT_EQ(alone, eight) << format;
+    }
+}
 
 // Digits, the exponent's letters, the signs and the blank belong to numbers: a text such as
 // "0-5 " or " 5" would read two ways. Every other printable character may be the separator.

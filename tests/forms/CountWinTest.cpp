@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QTimer>
 #include <cmath>
 #include <functional>
@@ -24,6 +23,7 @@
 #include "Panels.h"
 #include "RandomNumbersSelect.h"
 #include "ScrollBox.h"
+#include "StartUp.h"
 #include "StringGrid.h"
 
 namespace {
@@ -97,9 +97,7 @@ protected:
         savedCountingForm_ = CountingForm;
         savedRndNumbers_ = RndNumbers;
         // Number texts with the comma, as the parameters window's rate fields carry it.
-        savedLocale_ = QLocale();
-        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        Application->RereadDecimalSeparator();
+        FollowRegionalSettings([] { return NumericLocale{"ru_RU.UTF-8", ","}; });
         savedPresenter_ = &CurrentPresenter();
         SetPresenter(&boxes);
         form = std::make_unique<TCountingForm>();
@@ -116,8 +114,6 @@ protected:
         CountingForm = savedCountingForm_;
         RndNumbers = savedRndNumbers_;
         ownDialog_.reset();
-        QLocale::setDefault(savedLocale_);
-        Application->RereadDecimalSeparator();
     }
 
     void UseRun(RunParameters parameters, NumberSource* manual = nullptr)
@@ -145,7 +141,6 @@ private:
     TCountingForm* savedCountingForm_ = nullptr;
     TRndNumbers* savedRndNumbers_ = nullptr;
     std::unique_ptr<TRndNumbers> ownDialog_;
-    QLocale savedLocale_;
 };
 
 TEST_F(CountWinTest, WindowAsBuilt)
@@ -251,7 +246,11 @@ TEST_P(CountWinLayoutTest, HeaderAndScrollAreas)
     ASSERT_EQ(table.ColumnCount(), expected.columns);
     EXPECT_EQ(form->SG->width(), width + 100);
     EXPECT_EQ(form->SG->height(), 16 * table.RowCount() + 100);
-    EXPECT_EQ(form->SB1->HorzRange(), width + 20);
+    // The outer range is W + 20, or the inner area's width where W + 20 would not scroll.
+    EXPECT_EQ(form->SB1->HorzRange(), expected.stripWidth);
+    if (width + 20 >= form->SB1->VisibleWidth()) {
+        EXPECT_EQ(form->SB1->HorzRange(), width + 20);
+    }
     EXPECT_EQ(form->SB1->HorzPosition(), 0);
     EXPECT_EQ(form->SB1->VertRange(), 0);
     EXPECT_EQ(form->SB2->geometry(), expected.inner);
@@ -259,8 +258,11 @@ TEST_P(CountWinLayoutTest, HeaderAndScrollAreas)
     EXPECT_EQ(form->SB2->VertPosition(), 0);
     EXPECT_EQ(form->SB2->HorzRange(), 0);
     EXPECT_EQ(form->Panel->width(), expected.stripWidth);
-    // The inner area's bar lies within what the outer area can show.
-    EXPECT_LE(expected.inner.right() + 1, std::max(form->SB1->HorzRange(), form->SB1->VisibleWidth()));
+    // Scrolled fully to the right, the outer area shows the inner area's bar, inside its frame.
+    form->SB1->SetHorzPosition(form->SB1->HorzRange());
+    const QPoint barEnd(form->SB2->width() - form->SB2->frameWidth(), 0);
+    EXPECT_LE(form->SB2->mapTo(form->SB1->viewport(), barEnd).x(), form->SB1->viewport()->width());
+    form->SB1->SetHorzPosition(0);
 
     const std::vector<QLabel*> captions = ChannelCaptions(*form);
     ASSERT_EQ(captions.size(), expected.captionLefts.size());
@@ -296,9 +298,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LayoutCase{"FixedThree", 3, false, 10, 730, {0, 51, 730, 190}, {375, 446, 517}, {380, 5}, {578, 25}, {648, 25}},
         LayoutCase{"RandomTwo", 2, true, 12, 872, {0, 51, 872, 190}, {585, 656}, {590, 5}, {717, 25}, {787, 25}},
-        // Narrower than the window: the inner area fills the outer one's visible width.
-        LayoutCase{"FixedOne", 1, false, 8, 637, {0, 51, 637, 190}, {375}, {380, 5}, {436, 25}, {506, 25}},
-        LayoutCase{"FixedTwo", 2, false, 9, 659, {0, 51, 659, 190}, {375, 446}, {380, 5}, {507, 25}, {577, 25}},
+        // Narrower than the window: the inner area is the outer one's width plus 20; with one
+        // channel the outer range grows to it, so that the inner area's bar can be reached.
+        LayoutCase{"FixedOne", 1, false, 8, 661, {0, 51, 661, 190}, {375}, {380, 5}, {436, 25}, {506, 25}},
+        LayoutCase{"FixedTwo", 2, false, 9, 659, {0, 51, 661, 190}, {375, 446}, {380, 5}, {507, 25}, {577, 25}},
         LayoutCase{"RandomOne", 1, true, 11, 801, {0, 51, 801, 190}, {585}, {590, 5}, {646, 25}, {716, 25}},
         LayoutCase{"RandomTwenty", 20, true, 30, 2150, {0, 51, 2150, 190}, Lefts(585, 20), {590, 5}, {1995, 25}, {2065, 25}},
         // Every channel the run has room for gets its caption.
@@ -318,8 +321,10 @@ TEST_F(CountWinTest, TableHeightAndVerticalRangeComeOnlyAtTheEnd)
         heightsWhileRunning.push_back(form->SG->height());
     };
     UseRun(Parameters(1, false, "1000", "1", true), &numbers);
+    EXPECT_EQ(form->Seed(), 0);
     ShowAndRun();
 
+    EXPECT_EQ(form->Seed(), 1000);  // kept for whoever shows it
     ASSERT_EQ(form->Table().RowCount(), 30);
     EXPECT_EQ(form->SG->height(), 580);
     EXPECT_EQ(form->SB2->VertRange(), 490);

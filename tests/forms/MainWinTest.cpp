@@ -5,12 +5,15 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QtTest/QTest>
 
 #include "../platform/QtPrinters.h"
 #include "Errors.h"
+#include "NumberText.h"
 #include "ParameterCheck.h"
 #include "StartedProgram.h"
 
@@ -213,6 +216,38 @@ TEST_F(StartedProgram, ControlsStandWhereTheLayoutPutsThem)
     EXPECT_EQ(MainForm->Label2->pos(), QPoint(8, 52));
 }
 
+// Each window keeps its place where it fits the screen, and is moved into it where it does
+// not: the offscreen screen (800 pixels wide) is narrower than the results window's place.
+TEST_F(StartedProgram, WindowsStayOnTheScreen)
+{
+    Start();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(area.right(), 319 + 641) << "a screen too large to show the move";
+    ShowMain();
+    EXPECT_EQ(MainForm->pos(), QPoint(223, 109));
+    EXPECT_TRUE(area.contains(MainForm->frameGeometry()));
+
+    QRect results;
+    QPoint resultsClient;
+    WhenModal([&](QWidget* modal) {
+        results = modal->frameGeometry();
+        resultsClient = modal->geometry().topLeft();
+    });
+    MainForm->BitBtn1->click();
+    EXPECT_TRUE(area.contains(results)) << results.left() << ',' << results.top() << ' '
+                                        << results.width() << 'x' << results.height();
+    EXPECT_EQ(results.right(), area.right());
+    EXPECT_EQ(results.top(), 110) << resultsClient.y();  // it fits from top to bottom
+
+    QPoint about;
+    WhenModal([&](QWidget* modal) { about = modal->pos(); });
+    MainForm->N4->trigger();
+    EXPECT_EQ(about, QPoint(352, 214));
+    RndNumbers->show();
+    EXPECT_EQ(RndNumbers->pos(), QPoint(217, 110));
+    RndNumbers->hide();
+}
+
 // Every caption fits its control in the fonts of this system.
 TEST_F(StartedProgram, CaptionsFitTheirControls)
 {
@@ -260,6 +295,31 @@ TEST_F(StartedProgram, TickingTedSwitchesTheServiceTimeFields)
         EXPECT_EQ(field->Text(), "0,5 ");
 }
 
+// The focus that the program moves selects the field's text, so that typing replaces it.
+TEST_F(StartedProgram, FirstShowingSelectsTheChannelCount)
+{
+    Start();
+    ShowMain();
+    ASSERT_EQ(QApplication::focusWidget(), MainForm->NumberOfChannel);
+    EXPECT_EQ(MainForm->NumberOfChannel->selectedText(), "1");
+    QTest::keyClick(MainForm->NumberOfChannel, Qt::Key_3);
+    EXPECT_EQ(MainForm->NumberOfChannel->text(), "3");
+}
+
+TEST_F(StartedProgram, TickingTedSelectsTheFixedTimeWithTheCaretOnItsFirstPosition)
+{
+    Start();
+    ShowMain();
+    TMaskEdit* fixed = MainForm->TimeOfServicingEachDemand;
+    QTest::mouseClick(MainForm->TED, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), fixed);
+    EXPECT_EQ(fixed->cursorPosition(), 0);
+    EXPECT_EQ(fixed->selectionStart(), 0);
+    EXPECT_EQ(fixed->selectionLength(), 4);
+    QTest::keyClicks(fixed, "125");
+    EXPECT_EQ(fixed->Text(), "1,25");
+}
+
 std::vector<std::string> TabWalk(int steps)
 {
     std::vector<std::string> names;
@@ -302,6 +362,25 @@ TEST_F(StartedProgram, SpinArrowsOfTheChannelCountStopAtTwenty)
     MainForm->NumberOfChannel->setText("");
     QTest::keyClicks(MainForm->NumberOfChannel, "25");
     EXPECT_EQ(MainForm->NumberOfChannel->text(), "25");
+}
+
+// The free-text fields take a text of any length, typed or pasted, and hand it on whole.
+TEST_F(StartedProgram, FreeTextFieldsHaveNoLengthLimit)
+{
+    Start();
+    ShowMain();
+    const QString longText(40000, u'7');
+    for (QLineEdit* field : {MainForm->NumberOfChannel, MainForm->TotalTimeOfService}) {
+        field->setText(longText);
+        EXPECT_EQ(field->text().size(), longText.size()) << field->objectName().toStdString();
+        field->setFocus();
+        field->end(false);
+        QTest::keyClicks(field, "12");
+        EXPECT_EQ(field->text().size(), longText.size() + 2) << field->objectName().toStdString();
+    }
+    const RunParameters read = MainForm->ReadParameters();
+    EXPECT_EQ(read.numberOfChannel.size(), 40002u);
+    EXPECT_EQ(read.totalTimeOfService.size(), 40002u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -389,12 +468,34 @@ TEST_P(StartChecks, FirstFailingCheckShowsItsMessageOnly)
 INSTANTIATE_TEST_SUITE_P(Cases, StartChecks, ::testing::ValuesIn(kCheckCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Return or the keypad's Enter on the focused start button presses it; in an edit they do
+// nothing, since the start button is not the default button.
+TEST_F(StartedProgram, EnterOnTheFocusedStartButtonPressesIt)
+{
+    Start();
+    ShowMain();
+    int openedFromEdit = 0;
+    int opened = 0;
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        const Qt::KeyboardModifier keypad = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        MainForm->NumberOfChannel->setFocus();
+        WhenModal([&](QWidget* modal) { openedFromEdit += modal == CountingForm; });
+        QTest::keyClick(MainForm->NumberOfChannel, key, keypad);
+        QApplication::processEvents();  // the gesture finds no modal window
+        MainForm->BitBtn1->setFocus();
+        WhenModal([&](QWidget* modal) { opened += modal == CountingForm; });
+        QTest::keyClick(MainForm->BitBtn1, key, keypad);
+    }
+    EXPECT_EQ(openedFromEdit, 0);
+    EXPECT_EQ(opened, 2);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Another decimal separator
 
 TEST_F(StartedProgram, RateFieldsCarryThePointUnderAPointLocale)
 {
-    UseLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    UseRegionalSettings(kAmericanSettings);
     Start();
     EXPECT_EQ(MainForm->LambdaOfComing->Text(), "0.5 ");
     EXPECT_EQ(MainForm->LambdaOfServicing->EditMask(), "9.99");
@@ -403,10 +504,34 @@ TEST_F(StartedProgram, RateFieldsCarryThePointUnderAPointLocale)
 
     // A change of the regional settings while the program runs: the digits stay.
     MainForm->LambdaOfComing->SetText("1.25");
-    UseLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    UseRegionalSettings(kRussianSettings);
     EXPECT_EQ(MainForm->LambdaOfComing->Text(), "1,25");
     EXPECT_EQ(MainForm->TimeOfServicingEachDemand->Text(), "0,5 ");
     EXPECT_EQ(MainForm->LambdaOfServicing->EditMask(), "9,99");
+}
+
+// Where no regional settings are chosen (the C or POSIX locale, also when the chosen one is
+// not installed), the window takes the comma that its rate fields and data files carry. The
+// environment is the one the program would be started with; the C locale is always there.
+TEST_F(StartedProgram, RateFieldsCarryTheCommaWhereNoSettingsAreChosen)
+{
+    const QByteArray previous = qgetenv("LC_ALL");
+    const bool hadPrevious = qEnvironmentVariableIsSet("LC_ALL");
+    for (const char* chosen : {"C", "POSIX", "C.UTF-8", "xx_NOWHERE.UTF-8"}) {
+        SCOPED_TRACE(chosen);
+        qputenv("LC_ALL", chosen);
+        FollowRegionalSettings();
+        Start();
+        EXPECT_EQ(Application->DecimalSeparator(), ',');
+        EXPECT_EQ(MainForm->LambdaOfComing->Text(), "0,5 ");
+        EXPECT_EQ(MainForm->LambdaOfServicing->EditMask(), "9,99");
+        EXPECT_EQ(StrToFloat("0,5306", Application->DecimalSeparator()), 0.5306);
+        Application->ReleaseForms();
+    }
+    if (hadPrevious)
+        qputenv("LC_ALL", previous);
+    else
+        qunsetenv("LC_ALL");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,7 +15,6 @@
 #include <QJsonValue>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -38,6 +37,7 @@
 #include "RandomNumbersSelect.h"
 #include "Run.h"
 #include "Records.h"
+#include "StartUp.h"
 
 namespace {
 
@@ -251,9 +251,7 @@ protected:
         ASSERT_TRUE(workDir_.isValid());
         previousDir_ = QDir::currentPath();
         QDir::setCurrent(workDir_.path());
-        previousLocale_ = QLocale();
-        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        Application->RereadDecimalSeparator();
+        FollowRegionalSettings([] { return NumericLocale{"ru_RU.UTF-8", ","}; });
         previousPresenter_ = &CurrentPresenter();
         SetPresenter(&boxes_);
         previousDialog_ = RndNumbers;
@@ -268,8 +266,6 @@ protected:
         RndNumbers = previousDialog_;
         dialog_.reset();
         SetPresenter(previousPresenter_);
-        QLocale::setDefault(previousLocale_);
-        Application->RereadDecimalSeparator();
         QDir::setCurrent(previousDir_);
         NumberAccepted = false;
         ManualInputClosed = false;
@@ -298,7 +294,6 @@ protected:
 
     QTemporaryDir workDir_;
     QString previousDir_;
-    QLocale previousLocale_;
     RecordingPresenter boxes_;
     Presenter* previousPresenter_ = nullptr;
     TRndNumbers* previousDialog_ = nullptr;
@@ -483,6 +478,53 @@ TEST_F(RandomNumbersSelectTest, OtherButtonsCopyTheSelectedLineWithoutMovingTheS
     EXPECT_TRUE(boxes_.shown.empty());
 }
 
+// A picked line stays picked: a press below the lines, Ctrl with the picked line or a drag off
+// it neither moves nor clears the selection, so a later right press copies the line again.
+TEST_F(RandomNumbersSelectTest, NoPressButALeftOneOnALineMovesTheSelection)
+{
+    WriteFile("rndnum.txt", "0,5\r\n0,25\r\n0,75\r\n");
+    QListWidget* list = RndNumbers->RndNumList;
+    const auto at = [list](int row) {
+        return InDialog(list->viewport(), list->visualItemRect(list->item(row)).center());
+    };
+    const QPoint below = InDialog(list->viewport(), QPoint(10, list->viewport()->height() - 5));
+    struct Case {
+        const char* name;
+        std::function<void()> gesture;
+    };
+    const std::vector<Case> cases = {
+        {"left press below the lines", [] { PressBelowLines(Qt::LeftButton); }},
+        {"Ctrl with a left click on the picked line",
+         [&] { QTest::mouseClick(DialogWindow(), Qt::LeftButton, Qt::ControlModifier, at(1)); }},
+        {"a left press dragged below the lines",
+         [&] {
+             QTest::mousePress(DialogWindow(), Qt::LeftButton, Qt::NoModifier, at(1));
+             QTest::mouseMove(DialogWindow(), below);
+             QTest::mouseRelease(DialogWindow(), Qt::LeftButton, Qt::NoModifier, below);
+         }},
+        {"a double click below the lines",
+         [&] { QTest::mouseDClick(DialogWindow(), Qt::LeftButton, Qt::NoModifier, below); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RndNumbers->hide();
+        RndNumbers->show();
+        PressLine(1);
+        Type("0,9");
+        c.gesture();
+        EXPECT_EQ(SelectedRow(), 1);
+        EXPECT_EQ(RndNumbers->RndNum->text(), "0,25");
+        Type("0,9");
+        PressLine(2, Qt::RightButton);
+        EXPECT_EQ(RndNumbers->RndNum->text(), "0,25");
+        // Ctrl with another line picks that line.
+        QTest::mouseClick(DialogWindow(), Qt::LeftButton, Qt::ControlModifier, at(2));
+        EXPECT_EQ(SelectedRow(), 2);
+        EXPECT_EQ(RndNumbers->RndNum->text(), "0,75");
+    }
+    EXPECT_TRUE(boxes_.shown.empty());
+}
+
 TEST_F(RandomNumbersSelectTest, DoubleClickCopiesOncePerPress)
 {
     WriteFile("rndnum.txt", "0,5\r\n0,25\r\n");
@@ -566,6 +608,20 @@ TEST_F(RandomNumbersSelectTest, OkHandsOverTheFieldAndKeepsTheDialogOpen)
     number = source_.Draw(false);
     ASSERT_TRUE(number.has_value());
     EXPECT_EQ(*number, 0.25);
+}
+
+// The field takes a text of any length and hands it over whole.
+TEST_F(RandomNumbersSelectTest, FieldHasNoLengthLimit)
+{
+    WriteFile("rndnum.txt", "0,5\r\n");
+    const QString longText = QStringLiteral("0,") + QString(40000, u'5');
+    RndNumbers->RndNum->setText(longText);
+    EXPECT_EQ(RndNumbers->RndNum->text(), longText);
+    user_.Then([] { PressOk(); });
+    const std::optional<double> number = source_.Draw(true);
+    ASSERT_TRUE(number.has_value());
+    EXPECT_DOUBLE_EQ(*number, 5.0 / 9.0);
+    EXPECT_TRUE(boxes_.shown.empty());
 }
 
 TEST_F(RandomNumbersSelectTest, OkOnAnEmptyFieldPutsOneBack)

@@ -1,5 +1,5 @@
 // A fixture for the window tests: the four windows created as start-up creates them, in a
-// temporary working directory holding the test's "Lambda.txt", under the comma separator,
+// temporary working directory holding the test's "Lambda.txt", under Russian regional settings,
 // with every box recorded instead of shown.
 #pragma once
 
@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -30,6 +29,9 @@ inline std::string InstalledLambdaFile()
 {
     return Utf8ToCp1251("Интенсивность входящего потока\r\nИнтенсивность обслуживания\r\n");
 }
+
+inline const NumericLocale kRussianSettings{"ru_RU.UTF-8", ","};
+inline const NumericLocale kAmericanSettings{"en_US.UTF-8", "."};
 
 // Records every box, and whether the parameters window was on screen when it came up.
 class BoxRecorder : public RecordingPresenter {
@@ -63,8 +65,7 @@ protected:
         ASSERT_TRUE(workDir_.isValid());
         previousDir_ = QDir::currentPath();
         QDir::setCurrent(workDir_.path());
-        previousLocale_ = QLocale();
-        UseLocale(QLocale(QLocale::Russian, QLocale::Russia));
+        UseRegionalSettings(kRussianSettings);
         SetPresenter(&boxes);
     }
 
@@ -76,7 +77,7 @@ protected:
         RndNumbers = nullptr;
         AboutWin = nullptr;
         SetPresenter(nullptr);
-        UseLocale(previousLocale_);
+        UseRegionalSettings(kRussianSettings);
         QDir::setCurrent(previousDir_);
     }
 
@@ -99,9 +100,11 @@ protected:
         QApplication::processEvents();
     }
 
-    static void UseLocale(const QLocale& locale)
+    // The regional settings as the C library would resolve them, without needing them
+    // installed; a change is announced as the system announces one.
+    static void UseRegionalSettings(const NumericLocale& locale)
     {
-        QLocale::setDefault(locale);
+        FollowRegionalSettings([locale] { return locale; });
         QEvent announcement(QEvent::LocaleChange);
         QCoreApplication::sendEvent(Application, &announcement);
     }
@@ -119,5 +122,4 @@ protected:
 
 private:
     QString previousDir_;
-    QLocale previousLocale_;
 };

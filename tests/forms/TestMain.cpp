@@ -4,6 +4,7 @@
 
 #include "Application.h"
 #include "Dialogs.h"
+#include "StartUp.h"
 #include "Titles.h"
 
 int main(int argc, char** argv)
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
     TApplication application(argc, argv);
     application.Initialize();
     application.SetTitle(QString::fromUtf8(kProgramTitle));
+    // The tests choose their regional settings; none depends on those installed here.
+    FollowRegionalSettings([] { return NumericLocale{"ru_RU.UTF-8", ","}; });
     RecordingPresenter unattended;
     SetPresenter(&unattended);
     const int result = RUN_ALL_TESTS();

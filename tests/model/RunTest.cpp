@@ -855,4 +855,48 @@ TEST(RunTest, ManyRunsWithChangingRatesInOneThread)
     EXPECT_EQ(firstRows("1", "2")[0][7], "1,6820");
 }
 
+// A sink that keeps no rows, as replications use: one record handed out again and again, each
+// request seen at its Close with what the stored table shows of it.
+TEST(RunTest, ASinkWithoutRowsSeesEveryRequestAtItsClose)
+{
+    class Counting : public RecordSink {
+    public:
+        void Start(const TableShape& shape) override { this->shape = shape; }
+        RequestRecord& Open(std::int32_t number) override
+        {
+            record = RequestRecord{};
+            record.number = number;
+            return record;
+        }
+        void Close(RequestRecord& closed) noexcept override
+        {
+            served += closed.reached == Reached::Worked && closed.Served();
+            refused += closed.reached == Reached::Worked && !closed.Served();
+            stops += closed.reached == Reached::Stop;
+            ends.push_back(closed.Served() ? closed.end : -1);
+        }
+        TableShape shape;
+        RequestRecord record;
+        int served = 0, refused = 0, stops = 0;
+        std::vector<double> ends;
+    };
+    Harness stored;
+    const RunOutcome expected = stored.Run(RandomService("3", "5", "2", "0,5 "));
+    Counting counting;
+    Harness harness;
+    RunEnvironment environment = harness.Environment();
+    environment.records = &counting;
+    const RunOutcome outcome = RunModel(RandomService("3", "5", "2", "0,5 "), environment);
+    EXPECT_EQ(counting.served, expected.served);
+    EXPECT_EQ(counting.refused, expected.refused);
+    EXPECT_EQ(outcome.served, expected.served);
+    EXPECT_EQ(counting.stops, 1);
+    EXPECT_EQ(counting.shape.ColumnCount(), 13);
+    ASSERT_EQ(counting.ends.size(), 15u);
+    for (int row = 0; row < 15; ++row)
+        EXPECT_EQ(counting.ends[static_cast<std::size_t>(row)],
+                  stored.table.Find(row)->Served() ? stored.table.Find(row)->end : -1)
+            << row;
+}
+
 }  // namespace

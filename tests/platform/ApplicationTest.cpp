@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWidget>
@@ -200,34 +199,28 @@ TEST_F(ApplicationTest, ClosingTheMainWindowEndsRunWithZero)
     EXPECT_FALSE(main->isVisible());
 }
 
-TEST_F(ApplicationTest, DecimalSeparatorFollowsTheLocale)
+// The separator comes from the source the program puts in, read at once and again at every
+// announced change of the regional settings; a change is told once.
+TEST_F(ApplicationTest, DecimalSeparatorIsReadFromItsSourceAtEveryAnnouncedChange)
 {
-    struct Case {
-        QLocale locale;
-        char separator;
-    };
-    const Case cases[] = {
-        {QLocale(QLocale::Russian, QLocale::Russia), ','},
-        {QLocale(QLocale::English, QLocale::UnitedStates), '.'},
-        {QLocale(QLocale::German, QLocale::Germany), ','},
-        // An Arabic decimal separator is no single-byte character: the point is used.
-        {QLocale(QLocale::Arabic, QLocale::Egypt), '.'},
-    };
-    const QLocale previous;
-    QLocale::setDefault(QLocale::c());
-    Application->RereadDecimalSeparator();
+    char settings = ',';
+    Application->SetDecimalSeparatorSource([&settings] { return settings; });
+    EXPECT_EQ(Application->DecimalSeparator(), ',');
     QSignalSpy changes(Application, &TApplication::DecimalSeparatorChanged);
-    for (const Case& c : cases) {
-        QLocale::setDefault(c.locale);
+    const char steps[] = {'.', '.', ','};
+    for (const char step : steps) {
+        settings = step;
         QEvent announcement(QEvent::LocaleChange);
         QCoreApplication::sendEvent(Application, &announcement);
-        EXPECT_EQ(Application->DecimalSeparator(), c.separator) << c.locale.name().toStdString();
-        EXPECT_EQ(*Application->DecimalSeparatorRef(), c.separator);
+        EXPECT_EQ(Application->DecimalSeparator(), step);
+        EXPECT_EQ(*Application->DecimalSeparatorRef(), step);
     }
-    // From the point of the C locale every step changes it.
-    EXPECT_EQ(changes.count(), 4);
-    QLocale::setDefault(previous);
-    Application->RereadDecimalSeparator();
+    ASSERT_EQ(changes.count(), 2);
+    EXPECT_EQ(changes[0][0].value<char>(), '.');
+    EXPECT_EQ(changes[1][0].value<char>(), ',');
+    // Without a source, the point.
+    Application->SetDecimalSeparatorSource(nullptr);
+    EXPECT_EQ(Application->DecimalSeparator(), '.');
 }
 
 }  // namespace

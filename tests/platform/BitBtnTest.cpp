@@ -4,7 +4,11 @@
 #include <QDialog>
 #include <QIcon>
 #include <QImage>
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
 
 #include "BitBtn.h"
 #include "Glyphs.h"
@@ -16,6 +20,35 @@ QImage IconImage(const QIcon& icon, QIcon::Mode mode)
 {
     return icon.pixmap(QSize(kGlyphSize, kGlyphSize), mode).toImage().convertToFormat(
         QImage::Format_ARGB32);
+}
+
+// Return and the keypad's Enter press the focused button, which is not a default button; in an
+// edit beside it they press nothing.
+TEST(BitBtn, EnterPressesTheFocusedButton)
+{
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    auto* button = new TBitBtn(&window);
+    button->setText(QStringLiteral("Моделирование"));
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(edit);
+    layout->addWidget(button);
+    ASSERT_FALSE(button->isDefault());
+    ASSERT_FALSE(button->autoDefault());
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(clicks.count(), 0);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(clicks.count(), 1);
+    QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(clicks.count(), 2);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(clicks.count(), 3);
+    // A disabled button is not pressed.
+    button->setEnabled(false);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(clicks.count(), 3);
 }
 
 TEST(BitBtn, DisabledButtonShowsTheGreyedTwin)

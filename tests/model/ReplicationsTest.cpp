@@ -1,0 +1,422 @@
+// Replications: each run is the window's run of its seed, the cut at the first draw of 0 seen
+// in the records, the same bits for every count of threads, sweeps with common seeds, the
+// errors of the texts and of the runs, stopping, progress, and the statistics against
+// Erlang's formula.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Errors.h"
+#include "Random.h"
+#include "Records.h"
+#include "Replications.h"
+#include "Run.h"
+
+namespace {
+
+class QuietFrame : public RunFrame, public ReportSink {
+public:
+    void EchoChannelCount(const std::string&) override {}
+    void EchoTotalTime(const std::string&) override {}
+    void PrepareTable(int, bool) override {}
+    void FinishRun(int, int) override {}
+    void Report(const std::string&) override {}
+};
+
+RunParameters RandomService(std::string channels, std::string time, std::string arrival,
+                            std::string service)
+{
+    RunParameters parameters;
+    parameters.numberOfChannel = std::move(channels);
+    parameters.totalTimeOfService = std::move(time);
+    parameters.lambdaOfComing = std::move(arrival);
+    parameters.lambdaOfServicing = std::move(service);
+    return parameters;
+}
+
+RunParameters FixedService(std::string channels, std::string time, std::string arrival,
+                           std::string serviceTime)
+{
+    RunParameters parameters = RandomService(std::move(channels), std::move(time),
+                                             std::move(arrival), "0,5");
+    parameters.ted = true;
+    parameters.timeOfServicingEachDemand = std::move(serviceTime);
+    return parameters;
+}
+
+// The figures of the run of a seed, worked out from the table of rows the window would show,
+// straight from the rule: the first request j with a draw of 0 cuts the run to requests 1 to
+// j-1, observed up to the arrival of request j-1.
+RunFigures FiguresFromTheTable(const RunParameters& parameters, std::int64_t seed, double totalTime)
+{
+    RunRecords records;
+    QuietFrame frame;
+    Generator generator;
+    const char separator = ',';
+    RunEnvironment environment;
+    environment.records = &records;
+    environment.frame = &frame;
+    environment.generator = &generator;
+    environment.reports = &frame;
+    environment.decimalSeparator = &separator;
+    environment.clock = [seed] { return seed; };
+    RunModel(parameters, environment);
+
+    auto zeroDraw = [&](const RequestRecord& record) {
+        return (record.number > 1 && record.draws[0].ri == 0) ||
+               (!parameters.ted && record.draws[1].ri == 0);
+    };
+    int kept = records.RowCount();  // rows of requests 1 to kept
+    RunFigures figures;
+    figures.observedTime = totalTime;
+    for (int row = 0; row < records.RowCount(); ++row) {
+        if (zeroDraw(*records.Find(row))) {
+            kept = row;
+            figures.cut = true;
+            figures.observedTime = row >= 1 ? records.Find(row - 1)->arrival : 0;
+            break;
+        }
+    }
+    for (int row = 0; row < kept; ++row) {
+        const RequestRecord& record = *records.Find(row);
+        if (record.reached != Reached::Worked)
+            continue;  // the stop row
+        if (record.Served()) {
+            ++figures.served;
+            figures.busyChannelTime += std::min(record.end, figures.observedTime) - record.arrival;
+        } else {
+            ++figures.refused;
+        }
+    }
+    return figures;
+}
+
+// The runs of every channel count of a job, as `finished` hands them over.
+struct Collected {
+    ReplicationOutcome outcome;
+    std::vector<std::vector<RunFigures>> runs;
+};
+
+Collected Collect(const ReplicationJob& job)
+{
+    Collected collected;
+    ReplicationControl control;
+    control.finished = [&](const ReplicationSummary&, std::span<const RunFigures> runs) {
+        collected.runs.emplace_back(runs.begin(), runs.end());
+    };
+    collected.outcome = RunReplications(job, control);
+    return collected;
+}
+
+// The first seed from `from` on whose first number is 0: request 1's service draw.
+std::int64_t SeedWithAZeroFirst(std::int64_t from)
+{
+    for (std::int64_t seed = from;; ++seed) {
+        Generator generator;
+        generator.Seed(seed);
+        if (generator.NextIndex() == 0)
+            return seed;
+    }
+}
+
+TEST(ReplicationsTest, EachRunIsTheRunOfItsSeedCutAtItsFirstDrawOfZero)
+{
+    // Random service: the first seed's run is cut at request 1 and has no figures.
+    const std::int64_t zeroFirst = SeedWithAZeroFirst(1700000000);
+    const struct {
+        const char* name;
+        RunParameters parameters;
+        double totalTime;
+        std::int64_t firstSeed;
+    } cases[] = {
+        {"random, 20 000 draws a run", RandomService("3", "1000", "10", "4"), 1000, zeroFirst},
+        {"random, a few draws a run", RandomService("2", "4", "1,5", "0,5"), 4, zeroFirst},
+        {"fixed, 1 000 draws a run", FixedService("2", "500", "2", "0,7"), 500, 1700000000},
+    };
+    for (const auto& c : cases) {
+        ReplicationJob job;
+        job.parameters = c.parameters;
+        job.firstSeed = c.firstSeed;
+        job.replications = 60;
+        job.jobs = 4;
+        const Collected collected = Collect(job);
+        ASSERT_EQ(collected.runs.size(), 1u) << c.name;
+        int cut = 0;
+        for (std::int64_t i = 0; i < job.replications; ++i) {
+            const RunFigures& run = collected.runs[0][static_cast<std::size_t>(i)];
+            const RunFigures expected = FiguresFromTheTable(c.parameters, c.firstSeed + i,
+                                                            c.totalTime);
+            EXPECT_EQ(run.served, expected.served) << c.name << ", seed " << c.firstSeed + i;
+            EXPECT_EQ(run.refused, expected.refused) << c.name << ", seed " << c.firstSeed + i;
+            EXPECT_EQ(run.observedTime, expected.observedTime) << c.name << ", seed " << i;
+            EXPECT_EQ(run.cut, expected.cut) << c.name << ", seed " << c.firstSeed + i;
+            // Summed in another order here.
+            EXPECT_NEAR(run.busyChannelTime, expected.busyChannelTime,
+                        1e-9 * std::max(1.0, expected.busyChannelTime))
+                << c.name << ", seed " << c.firstSeed + i;
+            cut += run.cut ? 1 : 0;
+        }
+        EXPECT_EQ(collected.outcome.summaries[0].cutRuns, cut) << c.name;
+    }
+    // The run of the seed whose first number is 0 says nothing and enters no statistics.
+    ReplicationJob job;
+    job.parameters = RandomService("2", "4", "1,5", "0,5");
+    job.firstSeed = zeroFirst;
+    job.replications = 3;
+    const Collected collected = Collect(job);
+    const RunFigures& first = collected.runs[0][0];
+    EXPECT_TRUE(first.cut);
+    EXPECT_FALSE(first.HasFigures());
+    EXPECT_EQ(first.served + first.refused, 0);
+    EXPECT_EQ(collected.outcome.summaries[0].refusalProbability.count, 2);
+    EXPECT_EQ(collected.outcome.summaries[0].runs, 3);
+}
+
+void ExpectSameBits(const SampleStatistics& a, const SampleStatistics& b)
+{
+    EXPECT_EQ(a.count, b.count);
+    EXPECT_EQ(a.mean, b.mean);
+    EXPECT_EQ(a.stddev, b.stddev);
+    ASSERT_EQ(a.ci95.has_value(), b.ci95.has_value());
+    if (a.ci95) {
+        EXPECT_EQ(a.ci95->low, b.ci95->low);
+        EXPECT_EQ(a.ci95->high, b.ci95->high);
+    }
+}
+
+void ExpectSameBits(const ReplicationSummary& a, const ReplicationSummary& b)
+{
+    EXPECT_EQ(a.channels, b.channels);
+    EXPECT_EQ(a.runs, b.runs);
+    EXPECT_EQ(a.cutRuns, b.cutRuns);
+    EXPECT_EQ(a.theory.refusalProbability, b.theory.refusalProbability);
+    ExpectSameBits(a.refusalProbability, b.refusalProbability);
+    ExpectSameBits(a.relativeThroughput, b.relativeThroughput);
+    ExpectSameBits(a.absoluteThroughput, b.absoluteThroughput);
+    ExpectSameBits(a.meanBusyChannels, b.meanBusyChannels);
+    ExpectSameBits(a.requests, b.requests);
+}
+
+TEST(ReplicationsTest, SameBitsForEveryCountOfThreads)
+{
+    ReplicationJob job;
+    job.parameters = RandomService("3", "300", "10", "4");
+    job.firstSeed = 42;
+    job.replications = 97;
+    job.sweep = ChannelRange{2, 4};
+    job.jobs = 1;
+    const Collected alone = Collect(job);
+    ASSERT_EQ(alone.outcome.summaries.size(), 3u);
+    for (const int jobs : {2, 7, 16, 200}) {
+        job.jobs = jobs;
+        const Collected together = Collect(job);
+        ASSERT_EQ(together.outcome.summaries.size(), 3u) << jobs;
+        EXPECT_EQ(together.outcome.threads, std::min(jobs, 97)) << jobs;
+        for (std::size_t n = 0; n < 3; ++n) {
+            ExpectSameBits(alone.outcome.summaries[n], together.outcome.summaries[n]);
+            for (std::size_t i = 0; i < alone.runs[n].size(); ++i) {
+                EXPECT_EQ(alone.runs[n][i].busyChannelTime, together.runs[n][i].busyChannelTime);
+                EXPECT_EQ(alone.runs[n][i].served, together.runs[n][i].served);
+            }
+        }
+    }
+}
+
+TEST(ReplicationsTest, SweepRunsEveryChannelCountWithTheSameSeeds)
+{
+    ReplicationJob sweep;
+    sweep.parameters = RandomService("not read", "100", "3", "1");
+    sweep.firstSeed = 1000;
+    sweep.replications = 25;
+    sweep.jobs = 3;
+    sweep.sweep = ChannelRange{1, 4};
+    const ReplicationOutcome outcome = RunReplications(sweep);
+    ASSERT_EQ(outcome.summaries.size(), 4u);
+    for (int channels = 1; channels <= 4; ++channels) {
+        ReplicationJob one = sweep;
+        one.sweep.reset();
+        one.parameters.numberOfChannel = std::to_string(channels);
+        const ReplicationOutcome single = RunReplications(one);
+        ASSERT_EQ(single.summaries.size(), 1u);
+        ExpectSameBits(outcome.summaries[static_cast<std::size_t>(channels - 1)],
+                       single.summaries[0]);
+        EXPECT_EQ(single.summaries[0].theory.refusalProbability, ErlangLoss(channels, 3.0));
+    }
+    // The same arrivals for every count: the requests per run do not depend on the channels.
+    for (const ReplicationSummary& summary : outcome.summaries)
+        EXPECT_EQ(summary.requests.mean, outcome.summaries[0].requests.mean);
+}
+
+// N = 3, lambda = 1, mu = 0.5: B(3, 2) = 4/19 = 0.2105. The numbers r * 0.0001 and the empty
+// system at time 0 move the simulated value a little off the stationary one.
+TEST(ReplicationsTest, RefusalProbabilityAgreesWithErlangsFormula)
+{
+    ReplicationJob job;
+    job.parameters = RandomService("3", "2000", "1", "0,5");
+    job.firstSeed = 1700000000;
+    job.replications = 200;
+    job.jobs = 8;
+    const ReplicationOutcome outcome = RunReplications(job);
+    ASSERT_EQ(outcome.summaries.size(), 1u);
+    const ReplicationSummary& summary = outcome.summaries[0];
+    EXPECT_DOUBLE_EQ(summary.theory.refusalProbability, 4.0 / 19.0);
+    const SampleStatistics& p = summary.refusalProbability;
+    ASSERT_TRUE(p.mean && p.ci95);
+    EXPECT_NEAR(*p.mean, 4.0 / 19.0, 0.01);
+    // About 2 000 requests a run: a run's P spreads by about 0.01-0.02, the mean of 200 by a
+    // fifteenth of that on each side.
+    const double width = p.ci95->high - p.ci95->low;
+    EXPECT_GT(width, 0.0005);
+    EXPECT_LT(width, 0.01);
+    EXPECT_LE(p.ci95->low, *p.mean);
+    EXPECT_GE(p.ci95->high, *p.mean);
+    EXPECT_NEAR(*summary.meanBusyChannels.mean, summary.theory.meanBusyChannels, 0.05);
+    EXPECT_NEAR(*summary.absoluteThroughput.mean, summary.theory.absoluteThroughput, 0.03);
+    std::printf("P: simulated %.6f, theory %.6f, difference %+.6f, 95 %% interval [%.6f; %.6f], "
+                "%lld of %lld runs cut\n",
+                *p.mean, summary.theory.refusalProbability,
+                *p.mean - summary.theory.refusalProbability, p.ci95->low, p.ci95->high,
+                static_cast<long long>(summary.cutRuns), static_cast<long long>(summary.runs));
+}
+
+TEST(ReplicationsTest, TextsConvertOnceBeforeAnyRunWithTheRunsOwnErrors)
+{
+    const struct {
+        const char* name;
+        RunParameters parameters;
+        std::optional<ChannelRange> sweep;
+        std::string message;
+    } cases[] = {
+        {"channels", RandomService("abc", "30", "1", "1"), {},
+         "'abc' is not a valid integer value"},
+        {"channels above 100", RandomService("101", "30", "1", "1"), {},
+         "Попробуйте ввести число не больше 100 NOC"},
+        {"time", RandomService("abc", "2.5", "1", "1"), ChannelRange{1, 2},
+         "'2.5' is not a valid floating point value"},
+        {"arrival", RandomService("2", "30", "1;5", "1"), {},
+         "'1;5' is not a valid floating point value"},
+        {"service rate", RandomService("2", "30", "1", "x"), {},
+         "'x' is not a valid floating point value"},
+        {"service time", FixedService("2", "30", "1", "0.5"), {},
+         "'0.5' is not a valid floating point value"},
+        // Every run fails at its first arrival draw: 1 / 0.
+        {"trap in the runs", RandomService("2", "30", "0", "1"), {},
+         "Floating point division by zero"},
+    };
+    for (const auto& c : cases) {
+        ReplicationJob job;
+        job.parameters = c.parameters;
+        job.replications = 10;
+        job.jobs = 3;
+        job.sweep = c.sweep;
+        ReplicationControl control;
+        int finished = 0;
+        control.finished = [&](const ReplicationSummary&, std::span<const RunFigures>) {
+            ++finished;
+        };
+        try {
+            RunReplications(job, control);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(), c.message) << c.name;
+        }
+        EXPECT_EQ(finished, 0) << c.name;
+    }
+    // With a sweep the channel text is not read at all.
+    ReplicationJob job;
+    job.parameters = RandomService("abc", "30", "1", "1");
+    job.sweep = ChannelRange{1, 1};
+    EXPECT_EQ(RunReplications(job).summaries.size(), 1u);
+}
+
+TEST(ReplicationsTest, StopEndsTheJobWithTheChannelCountsDone)
+{
+    ReplicationJob job;
+    job.parameters = RandomService("1", "200", "2", "1");
+    job.replications = 50;
+    job.jobs = 4;
+    job.sweep = ChannelRange{1, 5};
+
+    ReplicationControl before;
+    before.stop = true;
+    const ReplicationOutcome none = RunReplications(job, before);
+    EXPECT_TRUE(none.stopped);
+    EXPECT_TRUE(none.summaries.empty());
+
+    ReplicationControl afterTwo;
+    afterTwo.finished = [&](const ReplicationSummary& summary, std::span<const RunFigures>) {
+        if (summary.channels == 2)
+            afterTwo.stop = true;
+    };
+    const ReplicationOutcome two = RunReplications(job, afterTwo);
+    EXPECT_TRUE(two.stopped);
+    ASSERT_EQ(two.summaries.size(), 2u);
+    EXPECT_EQ(two.summaries[1].channels, 2);
+}
+
+TEST(ReplicationsTest, ProgressGrowsToTheRunsOfTheWholeJob)
+{
+    ReplicationJob job;
+    job.parameters = RandomService("1", "100", "2", "1");
+    job.replications = 30;
+    job.jobs = 3;
+    job.sweep = ChannelRange{3, 5};
+    EXPECT_EQ(ReplicationRuns(job), 90);
+    ReplicationControl control;
+    std::vector<std::int64_t> told;
+    control.progress = [&](std::int64_t done, std::int64_t total) {
+        EXPECT_EQ(total, 90);
+        told.push_back(done);
+    };
+    RunReplications(job, control);
+    ASSERT_GE(told.size(), 3u);  // at least at the end of every channel count
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(told.back(), 90);
+    EXPECT_NE(std::find(told.begin(), told.end(), 30), told.end());
+    EXPECT_NE(std::find(told.begin(), told.end(), 60), told.end());
+}
+
+TEST(ReplicationsTest, JobsThatBreakTheirConditionsAreProgrammingErrors)
+{
+    const auto max = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        const char* name;
+        std::int64_t replications;
+        int jobs;
+        bool manual;
+        std::optional<ChannelRange> sweep;
+        std::int64_t firstSeed;
+    } cases[] = {
+        {"no runs", 0, 1, false, {}, 0},
+        {"no threads", 2, 0, false, {}, 0},
+        {"numbers by hand", 2, 1, true, {}, 0},
+        {"range from 0", 2, 1, false, ChannelRange{0, 3}, 0},
+        {"range backwards", 2, 1, false, ChannelRange{4, 3}, 0},
+        {"range beyond 100", 2, 1, false, ChannelRange{1, 101}, 0},
+        {"seeds beyond 64 bits", 3, 1, false, {}, max - 1},
+    };
+    for (const auto& c : cases) {
+        ReplicationJob job;
+        job.replications = c.replications;
+        job.jobs = c.jobs;
+        job.parameters.manualRndNumbers = c.manual;
+        job.sweep = c.sweep;
+        job.firstSeed = c.firstSeed;
+        EXPECT_THROW(RunReplications(job), std::invalid_argument) << c.name;
+    }
+    // The last seeds of the range are fine.
+    ReplicationJob job;
+    job.parameters = RandomService("1", "5", "1", "1");
+    job.firstSeed = max - 1;
+    job.replications = 2;
+    EXPECT_EQ(RunReplications(job).summaries.size(), 1u);
+}
+
+}  // namespace
