@@ -272,13 +272,19 @@ void DiagramCanvas::paintEvent(QPaintEvent* event)
     const QColor text = colours.color(QPalette::WindowText);
     const QRectF clip = QRectF(event->rect()).intersected(plot);
 
+    // Lanes lower than a line of text caption every few channels only, and the refusals.
+    const int captionEvery = std::max(1, int(std::ceil(metrics.height() / LaneRect(0).height())));
     for (int lane = 0; lane <= channels; ++lane) {
         const QRectF band = LaneRect(lane);
-        if (lane > 0)
+        if (lane > 0 && band.height() >= 3)
             painter.fillRect(QRectF(plot.left(), band.top(), plot.width(), 1), line);
-        painter.setPen(text);
-        painter.drawText(QRectF(0, band.top(), kCaptionWidth - 6, band.height()), Qt::AlignRight | Qt::AlignVCenter,
-                         lane < channels ? QStringLiteral("Канал %1").arg(lane + 1) : QStringLiteral("Отказы"));
+        const bool captioned = lane == channels || (lane % captionEvery == 0 && lane + captionEvery <= channels);
+        if (captioned) {
+            const QRectF room(0, band.center().y() - metrics.height() / 2, kCaptionWidth - 6, metrics.height());
+            painter.setPen(text);
+            painter.drawText(room, Qt::AlignRight | Qt::AlignVCenter,
+                             lane < channels ? QStringLiteral("Канал %1").arg(lane + 1) : QStringLiteral("Отказы"));
+        }
         if (band.bottom() < clip.top() || band.top() > clip.bottom())
             continue;
 
