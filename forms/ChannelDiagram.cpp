@@ -5,6 +5,7 @@
 #include "ChannelDiagram.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -31,7 +32,8 @@ constexpr double kDetailedBar = 3;    // narrower bars run together into blocks
 constexpr double kLabelPadding = 4;
 constexpr double kMarkWidth = 2;
 constexpr double kHitSlack = 2;       // pixels around a bar that still show its tooltip
-constexpr double kWheelZoom = 0.8;    // per notch of the wheel
+constexpr double kWheelZoom = 0.8;    // per notch of the wheel, or a press of + or -
+constexpr double kKeyStep = 0.1;      // of the view, per press of an arrow key
 constexpr double kZoomRange = 1e6;    // the narrowest view shows this part of T
 constexpr int kBarScale = 1000000;    // the scroll bar's whole length
 
@@ -401,6 +403,22 @@ void DiagramCanvas::mouseReleaseEvent(QMouseEvent* event)
         setCursor(Qt::OpenHandCursor);
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+void DiagramCanvas::keyPressEvent(QKeyEvent* event)
+{
+    const double total = data_ ? data_->totalTime : 1;
+    const double middle = PlotRect().center().x();
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: ZoomAround(middle, kWheelZoom); break;
+    case Qt::Key_Minus: ZoomAround(middle, 1 / kWheelZoom); break;
+    case Qt::Key_Left: SetView(start_ - kKeyStep * span_, span_); break;
+    case Qt::Key_Right: SetView(start_ + kKeyStep * span_, span_); break;
+    case Qt::Key_Home: SetView(0, span_); break;
+    case Qt::Key_End: SetView(total - span_, span_); break;
+    default: QWidget::keyPressEvent(event); return;
+    }
 }
 
 bool DiagramCanvas::event(QEvent* event)

@@ -1,7 +1,8 @@
 // The channels' time diagram of a run: one lane per channel with a bar for each request it
 // served, from its arrival to its end (cut at the total time), and the refused requests as red
 // marks on a lane of their own; the time axis zooms with the wheel and moves by dragging or by
-// its scroll bar. Drawn from the run's records, only what lies in view.
+// its scroll bar (or + and - and the arrow, Home and End keys). Drawn from the run's records,
+// only what lies in view.
 #pragma once
 
 #include <QDialog>
@@ -87,6 +88,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
 
 private:

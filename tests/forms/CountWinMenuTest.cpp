@@ -498,6 +498,22 @@ TEST_F(ResultsMenuTest, TheDiagramShowsTheBarsAndMarksOfTheRun)
     QTest::mouseMove(&canvas, QPoint(420, 50));
     QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(420, 50));
     EXPECT_NEAR(canvas.ViewStart(), std::max(0.0, start - 20 / plot.width() * canvas.ViewSpan()), 1e-9);
+    // So do the keys: + and - zoom around the middle, the arrows move a tenth, Home and End.
+    const double span = canvas.ViewSpan();
+    QTest::keyClick(&canvas, Qt::Key_Plus);
+    EXPECT_NEAR(canvas.ViewSpan(), span * 0.8, 1e-12);
+    QTest::keyClick(&canvas, Qt::Key_Minus);
+    EXPECT_NEAR(canvas.ViewSpan(), span, 1e-12);
+    QTest::keyClick(&canvas, Qt::Key_End);
+    EXPECT_NEAR(canvas.ViewStart(), 5.5 - span, 1e-12);
+    QTest::keyClick(&canvas, Qt::Key_Left);
+    EXPECT_NEAR(canvas.ViewStart(), 5.5 - 1.1 * span, 1e-12);
+    QTest::keyClick(&canvas, Qt::Key_Home);
+    EXPECT_EQ(canvas.ViewStart(), 0);
+    QTest::keyClick(&canvas, Qt::Key_Left);
+    EXPECT_EQ(canvas.ViewStart(), 0);
+    QTest::keyClick(&canvas, Qt::Key_Right);
+    EXPECT_NEAR(canvas.ViewStart(), 0.1 * span, 1e-12);
     // The scroll bar moves it: at its end the view ends at T.
     diagram->TimeBar->setValue(diagram->TimeBar->maximum());
     EXPECT_NEAR(canvas.ViewStart() + canvas.ViewSpan(), 5.5, 1e-5);
