@@ -31,11 +31,11 @@ constexpr double kBarPadding = 0.18;  // of a lane's height, above and below a b
 constexpr double kDetailedBar = 3;    // narrower bars run together into blocks
 constexpr double kLabelPadding = 4;
 constexpr double kMarkWidth = 2;
-constexpr double kHitSlack = 2;       // pixels around a bar that still show its tooltip
-constexpr double kWheelZoom = 0.8;    // per notch of the wheel, or a press of + or -
-constexpr double kKeyStep = 0.1;      // of the view, per press of an arrow key
-constexpr double kZoomRange = 1e6;    // the narrowest view shows this part of T
-constexpr int kBarScale = 1000000;    // the scroll bar's whole length
+constexpr double kHitSlack = 2;     // pixels around a bar that still show its tooltip
+constexpr double kWheelZoom = 0.8;  // per notch of the wheel, or a press of + or -
+constexpr double kKeyStep = 0.1;    // of the view, per press of an arrow key
+constexpr double kZoomRange = 1e6;  // the narrowest view shows this part of T
+constexpr int kBarScale = 1000000;  // the scroll bar's whole length
 
 const QColor kRefusalColour(204, 0, 0);
 
@@ -82,17 +82,20 @@ DiagramData DiagramData::FromRecords(const RunRecords& records, double totalTime
     return data;
 }
 
-std::pair<std::size_t, std::size_t> SpansInView(const std::vector<DiagramSpan>& lane, double t0, double t1)
+std::pair<std::size_t, std::size_t> SpansInView(const std::vector<DiagramSpan>& lane, double t0,
+                                                double t1)
 {
     auto byArrival = [](const DiagramSpan& span, double time) { return span.from < time; };
-    std::size_t first = std::size_t(std::lower_bound(lane.begin(), lane.end(), t0, byArrival) - lane.begin());
+    std::size_t first =
+        std::size_t(std::lower_bound(lane.begin(), lane.end(), t0, byArrival) - lane.begin());
     // The bars of a lane do not overlap: of those that begin before t0, only the last can
     // reach into the view, however long it is.
     if (first > 0 && lane[first - 1].to >= t0)
         --first;
     auto upTo = [](double time, const DiagramSpan& span) { return time < span.from; };
-    const std::size_t last = std::size_t(std::upper_bound(lane.begin() + std::ptrdiff_t(first), lane.end(), t1, upTo) -
-                                         lane.begin());
+    const std::size_t last =
+        std::size_t(std::upper_bound(lane.begin() + std::ptrdiff_t(first), lane.end(), t1, upTo) -
+                    lane.begin());
     return {first, std::max(first, last)};
 }
 
@@ -143,7 +146,8 @@ void DiagramCanvas::SetView(double start, double span)
 void DiagramCanvas::ZoomAround(double x, double factor)
 {
     const QRectF plot = PlotRect();
-    const double fraction = plot.width() > 0 ? std::clamp((x - plot.left()) / plot.width(), 0.0, 1.0) : 0;
+    const double fraction =
+        plot.width() > 0 ? std::clamp((x - plot.left()) / plot.width(), 0.0, 1.0) : 0;
     const double time = start_ + fraction * span_;
     const double total = data_ ? data_->totalTime : 1;
     const double span = std::clamp(span_ * factor, MinSpan(), total);
@@ -185,7 +189,8 @@ std::vector<DiagramCanvas::Shape> DiagramCanvas::ShapesInView() const
     const QFontMetricsF metrics(font());
     const int channels = int(data_->lanes.size());
     for (int lane = 0; lane <= channels; ++lane) {
-        const std::vector<DiagramSpan>& spans = lane < channels ? data_->lanes[std::size_t(lane)] : data_->refused;
+        const std::vector<DiagramSpan>& spans =
+            lane < channels ? data_->lanes[std::size_t(lane)] : data_->refused;
         const QRectF band = LaneRect(lane);
         const double pad = band.height() * kBarPadding;
         const auto [first, last] = SpansInView(spans, t0, t1);
@@ -197,11 +202,13 @@ std::vector<DiagramCanvas::Shape> DiagramCanvas::ShapesInView() const
                 const double x1 = TimeToX(shape.span.to);
                 shape.rect = QRectF(x0, band.top() + pad, x1 - x0, band.height() - 2 * pad);
                 shape.labelled =
-                    metrics.horizontalAdvance(QString::number(shape.span.number)) + kLabelPadding <= shape.rect.width() &&
+                    metrics.horizontalAdvance(QString::number(shape.span.number)) + kLabelPadding <=
+                        shape.rect.width() &&
                     metrics.height() <= shape.rect.height() + 2;
             } else {
                 const double x = TimeToX(shape.span.from);
-                shape.rect = QRectF(x - kMarkWidth / 2, band.top() + pad, kMarkWidth, band.height() - 2 * pad);
+                shape.rect = QRectF(x - kMarkWidth / 2, band.top() + pad, kMarkWidth,
+                                    band.height() - 2 * pad);
             }
             shapes.push_back(shape);
         }
@@ -209,14 +216,17 @@ std::vector<DiagramCanvas::Shape> DiagramCanvas::ShapesInView() const
     return shapes;
 }
 
-const DiagramCanvas::Shape* DiagramCanvas::ShapeAt(const QPointF& at, std::vector<Shape>& shapes) const
+const DiagramCanvas::Shape* DiagramCanvas::ShapeAt(const QPointF& at,
+                                                   std::vector<Shape>& shapes) const
 {
     shapes.clear();
     if (!data_ || !PlotRect().contains(at))
         return nullptr;
-    const int lane = std::clamp(int((at.y() - PlotRect().top()) / LaneRect(0).height()), 0, LaneCount() - 1);
+    const int lane =
+        std::clamp(int((at.y() - PlotRect().top()) / LaneRect(0).height()), 0, LaneCount() - 1);
     const int channels = int(data_->lanes.size());
-    const std::vector<DiagramSpan>& spans = lane < channels ? data_->lanes[std::size_t(lane)] : data_->refused;
+    const std::vector<DiagramSpan>& spans =
+        lane < channels ? data_->lanes[std::size_t(lane)] : data_->refused;
     const double slack = kHitSlack / PlotRect().width() * span_;
     const double time = XToTime(at.x());
     const auto [first, last] = SpansInView(spans, time - slack, time + slack);
@@ -225,7 +235,8 @@ const DiagramCanvas::Shape* DiagramCanvas::ShapeAt(const QPointF& at, std::vecto
         Shape shape{lane, spans[i], {}, false};
         if (lane < channels)
             shape.span.to = std::min(shape.span.to, data_->totalTime);
-        if (shape.span.from - slack <= time && time <= std::max(shape.span.to, shape.span.from + width) + slack)
+        if (shape.span.from - slack <= time &&
+            time <= std::max(shape.span.to, shape.span.from + width) + slack)
             shapes.push_back(shape);
     }
     if (shapes.empty())
@@ -239,14 +250,16 @@ const DiagramCanvas::Shape* DiagramCanvas::ShapeAt(const QPointF& at, std::vecto
 QString DiagramCanvas::ToolTipFor(const Shape& shape) const
 {
     const char separator = data_ ? data_->separator : ',';
-    QString text = QStringLiteral("Заявка %1\nПоступление: %2").arg(shape.span.number).arg(ToQt(FormatFloat(shape.span.from, separator)));
+    QString text = QStringLiteral("Заявка %1\nПоступление: %2")
+                       .arg(shape.span.number)
+                       .arg(ToQt(FormatFloat(shape.span.from, separator)));
     const int channels = data_ ? int(data_->lanes.size()) : 0;
     if (shape.lane >= channels)
         return text + QStringLiteral("\nОтказ");
     // The end as the table has it; the bar is cut at T, the request's end is not.
-    const DiagramSpan& whole = *std::find_if(data_->lanes[std::size_t(shape.lane)].begin(),
-                                             data_->lanes[std::size_t(shape.lane)].end(),
-                                             [&](const DiagramSpan& s) { return s.number == shape.span.number; });
+    const DiagramSpan& whole = *std::find_if(
+        data_->lanes[std::size_t(shape.lane)].begin(), data_->lanes[std::size_t(shape.lane)].end(),
+        [&](const DiagramSpan& s) { return s.number == shape.span.number; });
     return text + QStringLiteral("\nКонец обслуживания: %1\nКанал %2")
                       .arg(ToQt(FormatFloat(whole.to, separator)))
                       .arg(shape.lane + 1);
@@ -280,12 +293,15 @@ void DiagramCanvas::paintEvent(QPaintEvent* event)
         const QRectF band = LaneRect(lane);
         if (lane > 0 && band.height() >= 3)
             painter.fillRect(QRectF(plot.left(), band.top(), plot.width(), 1), line);
-        const bool captioned = lane == channels || (lane % captionEvery == 0 && lane + captionEvery <= channels);
+        const bool captioned =
+            lane == channels || (lane % captionEvery == 0 && lane + captionEvery <= channels);
         if (captioned) {
-            const QRectF room(0, band.center().y() - metrics.height() / 2, kCaptionWidth - 6, metrics.height());
+            const QRectF room(0, band.center().y() - metrics.height() / 2, kCaptionWidth - 6,
+                              metrics.height());
             painter.setPen(text);
             painter.drawText(room, Qt::AlignRight | Qt::AlignVCenter,
-                             lane < channels ? QStringLiteral("Канал %1").arg(lane + 1) : QStringLiteral("Отказы"));
+                             lane < channels ? QStringLiteral("Канал %1").arg(lane + 1)
+                                             : QStringLiteral("Отказы"));
         }
         if (band.bottom() < clip.top() || band.top() > clip.bottom())
             continue;
@@ -304,7 +320,8 @@ void DiagramCanvas::paintEvent(QPaintEvent* event)
                 if (x == lastX)
                     continue;
                 lastX = x;
-                painter.fillRect(QRectF(x - kMarkWidth / 2, top, kMarkWidth, height), kRefusalColour);
+                painter.fillRect(QRectF(x - kMarkWidth / 2, top, kMarkWidth, height),
+                                 kRefusalColour);
             }
             painter.restore();
             continue;
@@ -317,7 +334,8 @@ void DiagramCanvas::paintEvent(QPaintEvent* event)
         double blockTo = -1;
         auto flush = [&] {
             if (blockTo >= blockFrom)
-                painter.fillRect(QRectF(blockFrom, top, std::max(1.0, blockTo - blockFrom), height), bar);
+                painter.fillRect(QRectF(blockFrom, top, std::max(1.0, blockTo - blockFrom), height),
+                                 bar);
             blockTo = -1;
         };
         for (std::size_t i = first; i < last; ++i) {
@@ -342,11 +360,13 @@ void DiagramCanvas::paintEvent(QPaintEvent* event)
             painter.setPen(barEdge);
             painter.drawRect(rect.adjusted(0, 0, -1, -1));
             const int digits = int(std::log10(std::max(1, span.number))) + 1;
-            if (digits * digitWidth + kLabelPadding <= rect.width() && metrics.height() <= height + 2) {
+            if (digits * digitWidth + kLabelPadding <= rect.width() &&
+                metrics.height() <= height + 2) {
                 // The label stays in view while a long bar reaches beyond the plot's edges.
                 const QRectF visible = rect.intersected(plot);
                 painter.setPen(barText);
-                painter.drawText(visible.width() >= digits * digitWidth + kLabelPadding ? visible : rect,
+                painter.drawText(visible.width() >= digits * digitWidth + kLabelPadding ? visible
+                                                                                        : rect,
                                  Qt::AlignCenter, QString::number(span.number));
             }
         }
@@ -365,7 +385,8 @@ void DiagramCanvas::paintEvent(QPaintEvent* event)
         painter.drawLine(QPointF(x, axisY), QPointF(x, axisY + kTickLength));
         const QString label = ToQt(FloatToStr(time, data_->separator));
         const double labelWidth = metrics.horizontalAdvance(label);
-        const double left = std::clamp(x - labelWidth / 2, plot.left() - kCaptionWidth / 2, width() - labelWidth - 1);
+        const double left = std::clamp(x - labelWidth / 2, plot.left() - kCaptionWidth / 2,
+                                       width() - labelWidth - 1);
         painter.drawText(QPointF(left, axisY + kTickLength + metrics.ascent() + 2), label);
     }
 }
@@ -457,7 +478,8 @@ TChannelDiagram::TChannelDiagram(DiagramData data, QWidget* parent)
     setModal(false);
     setSizeGripEnabled(true);
     const int lanes = int(data_.lanes.size()) + 1;
-    resize(kInitialWidth, std::clamp(lanes * kLaneHeight + 70, kMinimumHeight, kMaximumInitialHeight));
+    resize(kInitialWidth,
+           std::clamp(lanes * kLaneHeight + 70, kMinimumHeight, kMaximumInitialHeight));
 
     TimeBar->setRange(0, 0);
     connect(Canvas, &DiagramCanvas::ViewChanged, this, [this] { UpdateBar(); });

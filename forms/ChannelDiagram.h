@@ -45,7 +45,8 @@ struct DiagramData {
 
 // The spans of a lane that meet [t0, t1]: [first, last) of the lane. A bar that begins before
 // t0 but reaches into it is among them.
-std::pair<std::size_t, std::size_t> SpansInView(const std::vector<DiagramSpan>& lane, double t0, double t1);
+std::pair<std::size_t, std::size_t> SpansInView(const std::vector<DiagramSpan>& lane, double t0,
+                                                double t1);
 
 // The drawing surface: lanes, bars, marks and the axis.
 class DiagramCanvas : public QWidget {
@@ -69,7 +70,7 @@ public:
 
     // A bar or mark in view, in the canvas's pixels: for the window tests and the tooltips.
     struct Shape {
-        int lane;  // N for a refusal
+        int lane;          // N for a refusal
         DiagramSpan span;  // to already cut at T
         QRectF rect;
         bool labelled;  // the request's number fits inside

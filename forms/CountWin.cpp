@@ -112,7 +112,8 @@ private:
 // and every number taken is noted, so that the run can be repeated.
 class WatchedNumbers final : public NumberSource {
 public:
-    WatchedNumbers(NumberSource& numbers, std::function<void()> beforeWait, std::function<void(double)> taken)
+    WatchedNumbers(NumberSource& numbers, std::function<void()> beforeWait,
+                   std::function<void(double)> taken)
         : numbers_(numbers), beforeWait_(std::move(beforeWait)), taken_(std::move(taken))
     {
     }
@@ -175,16 +176,19 @@ TCountingForm::TCountingForm(QWidget* parent) : QDialog(parent, kFrame), ui(new 
     SG->SetCells(&cells_);
 
     // The additions to the window come through the table's context menu and keys alone.
-    auto item = [this](const char* caption, const QKeySequence& keys, void (TCountingForm::*handler)()) {
+    auto item = [this](const char* caption, const QKeySequence& keys,
+                       void (TCountingForm::*handler)()) {
         auto* action = new QAction(QString::fromUtf8(caption), this);
         action->setShortcut(keys);
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
-        connect(action, &QAction::triggered, this, [this, handler] { Guard([this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, handler] { Guard([this, handler] { (this->*handler)(); }); });
         return action;
     };
     CopyItem = item("Копировать", QKeySequence::Copy, &TCountingForm::CopyClick);
-    SaveItem = item("Сохранить как CSV...", QKeySequence(Qt::CTRL | Qt::Key_S), &TCountingForm::SaveClick);
+    SaveItem =
+        item("Сохранить как CSV...", QKeySequence(Qt::CTRL | Qt::Key_S), &TCountingForm::SaveClick);
     DiagramItem = item("Диаграмма занятости каналов...", QKeySequence(Qt::CTRL | Qt::Key_D),
                        &TCountingForm::DiagramClick);
     RunInfoItem = item("Сведения о прогоне...", QKeySequence(), &TCountingForm::RunInfoClick);
@@ -274,8 +278,9 @@ void TCountingForm::RunModel()
     const RunParameters parameters = sources_.parameters ? sources_.parameters() : MainForm->ReadParameters();
     MathErrorReports reports([this] { ShowProgress(); });
     // The numbers come after the table is laid out: they belong to the run on view.
-    WatchedNumbers manual(sources_.manual ? *sources_.manual : ManualNumberSource(), [this] { ShowProgress(); },
-                          [this](double number) { shownRun_.manualNumbers.push_back(number); });
+    WatchedNumbers manual(
+        sources_.manual ? *sources_.manual : ManualNumberSource(), [this] { ShowProgress(); },
+        [this](double number) { shownRun_.manualNumbers.push_back(number); });
     pendingRun_ = ShownRun{};
     pendingRun_.parameters = parameters;
     pendingRun_.separator = *Application->DecimalSeparatorRef();
@@ -455,8 +460,9 @@ void TCountingForm::CopyClick()
 void TCountingForm::SaveClick()
 {
     const QString suggested = QStringLiteral("smo-%1.csv").arg(shownRun_.seed);
-    const QString name = AskSaveFileName(AskedFile{QStringLiteral("Сохранить как CSV"), suggested,
-                                                   QStringLiteral("Файлы CSV (*.csv);;Все файлы (*)")});
+    const QString name =
+        AskSaveFileName(AskedFile{QStringLiteral("Сохранить как CSV"), suggested,
+                                  QStringLiteral("Файлы CSV (*.csv);;Все файлы (*)")});
     if (!name.isEmpty())
         SaveCsv(name);
 }
@@ -469,14 +475,16 @@ bool TCountingForm::SaveCsv(const QString& fileName)
     const bool saved = file.open(QIODevice::WriteOnly) &&
                        WriteCsvTable(records_,
                                      [&file](std::string_view bytes) {
-                                         return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+                                         return file.write(bytes.data(), qint64(bytes.size())) ==
+                                                qint64(bytes.size());
                                      }) &&
                        file.commit();
     if (!saved) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        CurrentPresenter().Show(ShownBox{BoxIcon::Error, Application ? Application->Title() : QString(),
-                                         QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(fileName, reason)});
+        CurrentPresenter().Show(
+            ShownBox{BoxIcon::Error, Application ? Application->Title() : QString(),
+                     QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(fileName, reason)});
     }
     return saved;
 }
@@ -491,7 +499,8 @@ void TCountingForm::DiagramClick()
     if (!diagram_) {
         const char separator = shownRun_.separator;
         const double totalTime = StrToFloat(shownRun_.parameters.totalTimeOfService, separator);
-        diagram_ = new TChannelDiagram(DiagramData::FromRecords(records_, totalTime, separator), this);
+        diagram_ =
+            new TChannelDiagram(DiagramData::FromRecords(records_, totalTime, separator), this);
         diagram_->setAttribute(Qt::WA_DeleteOnClose);
     }
     diagram_->show();
@@ -504,7 +513,9 @@ QString TCountingForm::RunInfoText() const
     const ShownRun& run = shownRun_;
     const RunParameters& p = run.parameters;
     // Field texts stand between guillemets, so that blanks at their ends can be seen.
-    auto field = [](const std::string& text) { return QStringLiteral("«") + ToQt(text) + QStringLiteral("»"); };
+    auto field = [](const std::string& text) {
+        return QStringLiteral("«") + ToQt(text) + QStringLiteral("»");
+    };
     QStringList lines;
     lines << QStringLiteral("Начальное значение: %1 (%2)")
                  .arg(run.seed)
@@ -513,12 +524,16 @@ QString TCountingForm::RunInfoText() const
     lines << QStringLiteral("Общее время обслуживания: ") + field(p.totalTimeOfService);
     lines << QStringLiteral("Интенсивность входящего потока: ") + field(p.lambdaOfComing);
     if (p.ted)
-        lines << QStringLiteral("Время обслуживания каждой заявки: ") + field(p.timeOfServicingEachDemand);
+        lines << QStringLiteral("Время обслуживания каждой заявки: ") +
+                     field(p.timeOfServicingEachDemand);
     else
         lines << QStringLiteral("Интенсивность обслуживания: ") + field(p.lambdaOfServicing);
-    lines << (p.manualRndNumbers ? QStringLiteral("Случайные числа: вручную, взято %1").arg(run.manualNumbers.size())
-                                 : QStringLiteral("Случайные числа: от генератора"));
-    lines << QStringLiteral("Десятичный разделитель: «%1»").arg(QString::fromLatin1(&run.separator, 1));
+    lines
+        << (p.manualRndNumbers
+                ? QStringLiteral("Случайные числа: вручную, взято %1").arg(run.manualNumbers.size())
+                : QStringLiteral("Случайные числа: от генератора"));
+    lines << QStringLiteral("Десятичный разделитель: «%1»")
+                 .arg(QString::fromLatin1(&run.separator, 1));
     lines << QStringLiteral("Строк в таблице: %1").arg(records_.RowCount());
     if (run.finished) {
         lines << QStringLiteral("Выполнено заявок: ") + ToQt(IntToStr(run.served));
@@ -534,5 +549,6 @@ QString TCountingForm::RunInfoText() const
 
 void TCountingForm::RunInfoClick()
 {
-    CurrentPresenter().Show(ShownBox{BoxIcon::None, QStringLiteral("Сведения о прогоне"), RunInfoText(), true});
+    CurrentPresenter().Show(
+        ShownBox{BoxIcon::None, QStringLiteral("Сведения о прогоне"), RunInfoText(), true});
 }

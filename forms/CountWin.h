@@ -135,11 +135,11 @@ public:
     struct ShownRun {
         bool laidOut = false;  // some run has laid out the table
         RunParameters parameters;
-        std::int64_t seed = 0;     // the calendar seconds that seeded the generator
-        bool fixedSeed = false;    // chosen in the seed dialog rather than read from the clock
-        char separator = ',';      // the decimal separator at the start of the run
+        std::int64_t seed = 0;   // the calendar seconds that seeded the generator
+        bool fixedSeed = false;  // chosen in the seed dialog rather than read from the clock
+        char separator = ',';    // the decimal separator at the start of the run
         std::vector<double> manualNumbers;  // the numbers given by hand, in order
-        bool finished = false;     // the run reached its end steps
+        bool finished = false;              // the run reached its end steps
         int served = 0;
         int refused = 0;
     };

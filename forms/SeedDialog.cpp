@@ -88,7 +88,8 @@ void TSeedDialog::OkButtonClick()
     }
     const std::optional<std::int64_t> value = ParseSeed(SeedValue->text());
     if (!value) {
-        ShowMessage(QStringLiteral("Введите целое число от -9223372036854775808 до 9223372036854775807"));
+        ShowMessage(
+            QStringLiteral("Введите целое число от -9223372036854775808 до 9223372036854775807"));
         SeedValue->setFocus();
         return;
     }

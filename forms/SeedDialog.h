@@ -26,7 +26,8 @@ class TSeedDialog : public QDialog {
 public:
     // `suggested` fills the value field when no value is fixed yet (the seed of the table on
     // view, say).
-    explicit TSeedDialog(QWidget* parent = nullptr, std::optional<std::int64_t> suggested = std::nullopt);
+    explicit TSeedDialog(QWidget* parent = nullptr,
+                         std::optional<std::int64_t> suggested = std::nullopt);
     ~TSeedDialog() override;
 
     QRadioButton* FromClock;

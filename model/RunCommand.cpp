@@ -44,8 +44,9 @@ std::string ManualNumberLine(double number, char separator)
 {
     char text[512];  // the fixed form of the smallest double has 327 characters
     // Fixed notation, shortest round trip: the reader takes no exponent form for granted.
-    const auto format = std::isfinite(number) && std::fabs(number) < 1e21 ? std::chars_format::fixed
-                                                                          : std::chars_format::general;
+    const auto format = std::isfinite(number) && std::fabs(number) < 1e21
+                            ? std::chars_format::fixed
+                            : std::chars_format::general;
     const auto [end, error] = std::to_chars(text, text + sizeof text, number, format);
     std::string line(text, error == std::errc() ? end : text);
     for (char& c : line)

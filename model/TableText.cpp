@@ -17,8 +17,8 @@ constexpr int kCsvRowsPerPiece = 4096;
 // One field; at most 2 * size + 2 bytes. Numbers written with a comma for the separator are
 // the fields that mostly need quotes; a quote inside is rarer still. Fields are a few bytes
 // long: the bytes are looked at one by one, where a vector loop costs more than it saves.
-[[gnu::always_inline, gnu::optimize("no-tree-vectorize")]] inline char* PutCsvField(
-    std::string_view text, char* at)
+[[gnu::always_inline, gnu::optimize("no-tree-vectorize")]] inline char*
+PutCsvField(std::string_view text, char* at)
 {
     // What each byte asks of its field: 1, quotes; 2, a quote doubled too.
     static constexpr std::array<std::uint8_t, 256> kAsks = [] {
@@ -55,8 +55,7 @@ constexpr int kCsvRowsPerPiece = 4096;
 // The longest text of a cell made from a record: a number's, or a word's.
 constexpr std::size_t kMaxCellBytes = std::max(kNumberTextCapacity, kFreeWord.size());
 
-template <typename CellAt>
-void PutCsvLine(int columns, CellAt cellAt, TextBlock& out)
+template <typename CellAt> void PutCsvLine(int columns, CellAt cellAt, TextBlock& out)
 {
     for (int c = 0; c < columns; ++c) {
         const std::string_view text = cellAt(c);
@@ -105,13 +104,15 @@ std::string CsvHeader(const TableShape& shape)
 
 void FormatCsvRows(const RunRecords& records, int begin, int end, std::string& text)
 {
-    FormatCsvRowsOf(records.Shape(), [&](int r) { return records.Find(r); }, begin, end, text);
+    FormatCsvRowsOf(
+        records.Shape(), [&](int r) { return records.Find(r); }, begin, end, text);
 }
 
 void FormatCsvRows(const TableShape& shape, const RunRecords::Block& block, std::string& text)
 {
-    FormatCsvRowsOf(shape, [&](int r) { return block.Find(r); }, block.FirstRow(),
-                    block.FirstRow() + block.Count(), text);
+    FormatCsvRowsOf(
+        shape, [&](int r) { return block.Find(r); }, block.FirstRow(),
+        block.FirstRow() + block.Count(), text);
 }
 
 bool WriteCsvTable(const RunRecords& records, const std::function<bool(std::string_view)>& write)

@@ -52,7 +52,9 @@ private:
 // The cells of one row at a time, each text valid until the next is asked for.
 class RowCells {
 public:
-    RowCells(const TableShape& shape, const RequestRecord* record) : shape_(shape), record_(record) {}
+    RowCells(const TableShape& shape, const RequestRecord* record) : shape_(shape), record_(record)
+    {
+    }
     std::string_view operator()(int column)
     {
         return record_ ? CellText(shape_, *record_, column, buffer_) : std::string_view{};

@@ -48,7 +48,8 @@ QMessageBox* BuildMessageBox(const ShownBox& box, QWidget* parent)
 
 QString Presenter::AskSaveFileName(const AskedFile& asked)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), asked.caption, asked.suggested, asked.filter);
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), asked.caption,
+                                        asked.suggested, asked.filter);
 }
 
 QString AskSaveFileName(const AskedFile& asked)

@@ -95,9 +95,11 @@ void TScrollBox::ScrollIntoView(QWidget* inner, const QRect& rect)
         return;
     const QRect place(inner->mapTo(content_, rect.topLeft()), rect.size());
     if (horzRange_ > visible_.width())
-        SetHorzPosition(PositionShowing(HorzPosition(), visible_.width(), place.left(), place.right() + 1));
+        SetHorzPosition(
+            PositionShowing(HorzPosition(), visible_.width(), place.left(), place.right() + 1));
     if (vertRange_ > visible_.height())
-        SetVertPosition(PositionShowing(VertPosition(), visible_.height(), place.top(), place.bottom() + 1));
+        SetVertPosition(
+            PositionShowing(VertPosition(), visible_.height(), place.top(), place.bottom() + 1));
 }
 
 void TScrollBox::scrollContentsBy(int, int)

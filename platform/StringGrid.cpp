@@ -119,7 +119,8 @@ void TStringGrid::ClearRowSelection()
     emit RowSelectionChanged();
 }
 
-std::string TStringGrid::RowsText(const std::vector<std::string>& captions, int firstRow, int lastRow) const
+std::string TStringGrid::RowsText(const std::vector<std::string>& captions, int firstRow,
+                                  int lastRow) const
 {
     std::string text;
     const int columns = ColumnCount();
@@ -161,7 +162,9 @@ int TStringGrid::PageRows() const
 {
     // The grid is taller than what is shown of it: the scroll boxes around it do the scrolling.
     const QRect shown = visibleRegion().boundingRect();
-    const int height = shown.isEmpty() ? (parentWidget() ? parentWidget()->height() : this->height()) : shown.height();
+    const int height = shown.isEmpty()
+                           ? (parentWidget() ? parentWidget()->height() : this->height())
+                           : shown.height();
     return std::max(1, height / kRowPitch);
 }
 
@@ -240,7 +243,8 @@ void TStringGrid::paintEvent(QPaintEvent* event)
             const QRect box = CellRect(column, row);
             const QRect textBox(box.left() + kTextInset, box.top() + kTextInset,
                                 kDefaultColWidth - kTextInset, kDefaultRowHeight - kTextInset);
-            painter.setPen(rowSelected || (filled && column == col_ && row == row_) ? selectedText : text);
+            painter.setPen(rowSelected || (filled && column == col_ && row == row_) ? selectedText
+                                                                                    : text);
             // Without Qt::TextDontClip the text is cut at the cell's right and bottom edges.
             painter.drawText(textBox, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                              QString::fromUtf8(cell.data(), qsizetype(cell.size())));

@@ -177,7 +177,8 @@ void BM_CopyWholeTable(benchmark::State& state)
         benchmark::DoNotOptimize(QGuiApplication::clipboard()->text().size());
     }
     state.counters["rows"] = window.form.Table().RowCount();
-    state.counters["MiB"] = double(QGuiApplication::clipboard()->text().toUtf8().size()) / (1 << 20);
+    state.counters["MiB"] =
+        double(QGuiApplication::clipboard()->text().toUtf8().size()) / (1 << 20);
     window.form.close();
 }
 BENCHMARK(BM_CopyWholeTable)->Unit(benchmark::kMillisecond);

@@ -220,7 +220,8 @@ bool SceneShooter::SaveWithPopup(QWidget* window, QWidget* popup, const QString&
     QPixmap client = window->grab();
     {
         QPainter painter(&client);
-        painter.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0)), popup->grab());
+        painter.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0)),
+                           popup->grab());
     }
     const QString path = QDir(folder_).filePath(name + ".png");
     if (!Framed(window, client).save(path)) {

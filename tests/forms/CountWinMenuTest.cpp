@@ -57,8 +57,8 @@ private:
     std::size_t next_ = 0;
 };
 
-RunParameters Parameters(const char* channels, bool randomService, const char* time, const char* lambda,
-                         bool manual = false)
+RunParameters Parameters(const char* channels, bool randomService, const char* time,
+                         const char* lambda, bool manual = false)
 {
     RunParameters parameters;
     parameters.numberOfChannel = channels;
@@ -100,11 +100,16 @@ std::string FileBytes(const QString& name)
 {
     if (a == b)
         return ::testing::AssertionSuccess();
-    const std::size_t at = std::size_t(std::mismatch(a.begin(), a.begin() + std::ptrdiff_t(std::min(a.size(), b.size())),
-                                                     b.begin()).first - a.begin());
+    const std::size_t at = std::size_t(
+        std::mismatch(a.begin(), a.begin() + std::ptrdiff_t(std::min(a.size(), b.size())),
+                      b.begin())
+            .first -
+        a.begin());
     const std::size_t from = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
-    return ::testing::AssertionFailure() << a.size() << " and " << b.size() << " bytes, parting at " << at
-                                         << ":\n" << a.substr(from, at - from + 80) << "\n" << b.substr(from, at - from + 80);
+    return ::testing::AssertionFailure()
+           << a.size() << " and " << b.size() << " bytes, parting at " << at << ":\n"
+           << a.substr(from, at - from + 80) << "\n"
+           << b.substr(from, at - from + 80);
 }
 
 class ResultsMenuTest : public ::testing::Test {
@@ -132,7 +137,8 @@ protected:
     }
 
     // One run of the window shown without a modal loop, seeded with `seed`.
-    void Run(const RunParameters& parameters, std::int64_t seed = 1000, NumberSource* manual = nullptr)
+    void Run(const RunParameters& parameters, std::int64_t seed = 1000,
+             NumberSource* manual = nullptr)
     {
         form->SetRunSources({[parameters] { return parameters; }, manual, [seed] { return seed; }});
         form->show();
@@ -181,8 +187,8 @@ TEST_F(ResultsMenuTest, TheMenuHoldsFourItemsThereOnlyForATableNoRunIsWriting)
     QStringList texts;
     for (QAction* action : form->TableMenu->actions())
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(texts, (QStringList{"Копировать", "Сохранить как CSV...", "-", "Диаграмма занятости каналов...",
-                                  "Сведения о прогоне..."}));
+    EXPECT_EQ(texts, (QStringList{"Копировать", "Сохранить как CSV...", "-",
+                                  "Диаграмма занятости каналов...", "Сведения о прогоне..."}));
     EXPECT_EQ(form->CopyItem->shortcut(), QKeySequence(QKeySequence::Copy));
     EXPECT_EQ(form->SaveItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     EXPECT_EQ(form->DiagramItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
@@ -222,10 +228,11 @@ TEST_F(ResultsMenuTest, CtrlCCopiesTheSelectedRowsOrAllUnderOneCaptionPerColumn)
     // Nothing selected: every row.
     QTest::keyClick(form->SG, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(Clipboard(), Expected(0, rows - 1));
-    EXPECT_EQ(Clipboard().substr(0, Clipboard().find('\n')),
-              "Номер заявки\tСлучайное число, ri\t-Ln(ri)\tt между двумя заявками\tt поступления заявки\t"
-              "Случайное число, ri (обслуживание)\t-Ln(ri) (обслуживание)\tt обслуживания заявками\t"
-              "Канал 1\tКанал 2\tКанал 3\tОбслужено\tОтказано");
+    EXPECT_EQ(
+        Clipboard().substr(0, Clipboard().find('\n')),
+        "Номер заявки\tСлучайное число, ri\t-Ln(ri)\tt между двумя заявками\tt поступления заявки\t"
+        "Случайное число, ri (обслуживание)\t-Ln(ri) (обслуживание)\tt обслуживания заявками\t"
+        "Канал 1\tКанал 2\tКанал 3\tОбслужено\tОтказано");
 
     // A click on row 2, then Shift+Down twice: rows 2 to 4.
     QTest::mouseClick(form->SG, Qt::LeftButton, Qt::NoModifier, form->SG->CellRect(1, 2).center());
@@ -254,9 +261,10 @@ TEST_F(ResultsMenuTest, CtrlCCopiesTheSelectedRowsOrAllUnderOneCaptionPerColumn)
     EXPECT_FALSE(form->SG->HasRowSelection());
     QTest::keyClick(form->SG, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(Clipboard(), Expected(0, form->Table().RowCount() - 1));
-    EXPECT_EQ(Clipboard().substr(0, Clipboard().find('\n')),
-              "Номер заявки\tСлучайное число, ri\t-Ln(ri)\tt между двумя заявками\tt поступления заявки\t"
-              "Канал 1\tОбслужено\tОтказано");
+    EXPECT_EQ(
+        Clipboard().substr(0, Clipboard().find('\n')),
+        "Номер заявки\tСлучайное число, ri\t-Ln(ri)\tt между двумя заявками\tt поступления заявки\t"
+        "Канал 1\tОбслужено\tОтказано");
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -288,12 +296,14 @@ TEST_P(SavedCsvTest, TheSavedFileIsWhatTheRunsCommandLinePrints)
     EXPECT_EQ(boxes.askedFiles[0].suggested, QStringLiteral("smo-%1.csv").arg(c.seed));
     EXPECT_TRUE(boxes.shown.empty());
     const std::string saved = FileBytes(boxes.saveFileName);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"table.csv"});  // no temporary left
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              QStringList{"table.csv"});  // no temporary left
 
     // The last line of the run's facts is the command.
     const QString info = form->RunInfoText();
     const std::string command = info.section(u'\n', -1).toStdString();
-    ASSERT_EQ(command.find("smo-cli"), command.find("printf") == 0 ? command.find("| smo-cli") + 2 : 0);
+    ASSERT_EQ(command.find("smo-cli"),
+              command.find("printf") == 0 ? command.find("| smo-cli") + 2 : 0);
     const std::string printed = ShellOutput(command);
     EXPECT_GT(printed.size(), 200u);
     EXPECT_TRUE(SameBytes(saved, printed)) << command;
@@ -301,11 +311,14 @@ TEST_P(SavedCsvTest, TheSavedFileIsWhatTheRunsCommandLinePrints)
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, SavedCsvTest,
-    ::testing::Values(SavedCase{"RandomService", Parameters("3", true, "30", "1"), 1000, {}},
-                      SavedCase{"FixedServiceFieldsWithBlanks", Parameters("2", false, "50", "1,5 "), -7, {}},
-                      SavedCase{"ManyRows", Parameters("4", true, "3000", "2"), 1700000000, {}},
-                      SavedCase{"NumbersByHand", Parameters("2", true, "30", "1", true), 5,
-                                {0.5, 0.25, 0.125, 0.9, 0.30000000000000004, 0.7, 0.01}}),
+    ::testing::Values(
+        SavedCase{"RandomService", Parameters("3", true, "30", "1"), 1000, {}},
+        SavedCase{"FixedServiceFieldsWithBlanks", Parameters("2", false, "50", "1,5 "), -7, {}},
+        SavedCase{"ManyRows", Parameters("4", true, "3000", "2"), 1700000000, {}},
+        SavedCase{"NumbersByHand",
+                  Parameters("2", true, "30", "1", true),
+                  5,
+                  {0.5, 0.25, 0.125, 0.9, 0.30000000000000004, 0.7, 0.01}}),
     [](const ::testing::TestParamInfo<SavedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ResultsMenuTest, ASaveThatFailsSaysSoAndLeavesNothingBehind)
@@ -332,10 +345,12 @@ TEST_F(ResultsMenuTest, ASaveThatFailsSaysSoAndLeavesNothingBehind)
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Error);
         EXPECT_EQ(boxes.shown[0].caption, Application->Title());
-        EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Не удалось сохранить файл «%1»: ").arg(c.target)))
+        EXPECT_TRUE(boxes.shown[0].text.startsWith(
+            QStringLiteral("Не удалось сохранить файл «%1»: ").arg(c.target)))
             << boxes.shown[0].text.toStdString();
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                  QStringList{"taken"});
+        EXPECT_EQ(
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{"taken"});
         EXPECT_TRUE(QDir(dir.filePath("taken")).isEmpty());
     }
 
@@ -367,9 +382,10 @@ TEST_F(ResultsMenuTest, TheRunsFactsNameTheSeedTheFieldsTheCountsAndTheCommand)
                              "Строк в таблице: ") +
                   rows + QStringLiteral("\nВыполнено заявок: ") + form->DD->text() +
                   QStringLiteral("\nОтказано: ") + form->DF->text() +
-                  QStringLiteral("\n\nТу же таблицу даёт команда:\n"
-                                 "smo-cli --channels=2 --time=30 --arrival-rate='1,5 ' --service-rate='0,5 ' "
-                                 "--seed=1700000000 --separator=, --format=csv"));
+                  QStringLiteral(
+                      "\n\nТу же таблицу даёт команда:\n"
+                      "smo-cli --channels=2 --time=30 --arrival-rate='1,5 ' --service-rate='0,5 ' "
+                      "--seed=1700000000 --separator=, --format=csv"));
     form->RunInfoItem->trigger();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].caption, "Сведения о прогоне");
@@ -388,7 +404,8 @@ TEST_F(ResultsMenuTest, TheRunsFactsNameTheSeedTheFieldsTheCountsAndTheCommand)
     EXPECT_TRUE(form->RunInfoText().contains("\nВремя обслуживания каждой заявки: «2,5 »\n"));
     EXPECT_TRUE(form->RunInfoText().endsWith(
         "\nprintf '%s\\n' 0,5 0,25 0,75 | smo-cli --channels=2 --time=30 --arrival-rate=1 "
-        "--service-time='2,5 ' --service-rate='0,5 ' --manual=- --seed=42 --separator=, --format=csv"));
+        "--service-time='2,5 ' --service-rate='0,5 ' --manual=- --seed=42 --separator=, "
+        "--format=csv"));
 }
 
 TEST(ChannelDiagramTest, TheSpansInViewTakeTheBarThatBeginsBeforeIt)
@@ -398,10 +415,11 @@ TEST(ChannelDiagramTest, TheSpansInViewTakeTheBarThatBeginsBeforeIt)
         double t0, t1;
         std::size_t first, last;
     };
-    for (const Case& c : {Case{50, 60, 0, 1}, Case{100.5, 101.5, 1, 2}, Case{100.2, 100.8, 1, 1},
-                          Case{0, 0, 0, 1}, Case{102, 103, 1, 3}, Case{150, 160, 3, 4}, Case{300, 400, 4, 4},
-                          Case{-5, 500, 0, 4}}) {
-        EXPECT_EQ(SpansInView(lane, c.t0, c.t1), std::make_pair(c.first, c.last)) << c.t0 << " " << c.t1;
+    for (const Case& c :
+         {Case{50, 60, 0, 1}, Case{100.5, 101.5, 1, 2}, Case{100.2, 100.8, 1, 1}, Case{0, 0, 0, 1},
+          Case{102, 103, 1, 3}, Case{150, 160, 3, 4}, Case{300, 400, 4, 4}, Case{-5, 500, 0, 4}}) {
+        EXPECT_EQ(SpansInView(lane, c.t0, c.t1), std::make_pair(c.first, c.last))
+            << c.t0 << " " << c.t1;
     }
     EXPECT_EQ(SpansInView({}, 0, 1), std::make_pair(std::size_t{0}, std::size_t{0}));
 }
@@ -429,8 +447,8 @@ TEST_F(ResultsMenuTest, TheDiagramShowsTheBarsAndMarksOfTheRun)
         double from, to;
         int number;
     };
-    const std::vector<Expected> all{{0, 0, 2.5, 1}, {0, 3, 5.5, 4}, {1, 1, 3.5, 2}, {1, 4, 5.5, 5},
-                                    {2, 2, 2, 3},   {2, 5, 5, 6}};
+    const std::vector<Expected> all{{0, 0, 2.5, 1}, {0, 3, 5.5, 4}, {1, 1, 3.5, 2},
+                                    {1, 4, 5.5, 5}, {2, 2, 2, 3},   {2, 5, 5, 6}};
     EXPECT_EQ(diagram->Data().totalTime, 5.5);
     ASSERT_EQ(diagram->Data().lanes.size(), 2u);
     EXPECT_NEAR(diagram->Data().lanes[1][1].to, 6.5, 1e-9);  // the request's end, beyond T
@@ -452,8 +470,10 @@ TEST_F(ResultsMenuTest, TheDiagramShowsTheBarsAndMarksOfTheRun)
             const QRectF band = canvas.LaneRect(shapes[i].lane);
             EXPECT_GE(shapes[i].rect.top(), band.top());
             EXPECT_LE(shapes[i].rect.bottom(), band.bottom());
-            const double x0 = plot.left() + (expected[i].from - canvas.ViewStart()) / canvas.ViewSpan() * plot.width();
-            const double x1 = plot.left() + (expected[i].to - canvas.ViewStart()) / canvas.ViewSpan() * plot.width();
+            const double x0 = plot.left() + (expected[i].from - canvas.ViewStart()) /
+                                                canvas.ViewSpan() * plot.width();
+            const double x1 = plot.left() + (expected[i].to - canvas.ViewStart()) /
+                                                canvas.ViewSpan() * plot.width();
             if (expected[i].lane < 2) {
                 EXPECT_NEAR(shapes[i].rect.left(), x0, 1e-6);
                 EXPECT_NEAR(shapes[i].rect.right(), x1, 1e-6);
@@ -476,19 +496,23 @@ TEST_F(ResultsMenuTest, TheDiagramShowsTheBarsAndMarksOfTheRun)
 
     // The tooltips: number, arrival, end and channel; a refusal says so.
     std::vector<DiagramCanvas::Shape> under;
-    const DiagramCanvas::Shape* five = canvas.ShapeAt(QPointF(canvas.TimeToX(4.1), canvas.LaneRect(1).center().y()), under);
+    const DiagramCanvas::Shape* five =
+        canvas.ShapeAt(QPointF(canvas.TimeToX(4.1), canvas.LaneRect(1).center().y()), under);
     ASSERT_NE(five, nullptr);
-    EXPECT_EQ(canvas.ToolTipFor(*five), "Заявка 5\nПоступление: 4,0000\nКонец обслуживания: 6,5000\nКанал 2");
+    EXPECT_EQ(canvas.ToolTipFor(*five),
+              "Заявка 5\nПоступление: 4,0000\nКонец обслуживания: 6,5000\nКанал 2");
     canvas.SetView(0, 5.5);
-    const DiagramCanvas::Shape* three = canvas.ShapeAt(QPointF(canvas.TimeToX(2), canvas.LaneRect(2).center().y()), under);
+    const DiagramCanvas::Shape* three =
+        canvas.ShapeAt(QPointF(canvas.TimeToX(2), canvas.LaneRect(2).center().y()), under);
     ASSERT_NE(three, nullptr);
     EXPECT_EQ(canvas.ToolTipFor(*three), "Заявка 3\nПоступление: 2,0000\nОтказ");
-    EXPECT_EQ(canvas.ShapeAt(QPointF(canvas.TimeToX(2.75), canvas.LaneRect(0).center().y()), under), nullptr);
+    EXPECT_EQ(canvas.ShapeAt(QPointF(canvas.TimeToX(2.75), canvas.LaneRect(0).center().y()), under),
+              nullptr);
 
     // The wheel zooms around the pointer: the time under it stays.
     const double x = canvas.TimeToX(2);
-    QWheelEvent wheel(QPointF(x, 50), canvas.mapToGlobal(QPointF(x, 50)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(x, 50), canvas.mapToGlobal(QPointF(x, 50)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&canvas, &wheel);
     EXPECT_NEAR(canvas.ViewSpan(), 5.5 * 0.8, 1e-12);
     EXPECT_NEAR(canvas.XToTime(x), 2, 1e-9);
@@ -497,7 +521,8 @@ TEST_F(ResultsMenuTest, TheDiagramShowsTheBarsAndMarksOfTheRun)
     QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(400, 50));
     QTest::mouseMove(&canvas, QPoint(420, 50));
     QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(420, 50));
-    EXPECT_NEAR(canvas.ViewStart(), std::max(0.0, start - 20 / plot.width() * canvas.ViewSpan()), 1e-9);
+    EXPECT_NEAR(canvas.ViewStart(), std::max(0.0, start - 20 / plot.width() * canvas.ViewSpan()),
+                1e-9);
     // So do the keys: + and - zoom around the middle, the arrows move a tenth, Home and End.
     const double span = canvas.ViewSpan();
     QTest::keyClick(&canvas, Qt::Key_Plus);
@@ -597,7 +622,9 @@ TEST_F(SeedDialogTest, AFixedSeedGivesEveryFollowingRunTheSameTable)
             EXPECT_TRUE(dialog.isVisible());
             dialog.CancelButton->click();
         });
-        EXPECT_EQ(BoxTexts(), std::vector<QString>{"Введите целое число от -9223372036854775808 до 9223372036854775807"})
+        EXPECT_EQ(BoxTexts(),
+                  std::vector<QString>{
+                      "Введите целое число от -9223372036854775808 до 9223372036854775807"})
             << wrong;
         EXPECT_EQ(ChosenSeed(), std::optional<std::int64_t>(12345)) << wrong;
     }

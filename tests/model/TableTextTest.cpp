@@ -15,17 +15,20 @@ namespace {
 TEST(TableCaptionsTest, OneCaptionPerColumnAndNoneAlikeInTheFile)
 {
     EXPECT_EQ(ColumnCaptions(TableShape{2, true}),
-              (std::vector<std::string>{"Номер заявки", "Случайное число, ri", "-Ln(ri)", "t между двумя заявками",
-                                        "t поступления заявки", "Случайное число, ri (обслуживание)",
-                                        "-Ln(ri) (обслуживание)", "t обслуживания заявками", "Канал 1", "Канал 2",
-                                        "Обслужено", "Отказано"}));
-    EXPECT_EQ(HeaderCaptions(TableShape{1, true})[5], "Случайное число, ri");  // as the window heads it
+              (std::vector<std::string>{"Номер заявки", "Случайное число, ri", "-Ln(ri)",
+                                        "t между двумя заявками", "t поступления заявки",
+                                        "Случайное число, ri (обслуживание)",
+                                        "-Ln(ri) (обслуживание)", "t обслуживания заявками",
+                                        "Канал 1", "Канал 2", "Обслужено", "Отказано"}));
+    EXPECT_EQ(HeaderCaptions(TableShape{1, true})[5],
+              "Случайное число, ri");  // as the window heads it
     for (const bool randomService : {false, true}) {
         for (const int channels : {1, 2, 57, 100}) {
             const TableShape shape{channels, randomService};
             const std::vector<std::string> captions = ColumnCaptions(shape);
             EXPECT_EQ(captions.size(), std::size_t(shape.ColumnCount()));
-            EXPECT_EQ(std::set<std::string>(captions.begin(), captions.end()).size(), captions.size());
+            EXPECT_EQ(std::set<std::string>(captions.begin(), captions.end()).size(),
+                      captions.size());
             EXPECT_EQ(HeaderCaptions(shape).size(), captions.size());
         }
     }
@@ -50,9 +53,10 @@ TEST(TableTextTest, TheWholeCsvComesInPiecesAndStopsAtAFailedWrite)
     std::string rows;
     FormatCsvRows(records, 0, kRows, rows);
     const std::string whole = CsvHeader(shape) + rows;
-    EXPECT_EQ(whole.substr(0, whole.find('\n') + 1),
-              "Номер заявки,\"Случайное число, ri\",-Ln(ri),t между двумя заявками,t поступления заявки,"
-              "Канал 1,Обслужено,Отказано\r\n");
+    EXPECT_EQ(
+        whole.substr(0, whole.find('\n') + 1),
+        "Номер заявки,\"Случайное число, ri\",-Ln(ri),t между двумя заявками,t поступления заявки,"
+        "Канал 1,Обслужено,Отказано\r\n");
 
     std::vector<std::string> pieces;
     EXPECT_TRUE(WriteCsvTable(records, [&](std::string_view piece) {

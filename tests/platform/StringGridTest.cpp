@@ -217,9 +217,11 @@ struct NestedGrid {
         QKeyEvent event(QEvent::KeyPress, code, modifiers);
         QApplication::sendEvent(grid, &event);
     }
-    void Press(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier, Qt::MouseButton button = Qt::LeftButton)
+    void Press(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+               Qt::MouseButton button = Qt::LeftButton)
     {
-        QMouseEvent event(QEvent::MouseButtonPress, at, grid->mapToGlobal(at), button, button, modifiers);
+        QMouseEvent event(QEvent::MouseButtonPress, at, grid->mapToGlobal(at), button, button,
+                          modifiers);
         QApplication::sendEvent(grid, &event);
     }
     // The current cell lies wholly within what both boxes show.
@@ -228,7 +230,8 @@ struct NestedGrid {
         const QRect cell = grid->CellRect(grid->Col(), grid->Row());
         const QRect inOuter(grid->mapTo(outer.viewport(), cell.topLeft()), cell.size());
         const QRect inInner(grid->mapTo(inner->viewport(), cell.topLeft()), cell.size());
-        return outer.viewport()->rect().contains(inOuter) && inner->viewport()->rect().contains(inInner);
+        return outer.viewport()->rect().contains(inOuter) &&
+               inner->viewport()->rect().contains(inInner);
     }
 };
 
@@ -246,36 +249,62 @@ TEST(StringGridTest, RowsAreSelectedByClicksAndKeysAndTheCurrentCellStaysInView)
         int col, row, first, last;  // first -1: no selection
     };
     const Step steps[] = {
-        {"click", [&] { nested.Press({80, 40}); }, 1, 2, 2, 2},
-        {"shift-click", [&] { nested.Press({10, 120}, Qt::ShiftModifier); }, 0, 7, 2, 7},
-        {"shift-click above", [&] { nested.Press({10, 8}, Qt::ShiftModifier); }, 0, 0, 0, 2},
+        {"click",
+         [&] {
+             nested.Press({80, 40});
+         },
+         1, 2, 2, 2},
+        {"shift-click",
+         [&] {
+             nested.Press({10, 120}, Qt::ShiftModifier);
+         },
+         0, 7, 2, 7},
+        {"shift-click above",
+         [&] {
+             nested.Press({10, 8}, Qt::ShiftModifier);
+         },
+         0, 0, 0, 2},
         {"down", [&] { nested.Key(Qt::Key_Down); }, 0, 1, 1, 1},
         {"shift-down", [&] { nested.Key(Qt::Key_Down, Qt::ShiftModifier); }, 0, 2, 1, 2},
-        {"shift-page-down", [&] { nested.Key(Qt::Key_PageDown, Qt::ShiftModifier); }, 0, 2 + page, 1, 2 + page},
-        {"page-down", [&] { nested.Key(Qt::Key_PageDown); }, 0, 2 + 2 * page, 2 + 2 * page, 2 + 2 * page},
+        {"shift-page-down", [&] { nested.Key(Qt::Key_PageDown, Qt::ShiftModifier); }, 0, 2 + page,
+         1, 2 + page},
+        {"page-down", [&] { nested.Key(Qt::Key_PageDown); }, 0, 2 + 2 * page, 2 + 2 * page,
+         2 + 2 * page},
         {"page-up", [&] { nested.Key(Qt::Key_PageUp); }, 0, 2 + page, 2 + page, 2 + page},
         {"end", [&] { nested.Key(Qt::Key_End); }, 19, 2 + page, 2 + page, 2 + page},
         {"ctrl-end", [&] { nested.Key(Qt::Key_End, Qt::ControlModifier); }, 19, 999, 999, 999},
         {"down at the end", [&] { nested.Key(Qt::Key_Down); }, 19, 999, 999, 999},
         {"left", [&] { nested.Key(Qt::Key_Left); }, 18, 999, 999, 999},
-        {"shift-ctrl-home", [&] { nested.Key(Qt::Key_Home, Qt::ShiftModifier | Qt::ControlModifier); }, 0, 0, 0, 999},
+        {"shift-ctrl-home",
+         [&] { nested.Key(Qt::Key_Home, Qt::ShiftModifier | Qt::ControlModifier); }, 0, 0, 0, 999},
         {"home", [&] { nested.Key(Qt::Key_Home); }, 0, 0, 0, 0},
         {"page-up at the top", [&] { nested.Key(Qt::Key_PageUp); }, 0, 0, 0, 0},
         {"ctrl-a", [&] { nested.Key(Qt::Key_A, Qt::ControlModifier); }, 0, 0, 0, 999},
-        {"right-click inside", [&] { nested.Press({80, 40}, Qt::NoModifier, Qt::RightButton); }, 1, 2, 0, 999},
-        {"right-click outside", [&] { nested.Press({80, 40}, Qt::NoModifier, Qt::RightButton); }, 1, 2, 0, 999},
+        {"right-click inside",
+         [&] {
+             nested.Press({80, 40}, Qt::NoModifier, Qt::RightButton);
+         },
+         1, 2, 0, 999},
+        {"right-click outside",
+         [&] {
+             nested.Press({80, 40}, Qt::NoModifier, Qt::RightButton);
+         },
+         1, 2, 0, 999},
     };
     for (const Step& step : steps) {
         step.gesture();
-        EXPECT_EQ(std::make_pair(grid.Col(), grid.Row()), std::make_pair(step.col, step.row)) << step.name;
+        EXPECT_EQ(std::make_pair(grid.Col(), grid.Row()), std::make_pair(step.col, step.row))
+            << step.name;
         ASSERT_TRUE(grid.HasRowSelection()) << step.name;
-        EXPECT_EQ(std::make_pair(grid.FirstSelectedRow(), grid.LastSelectedRow()), std::make_pair(step.first, step.last))
+        EXPECT_EQ(std::make_pair(grid.FirstSelectedRow(), grid.LastSelectedRow()),
+                  std::make_pair(step.first, step.last))
             << step.name;
         EXPECT_TRUE(nested.CurrentInView()) << step.name;
     }
     grid.ClearRowSelection();
     nested.Press({80, 40}, Qt::NoModifier, Qt::RightButton);
-    EXPECT_EQ(std::make_pair(grid.FirstSelectedRow(), grid.LastSelectedRow()), std::make_pair(2, 2));
+    EXPECT_EQ(std::make_pair(grid.FirstSelectedRow(), grid.LastSelectedRow()),
+              std::make_pair(2, 2));
 
     // The far corner: the inner box shows the last row at its bottom, the outer one the last
     // column at its right (the inner box's frame of 2 pixels lies left of the grid).
@@ -316,7 +345,8 @@ TEST(StringGridTest, SelectedRowsAreFilledAcrossTheTable)
     bool yellowText = false;
     for (int y = 34; y < 47; ++y)
         for (int x = 73; x < 141; ++x)
-            yellowText = yellowText || (qRed(picture.image.pixel(x, y)) > 160 && qGreen(picture.image.pixel(x, y)) > 160 &&
+            yellowText = yellowText || (qRed(picture.image.pixel(x, y)) > 160 &&
+                                        qGreen(picture.image.pixel(x, y)) > 160 &&
                                         qBlue(picture.image.pixel(x, y)) < 100);
     EXPECT_TRUE(yellowText);
     // Outside the counts nothing is filled.
@@ -337,7 +367,8 @@ TEST(StringGridTest, TheSelectionAsTextHasTheCaptionsFirstAndEveryColumn)
     grid.SetCells(&cells);
     const std::vector<std::string> captions{"A", "Случайное число, ri", "C"};
     // Nothing selected: every row.
-    EXPECT_EQ(grid.SelectionText(captions), "A\tСлучайное число, ri\tC\n1\t\t0,5000\n2\t\t\n\tсвободно\t\n");
+    EXPECT_EQ(grid.SelectionText(captions),
+              "A\tСлучайное число, ri\tC\n1\t\t0,5000\n2\t\t\n\tсвободно\t\n");
     grid.SelectRows(2, 1);
     EXPECT_EQ(grid.SelectionText(captions), "A\tСлучайное число, ri\tC\n2\t\t\n\tсвободно\t\n");
     grid.SelectRows(0, 0);
