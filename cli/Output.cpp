@@ -16,6 +16,8 @@
 #include "NumberText.h"
 #include "Records.h"
 #include "RunTable.h"
+#include "TableCaptions.h"
+#include "TableText.h"
 
 namespace {
 
@@ -26,7 +28,6 @@ constexpr std::string_view kServedLabel = "Выполнено заявок: ";
 constexpr std::string_view kRefusedLabel = "Отказано: ";
 
 constexpr std::string_view kColumnGap = "  ";
-constexpr std::string_view kCsvLineEnd = "\r\n";
 
 int ColumnCount(const RunRecord& record)
 {
@@ -37,24 +38,6 @@ int RowCount(const RunRecord& record)
 {
     return record.prepared && record.records ? record.records->RowCount() : 0;
 }
-
-// The cells of one row at a time, each text valid until the next is asked for.
-class RowCells {
-public:
-    RowCells(const TableShape& shape, const RequestRecord* record)
-        : shape_(shape), record_(record)
-    {
-    }
-    std::string_view operator()(int column)
-    {
-        return record_ ? CellText(shape_, *record_, column, buffer_) : std::string_view{};
-    }
-
-private:
-    const TableShape& shape_;
-    const RequestRecord* record_;
-    CellBuffer buffer_;
-};
 
 // The captions for the table as it is: the column count decides, so that a header never
 // has more or fewer fields than a row.
@@ -76,112 +59,6 @@ int RowsPerBlock(int columns)
     constexpr int kBytesPerCell = 10;
     return std::clamp(kBytesPerBlock / (kBytesPerCell * std::max(columns, 1)), 256,
                       kRowsPerBlock);
-}
-
-// Text gathered in a string that grows ahead of what is written into it.
-class TextBlock {
-public:
-    explicit TextBlock(std::string& text) : text_(text) { text_.clear(); }
-    ~TextBlock() { text_.resize(used_); }
-    TextBlock(const TextBlock&) = delete;
-    TextBlock& operator=(const TextBlock&) = delete;
-
-    // Room for at least bytes more; Commit tells where the writing ended.
-    char* Room(std::size_t bytes)
-    {
-        if (text_.size() - used_ < bytes)
-            text_.resize(std::max(2 * text_.size(), used_ + bytes + 4096));
-        return text_.data() + used_;
-    }
-    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
-    void Append(std::string_view bytes)
-    {
-        char* at = Room(bytes.size());
-        if (!bytes.empty())
-            std::memcpy(at, bytes.data(), bytes.size());
-        Commit(at + bytes.size());
-    }
-    void Put(char c)
-    {
-        char* at = Room(1);
-        *at = c;
-        Commit(at + 1);
-    }
-
-    // The JSON writer's output stream concept.
-    using Ch = char;
-    void Flush() {}
-
-private:
-    std::string& text_;
-    std::size_t used_ = 0;
-};
-
-// One field; at most 2 * size + 2 bytes. Numbers written with a comma for the separator are
-// the fields that mostly need quotes; a quote inside is rarer still. Fields are a few bytes
-// long: the bytes are looked at one by one, where a vector loop costs more than it saves.
-[[gnu::always_inline, gnu::optimize("no-tree-vectorize")]] inline char* PutCsvField(
-    std::string_view text, char* at)
-{
-    // What each byte asks of its field: 1, quotes; 2, a quote doubled too.
-    static constexpr std::array<std::uint8_t, 256> kAsks = [] {
-        std::array<std::uint8_t, 256> asks{};
-        asks[','] = asks['\r'] = asks['\n'] = 1;
-        asks['"'] = 3;
-        return asks;
-    }();
-    std::uint8_t asks = 0;
-    for (const char c : text)
-        asks |= kAsks[static_cast<unsigned char>(c)];
-    const bool needsQuotes = asks != 0;
-    const bool hasQuote = (asks & 2) != 0;
-    if (!needsQuotes) {
-        if (!text.empty())  // an empty text may have no bytes at all
-            std::memcpy(at, text.data(), text.size());
-        return at + text.size();
-    }
-    *at++ = '"';
-    if (!hasQuote) {
-        std::memcpy(at, text.data(), text.size());
-        at += text.size();
-    } else {
-        for (const char c : text) {
-            *at++ = c;
-            if (c == '"')
-                *at++ = '"';
-        }
-    }
-    *at++ = '"';
-    return at;
-}
-
-// The longest text of a cell made from a record: a number's, or a word's.
-constexpr std::size_t kMaxCellBytes = std::max(kNumberTextCapacity, kFreeWord.size());
-
-template <typename CellAt>
-void PutCsvLine(int columns, CellAt cellAt, TextBlock& out)
-{
-    for (int c = 0; c < columns; ++c) {
-        const std::string_view text = cellAt(c);
-        char* at = out.Room(2 * text.size() + 3);
-        if (c > 0)
-            *at++ = ',';
-        out.Commit(PutCsvField(text, at));
-    }
-    out.Append(kCsvLineEnd);
-}
-
-// A line of cells made from a record: room for the longest texts is made once for the line.
-void PutCsvLine(int columns, RowCells cells, TextBlock& out)
-{
-    char* at = out.Room(static_cast<std::size_t>(columns) * (2 * kMaxCellBytes + 3) + 2);
-    for (int c = 0; c < columns; ++c) {
-        if (c > 0)
-            *at++ = ',';
-        at = PutCsvField(cells(c), at);
-    }
-    std::memcpy(at, kCsvLineEnd.data(), kCsvLineEnd.size());
-    out.Commit(at + kCsvLineEnd.size());
 }
 
 template <typename Out>
@@ -295,14 +172,7 @@ void OutBuffer::Flush()
 
 std::vector<std::string> HeaderCaptions(int channelCount, bool randomService)
 {
-    std::vector<std::string> captions(std::begin(kRequestCaptions), std::end(kRequestCaptions));
-    if (randomService)
-        captions.insert(captions.end(), std::begin(kServiceCaptions), std::end(kServiceCaptions));
-    for (int n = 1; n <= channelCount; ++n)
-        captions.push_back(std::string(kChannelCaptionPrefix) + IntToStr(n));
-    captions.emplace_back(kServedCaption);
-    captions.emplace_back(kRefusedCaption);
-    return captions;
+    return HeaderCaptions(TableShape{channelCount, randomService});
 }
 
 std::size_t CharacterCount(std::string_view text) { return Utf8CharacterCount(text); }
@@ -399,34 +269,12 @@ void WriteRowBlocks(int rows, int rowsPerBlock, unsigned workers, const FormatRo
 
 std::string CsvHeader(const RunRecord& record)
 {
-    // A reader keyed by the header keeps one column per caption, so the service draw's columns,
-    // which the window heads like the arrival draw's, get captions of their own here.
-    constexpr std::string_view kServiceDrawCaptions[] = {"Случайное число, ri (обслуживание)",
-                                                         "-Ln(ri) (обслуживание)"};
-    std::vector<std::string> captions = CaptionsFor(record);
-    for (std::size_t i = 0; record.randomService && i < std::size(kServiceDrawCaptions); ++i) {
-        const std::size_t column = std::size(kRequestCaptions) + i;
-        if (column < captions.size())
-            captions[column] = kServiceDrawCaptions[i];
-    }
-    std::string header;
-    TextBlock block(header);
-    PutCsvLine(
-        ColumnCount(record),
-        [&](int c) { return std::string_view(captions[static_cast<std::size_t>(c)]); }, block);
-    return header;
+    if (ColumnCount(record) == 0)
+        return "\r\n";  // a line of no fields
+    return CsvHeader(record.records->Shape());
 }
 
 namespace {
-
-template <typename Find>
-void FormatCsvRowsOf(const TableShape& shape, Find find, int begin, int end, std::string& text)
-{
-    TextBlock block(text);
-    const int columns = shape.ColumnCount();
-    for (int r = begin; r < end; ++r)
-        PutCsvLine(columns, RowCells(shape, find(r)), block);
-}
 
 template <typename Find>
 void FormatJsonRowsOf(const TableShape& shape, Find find, int begin, int end, std::string& text)
@@ -447,17 +295,6 @@ void FormatJsonRowsOf(const TableShape& shape, Find find, int begin, int end, st
 }
 
 }  // namespace
-
-void FormatCsvRows(const RunRecords& records, int begin, int end, std::string& text)
-{
-    FormatCsvRowsOf(records.Shape(), [&](int r) { return records.Find(r); }, begin, end, text);
-}
-
-void FormatCsvRows(const TableShape& shape, const RunRecords::Block& block, std::string& text)
-{
-    FormatCsvRowsOf(shape, [&](int r) { return block.Find(r); }, block.FirstRow(),
-                    block.FirstRow() + block.Count(), text);
-}
 
 void FormatJsonRows(const RunRecords& records, int begin, int end, std::string& text)
 {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Records.h"
+#include "TableText.h"
 
 // Everything a run shows, as the window would show it; what the run never reached is empty.
 struct RunRecord {
@@ -97,10 +98,7 @@ void WriteCsv(const RunRecord& record, OutBuffer& out, int firstRow = 0);
 // The captions' line of WriteCsv: the window's captions, but the service draw's columns named
 // apart from the arrival draw's, so that no two are alike.
 std::string CsvHeader(const RunRecord& record);
-// Lines of rows [begin, end) of WriteCsv, from the records or from a block of rows taken out
-// of them, into text (which is overwritten).
-void FormatCsvRows(const RunRecords& records, int begin, int end, std::string& text);
-void FormatCsvRows(const TableShape& shape, const RunRecords::Block& block, std::string& text);
+// The lines of rows: FormatCsvRows (TableText.h).
 // The number of threads that format rows: the processors, at most eight.
 unsigned OutputWorkers();
 

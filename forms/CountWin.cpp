@@ -2,22 +2,32 @@
 // frame of the run (echoes, table size, header captions, scroll areas, counts).
 #include "CountWin.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QShowEvent>
 #include <algorithm>
 #include <utility>
 
 #include "Application.h"
+#include "ChannelDiagram.h"
 #include "Dialogs.h"
+#include "FileSave.h"
 #include "MainWin.h"
 #include "NumberText.h"
 #include "Panels.h"
 #include "RandomNumbersSelect.h"
+#include "RunCommand.h"
 #include "ScrollBox.h"
+#include "SeedDialog.h"
+#include "TableCaptions.h"
+#include "TableText.h"
 #include "ui_CountWin.h"
 
 TCountingForm* CountingForm = nullptr;
@@ -98,23 +108,29 @@ private:
     std::function<void()> beforeBox_;
 };
 
-// A run's numbers by hand, passed through; every wait for one lets the view catch up first.
+// A run's numbers by hand, passed through; every wait for one lets the view catch up first,
+// and every number taken is noted, so that the run can be repeated.
 class WatchedNumbers final : public NumberSource {
 public:
-    WatchedNumbers(NumberSource& numbers, std::function<void()> beforeWait)
-        : numbers_(numbers), beforeWait_(std::move(beforeWait))
+    WatchedNumbers(NumberSource& numbers, std::function<void()> beforeWait,
+                   std::function<void(double)> taken)
+        : numbers_(numbers), beforeWait_(std::move(beforeWait)), taken_(std::move(taken))
     {
     }
     void BeginRun() override { numbers_.BeginRun(); }
     std::optional<double> Draw(bool showDialog) override
     {
         beforeWait_();
-        return numbers_.Draw(showDialog);
+        const std::optional<double> number = numbers_.Draw(showDialog);
+        if (number)
+            taken_(*number);
+        return number;
     }
 
 private:
     NumberSource& numbers_;
     std::function<void()> beforeWait_;
+    std::function<void(double)> taken_;
 };
 
 }  // namespace
@@ -158,6 +174,34 @@ TCountingForm::TCountingForm(QWidget* parent) : QDialog(parent, kFrame), ui(new 
     // The header strip spans the outer area's scrollable width.
     Panel->resize(std::max(SB1->HorzRange(), SB1->VisibleWidth()), Panel->height());
     SG->SetCells(&cells_);
+
+    // The additions to the window come through the table's context menu and keys alone.
+    auto item = [this](const char* caption, const QKeySequence& keys,
+                       void (TCountingForm::*handler)()) {
+        auto* action = new QAction(QString::fromUtf8(caption), this);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, handler] { Guard([this, handler] { (this->*handler)(); }); });
+        return action;
+    };
+    CopyItem = item("Копировать", QKeySequence::Copy, &TCountingForm::CopyClick);
+    SaveItem =
+        item("Сохранить как CSV...", QKeySequence(Qt::CTRL | Qt::Key_S), &TCountingForm::SaveClick);
+    DiagramItem = item("Диаграмма занятости каналов...", QKeySequence(Qt::CTRL | Qt::Key_D),
+                       &TCountingForm::DiagramClick);
+    RunInfoItem = item("Сведения о прогоне...", QKeySequence(), &TCountingForm::RunInfoClick);
+    TableMenu = new QMenu(this);
+    TableMenu->addAction(CopyItem);
+    TableMenu->addAction(SaveItem);
+    TableMenu->addSeparator();
+    TableMenu->addAction(DiagramItem);
+    TableMenu->addAction(RunInfoItem);
+    SG->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SG, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { TableMenu->popup(SG->mapToGlobal(at)); });
+    EnableTableItems();
 }
 
 TCountingForm::~TCountingForm()
@@ -220,18 +264,31 @@ void TCountingForm::RunModel()
     if (running_)
         return;
     running_ = true;
+    EnableTableItems();
     struct RunEnd {
         TCountingForm* form;
         ~RunEnd()
         {
             form->running_ = false;
             form->SG->update();  // also what an error left behind
+            form->EnableTableItems();
         }
     } runEnd{this};
 
     const RunParameters parameters = sources_.parameters ? sources_.parameters() : MainForm->ReadParameters();
     MathErrorReports reports([this] { ShowProgress(); });
-    WatchedNumbers manual(sources_.manual ? *sources_.manual : ManualNumberSource(), [this] { ShowProgress(); });
+    // The numbers come after the table is laid out: they belong to the run on view.
+    WatchedNumbers manual(
+        sources_.manual ? *sources_.manual : ManualNumberSource(), [this] { ShowProgress(); },
+        [this](double number) { shownRun_.manualNumbers.push_back(number); });
+    pendingRun_ = ShownRun{};
+    pendingRun_.parameters = parameters;
+    pendingRun_.separator = *Application->DecimalSeparatorRef();
+    std::function<std::int64_t()> clock = sources_.clock;
+    if (!clock) {
+        pendingRun_.fixedSeed = ChosenSeed().has_value();
+        clock = ProgramSeed;
+    }
 
     RunEnvironment environment;
     environment.records = &records_;
@@ -240,15 +297,21 @@ void TCountingForm::RunModel()
     environment.manual = &manual;
     environment.reports = &reports;
     environment.decimalSeparator = Application->DecimalSeparatorRef();
-    // The seed is kept where the run asks for it, for whoever shows it.
-    std::function<std::int64_t()> clock = sources_.clock ? sources_.clock : CalendarSeconds;
-    environment.clock = [this, clock] { return seed_ = clock(); };
+    // The seed is kept where it is taken, so that the window can say what seeded the run.
+    environment.clock = [this, clock] { return seed_ = pendingRun_.seed = clock(); };
     ::RunModel(parameters, environment);
 }
 
 void TCountingForm::ShowProgress()
 {
     SG->update();
+}
+
+void TCountingForm::EnableTableItems()
+{
+    const bool table = !running_ && shownRun_.laidOut;
+    for (QAction* action : {CopyItem, SaveItem, DiagramItem, RunInfoItem})
+        action->setEnabled(table);
 }
 
 // Closing -------------------------------------------------------------------------------------
@@ -281,6 +344,7 @@ void TCountingForm::done(int result)
 
 void TCountingForm::FormClose()
 {
+    delete diagram_;
     for (QLabel*& label : ChannelLabels) {
         delete label;
         label = nullptr;
@@ -303,6 +367,9 @@ void TCountingForm::PrepareTable(int channelCount, bool randomService)
 {
     ChannelCount = channelCount;
     RandomService = randomService;
+    shownRun_ = std::move(pendingRun_);
+    shownRun_.laidOut = true;
+    SG->ClearRowSelection();
     const int width = records_.ColumnCount() * (SG->DefaultColWidth() + 1);
     SG->resize(width + kTableMargin, SG->height());
     LayoutHeader();
@@ -318,6 +385,9 @@ void TCountingForm::FinishRun(int served, int refused)
     LayoutScrollAreas();
     DD->setText(ToQt(IntToStr(served)));
     DF->setText(ToQt(IntToStr(refused)));
+    shownRun_.finished = true;
+    shownRun_.served = served;
+    shownRun_.refused = refused;
     if (RndNumbers)
         RndNumbers->hide();
 }
@@ -372,4 +442,105 @@ void TCountingForm::LayoutScrollAreas()
 
     SB2->SetVertRange(height + kInnerRangeMargin);
     SB2->SetVertPosition(0);
+}
+
+// The context menu ----------------------------------------------------------------------------
+
+std::vector<std::string> TCountingForm::ColumnCaptionsShown() const
+{
+    return ColumnCaptions(records_.Shape());
+}
+
+void TCountingForm::CopyClick()
+{
+    const std::string text = SG->SelectionText(ColumnCaptionsShown());
+    QGuiApplication::clipboard()->setText(ToQt(text));
+}
+
+void TCountingForm::SaveClick()
+{
+    const QString name = AskSaveFileName(
+        SaveFileQuestion{QStringLiteral("Сохранить как CSV"),
+                         QStringLiteral("Файлы CSV (*.csv);;Все файлы (*)"),
+                         QStringLiteral("smo-%1.csv").arg(shownRun_.seed)});
+    if (!name.isEmpty())
+        SaveCsv(name);
+}
+
+bool TCountingForm::SaveCsv(const QString& fileName)
+{
+    const QString failure = SaveWhole(fileName, [this](QIODevice& file) {
+        return WriteCsvTable(records_, [&file](std::string_view bytes) {
+            return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+        });
+    });
+    if (!failure.isEmpty())
+        CurrentPresenter().Show(
+            ShownBox{BoxIcon::Error, Application ? Application->Title() : QString(),
+                     QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(fileName, failure)});
+    return failure.isEmpty();
+}
+
+TChannelDiagram* TCountingForm::Diagram() const
+{
+    return diagram_;
+}
+
+void TCountingForm::DiagramClick()
+{
+    if (!diagram_) {
+        const char separator = shownRun_.separator;
+        const double totalTime = StrToFloat(shownRun_.parameters.totalTimeOfService, separator);
+        diagram_ =
+            new TChannelDiagram(DiagramData::FromRecords(records_, totalTime, separator), this);
+        diagram_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    diagram_->show();
+    diagram_->raise();
+    diagram_->activateWindow();
+}
+
+QString TCountingForm::RunInfoText() const
+{
+    const ShownRun& run = shownRun_;
+    const RunParameters& p = run.parameters;
+    // Field texts stand between guillemets, so that blanks at their ends can be seen.
+    auto field = [](const std::string& text) {
+        return QStringLiteral("«") + ToQt(text) + QStringLiteral("»");
+    };
+    QStringList lines;
+    lines << QStringLiteral("Начальное значение: %1 (%2)")
+                 .arg(run.seed)
+                 .arg(run.fixedSeed ? QStringLiteral("задано") : QStringLiteral("от часов"));
+    lines << QStringLiteral("Количество каналов: ") + field(p.numberOfChannel);
+    lines << QStringLiteral("Общее время обслуживания: ") + field(p.totalTimeOfService);
+    lines << QStringLiteral("Интенсивность входящего потока: ") + field(p.lambdaOfComing);
+    if (p.ted)
+        lines << QStringLiteral("Время обслуживания каждой заявки: ") +
+                     field(p.timeOfServicingEachDemand);
+    else
+        lines << QStringLiteral("Интенсивность обслуживания: ") + field(p.lambdaOfServicing);
+    lines
+        << (p.manualRndNumbers
+                ? QStringLiteral("Случайные числа: вручную, взято %1").arg(run.manualNumbers.size())
+                : QStringLiteral("Случайные числа: от генератора"));
+    lines << QStringLiteral("Десятичный разделитель: «%1»")
+                 .arg(QString::fromLatin1(&run.separator, 1));
+    lines << QStringLiteral("Строк в таблице: %1").arg(records_.RowCount());
+    if (run.finished) {
+        lines << QStringLiteral("Выполнено заявок: ") + ToQt(IntToStr(run.served));
+        lines << QStringLiteral("Отказано: ") + ToQt(IntToStr(run.refused));
+    } else {
+        lines << QStringLiteral("Прогон прерван ошибкой: заявки не подсчитаны");
+    }
+    lines << QString();
+    lines << QStringLiteral("Ту же таблицу даёт команда:");
+    lines << ToQt(SmoCliCommand(p, run.seed, run.separator, run.manualNumbers));
+    return lines.join(u'\n');
+}
+
+void TCountingForm::RunInfoClick()
+{
+    CurrentPresenter().Show(
+        ShownBox{BoxIcon::None, QStringLiteral("Сведения о прогоне"), RunInfoText(), true});
 }

@@ -4,19 +4,24 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "Random.h"
 #include "Records.h"
 #include "Run.h"
 #include "StringGrid.h"
 
+class QAction;
 class QKeyEvent;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QShowEvent;
+class TChannelDiagram;
 class TPanel;
 class TScrollBox;
 
@@ -94,6 +99,13 @@ public:
     TScrollBox* SB2;
     TStringGrid* SG;
 
+    // The table's context menu; its items also answer their keys anywhere in the window.
+    QMenu* TableMenu;
+    QAction* CopyItem;     // "Копировать", Ctrl+C
+    QAction* SaveItem;     // "Сохранить как CSV...", Ctrl+S
+    QAction* DiagramItem;  // "Диаграмма занятости каналов...", Ctrl+D
+    QAction* RunInfoItem;  // "Сведения о прогоне..."
+
     // Where a run takes its parameters, its numbers given by hand and its seed. Left empty, they
     // are the parameters window, the manual dialog and the calendar clock; tests and benchmarks
     // put their own in.
@@ -118,6 +130,35 @@ public:
     void FormShow();
     void FormClose();
 
+    // What the window knows of the run whose table it shows: a run that failed before its table
+    // was laid out leaves the previous one in view, and the previous one's facts with it.
+    struct ShownRun {
+        bool laidOut = false;  // some run has laid out the table
+        RunParameters parameters;
+        std::int64_t seed = 0;   // the calendar seconds that seeded the generator
+        bool fixedSeed = false;  // chosen in the seed dialog rather than read from the clock
+        char separator = ',';    // the decimal separator at the start of the run
+        std::vector<double> manualNumbers;  // the numbers given by hand, in order
+        bool finished = false;              // the run reached its end steps
+        int served = 0;
+        int refused = 0;
+    };
+    const ShownRun& LastRun() const { return shownRun_; }
+
+    // The context menu's items.
+    void CopyClick();
+    void SaveClick();
+    void DiagramClick();
+    void RunInfoClick();
+    // The table as smo-cli's CSV into a file; a failure is told in a box. True when saved.
+    bool SaveCsv(const QString& fileName);
+    // The time diagram opened from the menu, while it is open.
+    TChannelDiagram* Diagram() const;
+    // The text that "Сведения о прогоне..." shows.
+    QString RunInfoText() const;
+    // The captions of the table's columns, as the clipboard and the CSV carry them.
+    std::vector<std::string> ColumnCaptionsShown() const;
+
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -138,6 +179,8 @@ private:
     // The run hands control to the event loop (a wait for a number, a message box): the grid
     // is told once that rows may have come.
     void ShowProgress();
+    // The context menu's items are there for a table that no run is writing.
+    void EnableTableItems();
 
     Ui::TCountingForm* ui;
     std::array<QLabel*, kChannelCaptions + 1> ChannelLabels{};  // entry 0 stays empty
@@ -148,6 +191,9 @@ private:
     RecordCells cells_{records_};
     std::int64_t seed_ = 0;
     RunSources sources_;
+    ShownRun pendingRun_;  // the run under way, until it lays out its table
+    ShownRun shownRun_;
+    QPointer<TChannelDiagram> diagram_;  // closes with the window
     bool startPending_ = false;
     bool running_ = false;
     bool closePending_ = false;

@@ -16,6 +16,7 @@
 #include "Glyphs.h"
 #include "MaskEdit.h"
 #include "ParameterCheck.h"
+#include "SeedDialog.h"
 #include "TextFile.h"
 #include "UpDown.h"
 #include "ui_MainWin.h"
@@ -67,6 +68,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     N2 = ui->N2;
     N3 = ui->N3;
     N4 = ui->N4;
+    N5 = ui->N5;
     LambdaOfComing = ui->LambdaOfComing;
     TimeOfServicingEachDemand = ui->TimeOfServicingEachDemand;
     LambdaOfServicing = ui->LambdaOfServicing;
@@ -116,6 +118,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     connect(N4, &QAction::triggered, this, [this] { Guard([this] { N4Click(); }); });
     connect(CompareWithTheory, &QAction::triggered, this,
             [this] { Guard([this] { CompareWithTheoryClick(); }); });
+    connect(N5, &QAction::triggered, this, [this] { Guard([this] { N5Click(); }); });
 }
 
 TMainForm::~TMainForm() = default;
@@ -198,6 +201,16 @@ void TMainForm::CompareWithTheoryClick()
     // A window of its own for each comparison: its threads and figures go with it.
     TAnalysisForm analysis(ReadParameters(), CurrentDecimalSeparator());
     analysis.exec();
+}
+
+void TMainForm::N5Click()
+{
+    // The seed of the table last shown is offered, so that it can be kept for the next runs.
+    std::optional<std::int64_t> shown;
+    if (CountingForm && CountingForm->LastRun().laidOut)
+        shown = CountingForm->LastRun().seed;
+    TSeedDialog dialog(this, shown);
+    dialog.exec();
 }
 
 void TMainForm::FormClose()

@@ -52,6 +52,7 @@ public:
     QMenu* N2 = nullptr;
     QAction* N3 = nullptr;
     QAction* N4 = nullptr;
+    QAction* N5 = nullptr;  // "&Начальное значение...": the seed of the following runs
     TMaskEdit* LambdaOfComing = nullptr;
     TMaskEdit* TimeOfServicingEachDemand = nullptr;
     TMaskEdit* LambdaOfServicing = nullptr;
@@ -72,6 +73,7 @@ public:
     void BitBtn1Click();
     void N3Click();
     void N4Click();
+    void N5Click();
     void FormCreate();
     void FormClose();
     // The start button's checks, then the analysis window, modally, with the fields' texts.

@@ -41,6 +41,8 @@ QMessageBox* BuildMessageBox(const ShownBox& box, QWidget* parent)
     message->setAttribute(Qt::WA_QuitOnClose, false);
     message->setWindowModality(Qt::ApplicationModal);
     message->setTextFormat(Qt::PlainText);
+    if (box.selectable)
+        message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     return message;
 }
 

@@ -15,6 +15,7 @@ struct ShownBox {
     BoxIcon icon;
     QString caption;
     QString text;
+    bool selectable = false;  // the text can be selected and copied
 };
 
 // A question for the name of a file to write: the dialog's caption, its filter of names

@@ -75,6 +75,33 @@ void TScrollBox::SetVertPosition(int position)
     PlaceContent();
 }
 
+namespace {
+
+// The position that shows [low, high) within a view of `extent` from `position`.
+int PositionShowing(int position, int extent, int low, int high)
+{
+    if (high - low > extent || low < position)
+        return low;
+    if (high > position + extent)
+        return high - extent;
+    return position;
+}
+
+}  // namespace
+
+void TScrollBox::ScrollIntoView(QWidget* inner, const QRect& rect)
+{
+    if (!content_->isAncestorOf(inner))
+        return;
+    const QRect place(inner->mapTo(content_, rect.topLeft()), rect.size());
+    if (horzRange_ > visible_.width())
+        SetHorzPosition(
+            PositionShowing(HorzPosition(), visible_.width(), place.left(), place.right() + 1));
+    if (vertRange_ > visible_.height())
+        SetVertPosition(
+            PositionShowing(VertPosition(), visible_.height(), place.top(), place.bottom() + 1));
+}
+
 void TScrollBox::scrollContentsBy(int, int)
 {
     PlaceContent();

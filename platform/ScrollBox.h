@@ -28,6 +28,10 @@ public:
     int VertPosition() const;
     void SetVertPosition(int position);
 
+    // Moves the positions so that a rectangle of a control inside the content (in the control's
+    // coordinates) comes into view, as far as the ranges allow; nothing moves for one in view.
+    void ScrollIntoView(QWidget* inner, const QRect& rect);
+
     // The client extents inside the frame and the bars shown; known before the box is shown.
     int VisibleWidth() const { return visible_.width(); }
     int VisibleHeight() const { return visible_.height(); }

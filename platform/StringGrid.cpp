@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "ScrollBox.h"
+
 namespace {
 
 constexpr int kColPitch = TStringGrid::kDefaultColWidth + TStringGrid::kGridLineWidth;
@@ -71,6 +73,110 @@ void TStringGrid::Select(int column, int row)
     emit SelectionChanged(col_, row_);
 }
 
+int TStringGrid::FirstSelectedRow() const
+{
+    return std::min(anchorRow_, extentRow_);
+}
+
+int TStringGrid::LastSelectedRow() const
+{
+    return std::max(anchorRow_, extentRow_);
+}
+
+void TStringGrid::UpdateRows(int first, int last)
+{
+    if (first < 0 || last < first)
+        return;
+    update(QRect(0, first * kRowPitch, width(), (last - first + 1) * kRowPitch));
+}
+
+void TStringGrid::SelectRows(int anchorRow, int lastRow)
+{
+    if (anchorRow < 0 || lastRow < 0)
+        return;
+    if (anchorRow == anchorRow_ && lastRow == extentRow_)
+        return;
+    if (HasRowSelection())
+        UpdateRows(FirstSelectedRow(), LastSelectedRow());
+    anchorRow_ = anchorRow;
+    extentRow_ = lastRow;
+    UpdateRows(FirstSelectedRow(), LastSelectedRow());
+    emit RowSelectionChanged();
+}
+
+void TStringGrid::SelectAllRows()
+{
+    if (RowCount() > 0)
+        SelectRows(0, RowCount() - 1);
+}
+
+void TStringGrid::ClearRowSelection()
+{
+    if (!HasRowSelection())
+        return;
+    UpdateRows(FirstSelectedRow(), LastSelectedRow());
+    anchorRow_ = extentRow_ = -1;
+    emit RowSelectionChanged();
+}
+
+std::string TStringGrid::RowsText(const std::vector<std::string>& captions, int firstRow,
+                                  int lastRow) const
+{
+    std::string text;
+    const int columns = ColumnCount();
+    firstRow = std::max(0, firstRow);
+    lastRow = std::min(lastRow, RowCount() - 1);
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+        if (i > 0)
+            text += '\t';
+        text += captions[i];
+    }
+    text += '\n';
+    if (columns == 0 || firstRow > lastRow)
+        return text;
+    // One pass to size the text, so that a long table is written without regrowing it.
+    std::size_t bytes = 0;
+    for (int row = firstRow; row <= lastRow; ++row)
+        for (int column = 0; column < columns; ++column)
+            bytes += cells_->CellText(column, row).size() + 1;
+    text.reserve(text.size() + bytes);
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            if (column > 0)
+                text += '\t';
+            text += cells_->CellText(column, row);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+std::string TStringGrid::SelectionText(const std::vector<std::string>& captions) const
+{
+    if (HasRowSelection())
+        return RowsText(captions, FirstSelectedRow(), LastSelectedRow());
+    return RowsText(captions, 0, RowCount() - 1);
+}
+
+int TStringGrid::PageRows() const
+{
+    // The grid is taller than what is shown of it: the scroll boxes around it do the scrolling.
+    const QRect shown = visibleRegion().boundingRect();
+    const int height = shown.isEmpty()
+                           ? (parentWidget() ? parentWidget()->height() : this->height())
+                           : shown.height();
+    return std::max(1, height / kRowPitch);
+}
+
+void TStringGrid::ScrollToCurrent()
+{
+    // Innermost first: each box brings the cell into its own view.
+    const QRect cell = CellRect(col_, row_);
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+        if (auto* box = qobject_cast<TScrollBox*>(up))
+            box->ScrollIntoView(this, cell);
+}
+
 QSize TStringGrid::sizeHint() const
 {
     return QSize(ColumnCount() * kColPitch, RowCount() * kRowPitch);
@@ -113,15 +219,23 @@ void TStringGrid::paintEvent(QPaintEvent* event)
 
     const bool selectionInView =
         col_ >= firstColumn && col_ <= lastColumn && row_ >= firstRow && row_ <= lastRow;
-    // The selected cell is filled while the grid lacks the focus; with the focus it is framed.
-    const bool filled = selectionInView && !hasFocus();
+    // Selected rows are filled across the table. Without them, the current cell is filled while
+    // the grid lacks the focus; with the focus it is framed.
+    const bool rowSelection = HasRowSelection();
+    const int firstSelected = rowSelection ? std::max(firstRow, FirstSelectedRow()) : 0;
+    const int lastSelected = rowSelection ? std::min(lastRow, LastSelectedRow()) : -1;
+    const bool filled = !rowSelection && selectionInView && !hasFocus();
     if (filled)
         painter.fillRect(CellRect(col_, row_), colours.highlight());
+    for (int row = firstSelected; row <= lastSelected; ++row)
+        for (int column = firstColumn; column <= lastColumn; ++column)
+            painter.fillRect(CellRect(column, row), colours.highlight());
 
     painter.setFont(font());
     const QColor text = colours.color(QPalette::Text);
     const QColor selectedText = colours.color(QPalette::HighlightedText);
     for (int row = firstRow; row <= lastRow; ++row) {
+        const bool rowSelected = row >= firstSelected && row <= lastSelected;
         for (int column = firstColumn; column <= lastColumn; ++column) {
             const std::string_view cell = cells_->CellText(column, row);
             if (cell.empty())
@@ -129,7 +243,8 @@ void TStringGrid::paintEvent(QPaintEvent* event)
             const QRect box = CellRect(column, row);
             const QRect textBox(box.left() + kTextInset, box.top() + kTextInset,
                                 kDefaultColWidth - kTextInset, kDefaultRowHeight - kTextInset);
-            painter.setPen(filled && column == col_ && row == row_ ? selectedText : text);
+            painter.setPen(rowSelected || (filled && column == col_ && row == row_) ? selectedText
+                                                                                    : text);
             // Without Qt::TextDontClip the text is cut at the cell's right and bottom edges.
             painter.drawText(textBox, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                              QString::fromUtf8(cell.data(), qsizetype(cell.size())));
@@ -147,13 +262,44 @@ void TStringGrid::mousePressEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     const int column = ColumnAt(at.x());
     const int row = RowAt(at.y());
-    if (column >= 0 && row >= 0)
+    if (column >= 0 && row >= 0 && event->button() == Qt::LeftButton) {
         Select(column, row);
+        const bool extend = (event->modifiers() & Qt::ShiftModifier) && HasRowSelection();
+        SelectRows(extend ? anchorRow_ : row, row);
+    } else if (column >= 0 && row >= 0 && event->button() == Qt::RightButton) {
+        // The context menu acts on the selection: a click outside it selects the row first.
+        Select(column, row);
+        if (!HasRowSelection() || row < FirstSelectedRow() || row > LastSelectedRow())
+            SelectRows(row, row);
+    }
     QWidget::mousePressEvent(event);
+}
+
+void TStringGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    // Dragging with the button held extends the selection to the row under the pointer.
+    if ((event->buttons() & Qt::LeftButton) && HasRowSelection()) {
+        const QPoint at = event->position().toPoint();
+        const int row = std::clamp(at.y() / kRowPitch, 0, std::max(0, RowCount() - 1));
+        const int column = std::clamp(at.x() / kColPitch, 0, std::max(0, ColumnCount() - 1));
+        if (at.y() >= 0 && RowCount() > 0) {
+            Select(column, row);
+            SelectRows(anchorRow_, row);
+        }
+    }
+    QWidget::mouseMoveEvent(event);
 }
 
 void TStringGrid::keyPressEvent(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::SelectAll)) {
+        SelectAllRows();
+        return;
+    }
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const int lastColumn = ColumnCount() - 1;
+    const int lastRow = RowCount() - 1;
     int column = col_;
     int row = row_;
     switch (event->key()) {
@@ -161,10 +307,23 @@ void TStringGrid::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Right: ++column; break;
     case Qt::Key_Up: --row; break;
     case Qt::Key_Down: ++row; break;
-    case Qt::Key_Home: column = 0; break;
-    case Qt::Key_End: column = ColumnCount() - 1; break;
+    case Qt::Key_PageUp: row = std::max(0, row - PageRows()); break;
+    case Qt::Key_PageDown: row = std::min(lastRow, row + PageRows()); break;
+    case Qt::Key_Home:
+        column = 0;
+        if (ctrl)
+            row = 0;
+        break;
+    case Qt::Key_End:
+        column = lastColumn;
+        if (ctrl)
+            row = lastRow;
+        break;
     default: QWidget::keyPressEvent(event); return;
     }
-    if (column >= 0 && row >= 0 && column < ColumnCount() && row < RowCount())
-        Select(column, row);
+    if (column < 0 || row < 0 || column > lastColumn || row > lastRow)
+        return;
+    Select(column, row);
+    SelectRows(shift && HasRowSelection() ? anchorRow_ : row, row);
+    ScrollToCurrent();
 }

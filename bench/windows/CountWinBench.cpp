@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <chrono>
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include <unistd.h>
 
 #include "Application.h"
+#include "ChannelDiagram.h"
 #include "CountWin.h"
 #include "ScrollBox.h"
 #include "StringGrid.h"
@@ -88,10 +92,23 @@ std::size_t ResidentBytes()
     return resident * std::size_t(sysconf(_SC_PAGESIZE));
 }
 
+// The same with a total time that the 100 000 requests nearly fill (they arrive by about 20 000,
+// give or take 63), so that the diagram's axis from 0 to T holds them all, and the run still
+// ends with the dialog closed after exactly kRows rows.
+RunParameters ThreeChannelsFilledTime()
+{
+    RunParameters parameters = ThreeChannelsRandomService();
+    parameters.totalTimeOfService = "21000";
+    return parameters;
+}
+
 struct Window {
     TCountingForm form;
     BenchNumbers numbers;
-    Window() { form.SetRunSources({ThreeChannelsRandomService, &numbers, [] { return std::int64_t{1000}; }}); }
+    explicit Window(RunParameters (*parameters)() = ThreeChannelsRandomService)
+    {
+        form.SetRunSources({parameters, &numbers, [] { return std::int64_t{1000}; }});
+    }
     // Shows the window and waits until the page after the run is painted.
     void ShowAndRun(PaintWatch& watch)
     {
@@ -148,6 +165,105 @@ void BM_PageRepaintWhileScrolling(benchmark::State& state)
     window.form.close();
 }
 BENCHMARK(BM_PageRepaintWhileScrolling)->Arg(0)->Arg(1)->ArgNames({"whole_window"})->Unit(benchmark::kMicrosecond);
+
+// The whole table (no row selected) onto the clipboard: captions, then every row.
+void BM_CopyWholeTable(benchmark::State& state)
+{
+    Window window;
+    PaintWatch watch(window.form);
+    window.ShowAndRun(watch);
+    for (auto _ : state) {
+        window.form.CopyItem->trigger();
+        benchmark::DoNotOptimize(QGuiApplication::clipboard()->text().size());
+    }
+    state.counters["rows"] = window.form.Table().RowCount();
+    state.counters["MiB"] =
+        double(QGuiApplication::clipboard()->text().toUtf8().size()) / (1 << 20);
+    window.form.close();
+}
+BENCHMARK(BM_CopyWholeTable)->Unit(benchmark::kMillisecond);
+
+// Notes the first paint of a diagram's canvas.
+class CanvasPaintWatch : public QObject {
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && qobject_cast<DiagramCanvas*>(object))
+            painted = true;
+        return false;
+    }
+};
+
+// From the menu's item to the diagram's first painted canvas: the spans taken from the
+// records, the window built and shown, every bar of the run in view.
+void BM_DiagramOpen(benchmark::State& state)
+{
+    Window window(ThreeChannelsFilledTime);
+    PaintWatch watch(window.form);
+    window.ShowAndRun(watch);
+    CanvasPaintWatch canvasWatch;
+    QCoreApplication::instance()->installEventFilter(&canvasWatch);
+    for (auto _ : state) {
+        canvasWatch.painted = false;
+        const auto start = std::chrono::steady_clock::now();
+        window.form.DiagramItem->trigger();
+        while (!canvasWatch.painted)
+            QCoreApplication::processEvents();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        delete window.form.Diagram();
+    }
+    QCoreApplication::instance()->removeEventFilter(&canvasWatch);
+    state.counters["rows"] = window.form.Table().RowCount();
+    window.form.close();
+}
+BENCHMARK(BM_DiagramOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One frame while zooming (a wheel notch in, then out again, around a point) or moving (a
+// twentieth of the view), repainted at once; at the whole run's view (every bar in view, the
+// worst) and at a tenth of it.
+void BM_DiagramFrame(benchmark::State& state)
+{
+    Window window(ThreeChannelsFilledTime);
+    PaintWatch watch(window.form);
+    window.ShowAndRun(watch);
+    window.form.DiagramItem->trigger();
+    TChannelDiagram& diagram = *window.form.Diagram();
+    diagram.resize(1200, 400);
+    QCoreApplication::processEvents();
+    DiagramCanvas& canvas = *diagram.Canvas;
+    const bool moving = state.range(0) != 0;
+    const double total = diagram.Data().totalTime;
+    canvas.SetView(0, total / double(state.range(1)));
+    const double x = canvas.PlotRect().center().x();
+    int frame = 0;
+    for (auto _ : state) {
+        if (moving) {
+            const double step = canvas.ViewSpan() / 20;
+            const double start = canvas.ViewStart() + step;
+            canvas.SetView(start + canvas.ViewSpan() > total ? 0 : start, canvas.ViewSpan());
+        } else {
+            canvas.ZoomAround(x, frame++ % 2 == 0 ? 0.8 : 1 / 0.8);
+        }
+        canvas.repaint();
+    }
+    std::size_t bars = 0;
+    for (const auto& lane : diagram.Data().lanes)
+        bars += lane.size();
+    state.counters["bars"] = double(bars);
+    state.counters["refusals"] = double(diagram.Data().refused.size());
+    window.form.close();
+}
+BENCHMARK(BM_DiagramFrame)
+    ->Args({0, 1})
+    ->Args({0, 10})
+    ->Args({1, 1})
+    ->Args({1, 10})
+    ->ArgNames({"moving", "part"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

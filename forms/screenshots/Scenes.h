@@ -18,6 +18,8 @@ public:
     // Shows the window when it is hidden, lets it settle and saves its picture as <name>.png.
     // Returns false (and says so on stderr) when the file cannot be written.
     bool Save(QWidget* window, const QString& name) const;
+    // The same with a popup (a context menu) drawn over the window where it stands.
+    bool SaveWithPopup(QWidget* window, QWidget* popup, const QString& name) const;
     // Runs the body with every modal box photographed as <name>.png instead of waiting for
     // the user; a second box in the same body gets <name>-2.png, and so on.
     void PhotographBoxes(const QString& name, const std::function<void()>& body) const;

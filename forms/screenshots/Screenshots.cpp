@@ -212,6 +212,27 @@ bool SceneShooter::Save(QWidget* window, const QString& name) const
     return true;
 }
 
+bool SceneShooter::SaveWithPopup(QWidget* window, QWidget* popup, const QString& name) const
+{
+    if (!window->isVisible())
+        window->show();
+    Settle();
+    QPixmap client = window->grab();
+    {
+        QPainter painter(&client);
+        painter.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0)),
+                           popup->grab());
+    }
+    const QString path = QDir(folder_).filePath(name + ".png");
+    if (!Framed(window, client).save(path)) {
+        std::fprintf(stderr, "smo-screenshots: cannot write %s\n", qPrintable(path));
+        ++failures_;
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
 void SceneShooter::PhotographBoxes(const QString& name, const std::function<void()>& body) const
 {
     PhotographingPresenter presenter(*this, name);

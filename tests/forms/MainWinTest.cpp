@@ -163,7 +163,8 @@ TEST_F(StartedProgram, WindowFrameCaptionAndMenu)
     EXPECT_EQ(MainForm->N2->title(), "&Помощь");
     EXPECT_EQ(MainForm->N3->text(), "&Выход");
     EXPECT_EQ(MainForm->N4->text(), "&О программе");
-    EXPECT_EQ(MainForm->N1->actions(), QList<QAction*>{MainForm->N3});
+    EXPECT_EQ(MainForm->N5->text(), "&Начальное значение...");
+    EXPECT_EQ(MainForm->N1->actions(), (QList<QAction*>{MainForm->N5, MainForm->N3}));
     EXPECT_EQ(MainForm->N2->actions(), QList<QAction*>{MainForm->N4});
     EXPECT_EQ(MainForm->MainMenu1->actions(),
               (QList<QAction*>{MainForm->N1->menuAction(), MainForm->AnalysisMenu->menuAction(),

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -180,6 +181,200 @@ TEST(StringGridTest, OneCellIsSelectedByMouseOrKeys)
     EXPECT_EQ(grid.Col(), 2);
     key(Qt::Key_Home);
     EXPECT_EQ(grid.Col(), 0);
+}
+
+// A grid of 20 columns and 1000 rows inside two scroll boxes, as the results window holds its
+// table: the inner box scrolls vertically, the outer one (holding the inner) horizontally.
+struct NestedGrid {
+    MapCells cells;
+    TScrollBox outer;
+    TScrollBox* inner;
+    TStringGrid* grid;
+
+    NestedGrid()
+    {
+        cells.columns = 20;
+        cells.rows = 1000;
+        for (int row = 0; row < cells.rows; ++row)
+            for (int column = 0; column < cells.columns; ++column)
+                cells.texts[{column, row}] = std::to_string(column) + ":" + std::to_string(row);
+        outer.resize(641, 260);
+        inner = new TScrollBox;
+        inner->setGeometry(0, 51, 71 * 20 + 20, 190);
+        outer.AddControl(inner);
+        grid = new TStringGrid;
+        grid->SetCells(&cells);
+        grid->setGeometry(0, 0, 71 * 20 + 100, 16 * 1000 + 100);
+        inner->AddControl(grid);
+        outer.SetHorzRange(71 * 20 + 20);
+        inner->SetVertRange(16 * 1000 + 10);
+        outer.show();
+        grid->setFocus();
+        QApplication::processEvents();
+    }
+    void Key(int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent event(QEvent::KeyPress, code, modifiers);
+        QApplication::sendEvent(grid, &event);
+    }
+    void Press(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+               Qt::MouseButton button = Qt::LeftButton)
+    {
+        QMouseEvent event(QEvent::MouseButtonPress, at, grid->mapToGlobal(at), button, button,
+                          modifiers);
+        QApplication::sendEvent(grid, &event);
+    }
+    // The current cell lies wholly within what both boxes show.
+    bool CurrentInView() const
+    {
+        const QRect cell = grid->CellRect(grid->Col(), grid->Row());
+        const QRect inOuter(grid->mapTo(outer.viewport(), cell.topLeft()), cell.size());
+        const QRect inInner(grid->mapTo(inner->viewport(), cell.topLeft()), cell.size());
+        return outer.viewport()->rect().contains(inOuter) &&
+               inner->viewport()->rect().contains(inInner);
+    }
+};
+
+TEST(StringGridTest, RowsAreSelectedByClicksAndKeysAndTheCurrentCellStaysInView)
+{
+    NestedGrid nested;
+    TStringGrid& grid = *nested.grid;
+    EXPECT_FALSE(grid.HasRowSelection());
+    const int page = grid.PageRows();
+    EXPECT_EQ(page, nested.inner->VisibleHeight() / 16);
+
+    struct Step {
+        const char* name;
+        std::function<void()> gesture;
+        int col, row, first, last;  // first -1: no selection
+    };
+    const Step steps[] = {
+        {"click",
+         [&] {
+             nested.Press({80, 40});
+         },
+         1, 2, 2, 2},
+        {"shift-click",
+         [&] {
+             nested.Press({10, 120}, Qt::ShiftModifier);
+         },
+         0, 7, 2, 7},
+        {"shift-click above",
+         [&] {
+             nested.Press({10, 8}, Qt::ShiftModifier);
+         },
+         0, 0, 0, 2},
+        {"down", [&] { nested.Key(Qt::Key_Down); }, 0, 1, 1, 1},
+        {"shift-down", [&] { nested.Key(Qt::Key_Down, Qt::ShiftModifier); }, 0, 2, 1, 2},
+        {"shift-page-down", [&] { nested.Key(Qt::Key_PageDown, Qt::ShiftModifier); }, 0, 2 + page,
+         1, 2 + page},
+        {"page-down", [&] { nested.Key(Qt::Key_PageDown); }, 0, 2 + 2 * page, 2 + 2 * page,
+         2 + 2 * page},
+        {"page-up", [&] { nested.Key(Qt::Key_PageUp); }, 0, 2 + page, 2 + page, 2 + page},
+        {"end", [&] { nested.Key(Qt::Key_End); }, 19, 2 + page, 2 + page, 2 + page},
+        {"ctrl-end", [&] { nested.Key(Qt::Key_End, Qt::ControlModifier); }, 19, 999, 999, 999},
+        {"down at the end", [&] { nested.Key(Qt::Key_Down); }, 19, 999, 999, 999},
+        {"left", [&] { nested.Key(Qt::Key_Left); }, 18, 999, 999, 999},
+        {"shift-ctrl-home",
+         [&] { nested.Key(Qt::Key_Home, Qt::ShiftModifier | Qt::ControlModifier); }, 0, 0, 0, 999},
+        {"home", [&] { nested.Key(Qt::Key_Home); }, 0, 0, 0, 0},
+        {"page-up at the top", [&] { nested.Key(Qt::Key_PageUp); }, 0, 0, 0, 0},
+        {"ctrl-a", [&] { nested.Key(Qt::Key_A, Qt::ControlModifier); }, 0, 0, 0, 999},
+        {"right-click inside",
+         [&] {
+             nested.Press({80, 40}, Qt::NoModifier, Qt::RightButton);
+         },
+         1, 2, 0, 999},
+        {"right-click outside",
+         [&] {
+             nested.Press({80, 40}, Qt::NoModifier, Qt::RightButton);
+         },
+         1, 2, 0, 999},
+    };
+    for (const Step& step : steps) {
+        step.gesture();
+        EXPECT_EQ(std::make_pair(grid.Col(), grid.Row()), std::make_pair(step.col, step.row))
+            << step.name;
+        ASSERT_TRUE(grid.HasRowSelection()) << step.name;
+        EXPECT_EQ(std::make_pair(grid.FirstSelectedRow(), grid.LastSelectedRow()),
+                  std::make_pair(step.first, step.last))
+            << step.name;
+        EXPECT_TRUE(nested.CurrentInView()) << step.name;
+    }
+    grid.ClearRowSelection();
+    nested.Press({80, 40}, Qt::NoModifier, Qt::RightButton);
+    EXPECT_EQ(std::make_pair(grid.FirstSelectedRow(), grid.LastSelectedRow()),
+              std::make_pair(2, 2));
+
+    // The far corner: the inner box shows the last row at its bottom, the outer one the last
+    // column at its right (the inner box's frame of 2 pixels lies left of the grid).
+    nested.Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(nested.inner->VertPosition(), 16 * 999 + 15 - nested.inner->VisibleHeight());
+    EXPECT_EQ(nested.outer.HorzPosition(), 2 + 71 * 19 + 70 - nested.outer.VisibleWidth());
+    nested.Key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(nested.inner->VertPosition(), 0);
+    EXPECT_EQ(nested.outer.HorzPosition(), 2);
+    // A cell in view moves nothing.
+    nested.Key(Qt::Key_Down);
+    EXPECT_EQ(nested.inner->VertPosition(), 0);
+}
+
+TEST(StringGridTest, SelectedRowsAreFilledAcrossTheTable)
+{
+    MapCells cells;
+    cells.columns = 3;
+    cells.rows = 4;
+    cells.texts[{1, 2}] = "2";
+    TStringGrid grid;
+    grid.SetCells(&cells);
+    grid.resize(300, 100);
+    QPalette palette = grid.palette();
+    palette.setColor(QPalette::Highlight, QColor(0, 0, 128));
+    palette.setColor(QPalette::HighlightedText, QColor(255, 255, 0));
+    grid.setPalette(palette);
+    grid.SelectRows(1, 2);
+    const Picture picture = Paint(grid);
+    const QRgb highlight = qRgb(0, 0, 128);
+    // Rows 1 and 2, every column, their texts in the selected text's colour; rows 0 and 3 not.
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_EQ(QColor(picture.image.pixel(column * 71 + 1, 16 + 1)).rgb(), highlight) << column;
+        EXPECT_EQ(QColor(picture.image.pixel(column * 71 + 1, 32 + 14)).rgb(), highlight) << column;
+        EXPECT_NE(QColor(picture.image.pixel(column * 71 + 1, 1)).rgb(), highlight) << column;
+        EXPECT_NE(QColor(picture.image.pixel(column * 71 + 1, 48 + 1)).rgb(), highlight) << column;
+    }
+    bool yellowText = false;
+    for (int y = 34; y < 47; ++y)
+        for (int x = 73; x < 141; ++x)
+            yellowText = yellowText || (qRed(picture.image.pixel(x, y)) > 160 &&
+                                        qGreen(picture.image.pixel(x, y)) > 160 &&
+                                        qBlue(picture.image.pixel(x, y)) < 100);
+    EXPECT_TRUE(yellowText);
+    // Outside the counts nothing is filled.
+    EXPECT_TRUE(picture.Uniform(QRect(213, 0, 87, 100), picture.base));
+}
+
+TEST(StringGridTest, TheSelectionAsTextHasTheCaptionsFirstAndEveryColumn)
+{
+    MapCells cells;
+    cells.columns = 3;
+    cells.rows = 3;
+    cells.texts[{0, 0}] = "1";
+    cells.texts[{2, 0}] = "0,5000";
+    cells.texts[{0, 1}] = "2";
+    cells.texts[{1, 2}] = "свободно";
+    cells.texts[{0, 3}] = "beyond the count";
+    TStringGrid grid;
+    grid.SetCells(&cells);
+    const std::vector<std::string> captions{"A", "Случайное число, ri", "C"};
+    // Nothing selected: every row.
+    EXPECT_EQ(grid.SelectionText(captions),
+              "A\tСлучайное число, ri\tC\n1\t\t0,5000\n2\t\t\n\tсвободно\t\n");
+    grid.SelectRows(2, 1);
+    EXPECT_EQ(grid.SelectionText(captions), "A\tСлучайное число, ri\tC\n2\t\t\n\tсвободно\t\n");
+    grid.SelectRows(0, 0);
+    EXPECT_EQ(grid.SelectionText(captions), "A\tСлучайное число, ri\tC\n1\t\t0,5000\n");
+    cells.rows = 0;
+    EXPECT_EQ(grid.SelectionText(captions), "A\tСлучайное число, ri\tC\n");
 }
 
 // A scroll box like the results window's outer area: 641 wide with a two-pixel frame.
