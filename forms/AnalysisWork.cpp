@@ -38,16 +38,8 @@ AnalysisSettings ConvertAnalysisSettings(const RunParameters& parameters, char d
 {
     AnalysisSettings settings;
     settings.channels = StrToInt(parameters.numberOfChannel);
-    settings.totalTime = StrToFloat(parameters.totalTimeOfService, decimalSeparator);
-    settings.arrivalRate = StrToFloat(parameters.lambdaOfComing, decimalSeparator);
-    settings.fixedService = parameters.ted;
-    if (parameters.ted) {
-        settings.serviceTime = StrToFloat(parameters.timeOfServicingEachDemand, decimalSeparator);
-        settings.load = LoadOfFixedService(settings.arrivalRate, settings.serviceTime);
-    } else {
-        settings.serviceRate = StrToFloat(parameters.lambdaOfServicing, decimalSeparator);
-        settings.load = LoadOfRandomService(settings.arrivalRate, settings.serviceRate);
-    }
+    static_cast<ReplicationSettings&>(settings) =
+        ConvertReplicationSettings(parameters, decimalSeparator);
     return settings;
 }
 

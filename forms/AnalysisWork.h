@@ -12,20 +12,15 @@
 #include <string>
 #include <thread>
 
+#include "Replications.h"
 #include "RunFigures.h"
 #include "RunParameters.h"
 
 struct ReplicationControl;
 
 // The parameters as a run converts them, in the order it reads them.
-struct AnalysisSettings {
-    int channels = 1;        // N
-    double totalTime = 0;    // T
-    double arrivalRate = 0;  // lambda
-    bool fixedService = false;
-    double serviceTime = 0;  // s, with a fixed service time
-    double serviceRate = 0;  // mu, with random service
-    double load = 0;         // lambda / mu, or lambda * s
+struct AnalysisSettings : ReplicationSettings {
+    int channels = 1;  // N
 };
 
 // The texts converted as a run converts them; a text that does not convert throws the run's

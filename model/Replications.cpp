@@ -128,28 +128,14 @@ private:
     RunEnvironment environment_;
 };
 
-// The texts in the order RunModel reads them, with its conversions, so that a text that does
-// not convert fails here with the run's own error, before any thread starts.
+// The channel count first, as a run reads it, then the other texts.
 ReplicationSettings ConvertSettings(const ReplicationJob& job)
 {
-    const RunParameters& parameters = job.parameters;
-    const char separator = job.decimalSeparator;
     if (!job.sweep) {
-        if (const auto refusal = CheckChannelLimit(StrToInt(parameters.numberOfChannel)))
+        if (const auto refusal = CheckChannelLimit(StrToInt(job.parameters.numberOfChannel)))
             throw Exception(*refusal);
     }
-    ReplicationSettings settings;
-    settings.totalTime = StrToFloat(parameters.totalTimeOfService, separator);
-    settings.arrivalRate = StrToFloat(parameters.lambdaOfComing, separator);
-    settings.fixedService = parameters.ted;
-    if (parameters.ted) {
-        settings.serviceTime = StrToFloat(parameters.timeOfServicingEachDemand, separator);
-        settings.load = LoadOfFixedService(settings.arrivalRate, settings.serviceTime);
-    } else {
-        settings.serviceRate = StrToFloat(parameters.lambdaOfServicing, separator);
-        settings.load = LoadOfRandomService(settings.arrivalRate, settings.serviceRate);
-    }
-    return settings;
+    return ConvertReplicationSettings(job.parameters, job.decimalSeparator);
 }
 
 void CheckJob(const ReplicationJob& job)
@@ -351,4 +337,20 @@ ReplicationOutcome RunReplications(const ReplicationJob& job)
 {
     ReplicationControl control;
     return RunReplications(job, control);
+}
+
+ReplicationSettings ConvertReplicationSettings(const RunParameters& parameters, char separator)
+{
+    ReplicationSettings settings;
+    settings.totalTime = StrToFloat(parameters.totalTimeOfService, separator);
+    settings.arrivalRate = StrToFloat(parameters.lambdaOfComing, separator);
+    settings.fixedService = parameters.ted;
+    if (parameters.ted) {
+        settings.serviceTime = StrToFloat(parameters.timeOfServicingEachDemand, separator);
+        settings.load = LoadOfFixedService(settings.arrivalRate, settings.serviceTime);
+    } else {
+        settings.serviceRate = StrToFloat(parameters.lambdaOfServicing, separator);
+        settings.load = LoadOfRandomService(settings.arrivalRate, settings.serviceRate);
+    }
+    return settings;
 }

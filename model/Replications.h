@@ -77,6 +77,11 @@ struct ReplicationOutcome {
                                                 // would not give more)
 };
 
+// The texts after the channel count (T, lambda, then the service time or mu) converted in the
+// order a run reads them, with its conversions: a text that does not convert fails with the
+// run's own error (an Exception), before any thread starts.
+ReplicationSettings ConvertReplicationSettings(const RunParameters& parameters, char separator);
+
 // The runs of the whole job: K per channel count.
 std::int64_t ReplicationRuns(const ReplicationJob& job);
 
