@@ -11,6 +11,7 @@
 #include "Errors.h"
 #include "NumberText.h"
 #include "TextFile.h"
+#include "Threads.h"
 
 namespace {
 
@@ -280,22 +281,23 @@ ManualFile::ManualFile(const std::string& path, const char* decimalSeparator)
     ring_.resize(kRingSize);
     texts_.resize(kRingSize);
     try {
-        reader_ = std::thread(&ManualFile::ReadLines, this);
-    } catch (...) {
-        if (ownsFile_)
-            std::fclose(file_);
-        throw;
+        reader_ = StartThread([this] { ReadLines(); });
+    } catch (const std::exception&) {
+        // No thread to be had: the lines are read at their draws, on the run's thread.
+        readsAhead_ = false;
     }
 }
 
 ManualFile::~ManualFile()
 {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
+    if (readsAhead_) {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        reader_.join();
     }
-    changed_.notify_all();
-    reader_.join();
     if (ownsFile_)
         std::fclose(file_);
 }
@@ -407,8 +409,28 @@ void ManualFile::ReadLines()
     return readKnown_ - drawnHere_;
 }
 
+// A line read at its draw: the reading's failure, like the end of the file, stays for every
+// later draw.
+std::optional<double> ManualFile::DrawHere()
+{
+    if (failure_)
+        std::rethrow_exception(failure_);
+    std::optional<std::string_view> line;
+    try {
+        line = lines_->Next();
+    } catch (...) {
+        failure_ = std::current_exception();
+        throw;
+    }
+    if (!line)
+        return std::nullopt;
+    return Convert(*line, *decimalSeparator_);
+}
+
 std::optional<double> ManualFile::Draw(bool /*showDialog*/)
 {
+    if (!readsAhead_) [[unlikely]]
+        return DrawHere();
     const std::uint32_t at = drawnHere_;
     WaitForLines(1);
     __builtin_prefetch(&ring_[(at + kPrefetchLines) % kRingSize]);

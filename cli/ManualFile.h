@@ -100,6 +100,7 @@ private:
     static constexpr std::uint32_t kPrefetchLines = 32;
 
     void ReadLines();
+    std::optional<double> DrawHere();
     double Convert(std::string_view line, char separator) const;
     // Waits until `count` lines from the next draw's on are read, or the reading has ended;
     // gives how many are read.
@@ -139,5 +140,6 @@ private:
     mutable std::uint32_t readKnown_ = 0;           // read_ as the draws last saw it
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
+    bool readsAhead_ = true;  // false when the system gave no reading thread
     std::thread reader_;
 };
