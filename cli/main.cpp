@@ -423,8 +423,11 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
         record.error = ErrorBoxText(error.Message());
         status = kExitRunError;
     } catch (const ManualFileError& error) {
-        std::fprintf(stderr, "smo-cli: %s\n", error.what());
-        return kExitRunError;
+        // The numbers could not be read on: the run ends there with what it worked out, as it
+        // ends at an error of its own.
+        record.end = "error";
+        record.error = error.what();
+        status = kExitRunError;
     }
 
     if (format == kFormatCsv) {
