@@ -133,7 +133,8 @@ private:
 // back, and the stream read on, until its encoding is known: the first sequence that is not
 // UTF-8 makes all of it code page 1251, the end of its text (its end, or a NUL) without one
 // makes it UTF-8. So its lines are those the whole-file rule gives, and the lines of a stream
-// of ASCII are never kept waiting for more than themselves.
+// of ASCII are never kept waiting for more than themselves. What is held back is bounded: an
+// endless stream of valid UTF-8 (`yes б`) ends in an error, not in the exhaustion of memory.
 class ManualFile::StreamGate {
 public:
     StreamGate(int descriptor, std::string name, std::function<void(bool utf8)> decided,
@@ -201,6 +202,7 @@ public:
 
 private:
     static constexpr std::size_t kHoldBlockBytes = std::size_t{1} << 16;
+    static constexpr std::size_t kMostHeldBytes = std::size_t{256} << 20;
 
     void Tell(bool utf8)
     {
@@ -224,6 +226,10 @@ private:
                 return;
             }
             checked = held_.size();
+            if (checked >= kMostHeldBytes)
+                throw ManualFileError("cannot read " + name_ + ": its encoding is still not known " +
+                                      std::to_string(kMostHeldBytes >> 20) +
+                                      " MiB after its first byte that is not ASCII");
             held_.resize(checked + kHoldBlockBytes);
             const std::size_t got = ReadSome(held_.data() + checked, kHoldBlockBytes);
             held_.resize(checked + got);

@@ -397,6 +397,43 @@ TEST(StreamedInput, AnEndlessStreamIsNeverWaitedFor)
     std::signal(SIGPIPE, previous);
 }
 
+// `yes б`: valid UTF-8 that never ends leaves the encoding unknown for ever; the bytes held
+// back are bounded, and the draw fails with the reason instead of the memory running out.
+TEST(StreamedInput, AnEndlessStreamOfUtf8FailsWhenTooMuchIsHeldBack)
+{
+    const char separator = ',';
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread yes([&] {
+        std::string lines;
+        for (int i = 0; i < 4096; ++i)
+            lines += "б\n";
+        // An empty line first: OK on an empty field, before anything is held back.
+        if (write(ends[1], "\n", 1) != 1)
+            return;
+        while (write(ends[1], lines.data(), lines.size()) > 0) {
+        }
+    });
+    {
+        ManualFile stream("/proc/self/fd/" + std::to_string(ends[0]), &separator);
+        EXPECT_EQ(stream.Draw(true), 1.0);
+        try {
+            stream.Draw(true);
+            ADD_FAILURE() << "no error";
+        } catch (const ManualFileError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "cannot read '/proc/self/fd/" + std::to_string(ends[0]) +
+                          "': its encoding is still not known 256 MiB after its first byte that "
+                          "is not ASCII");
+        }
+    }
+    close(ends[0]);
+    yes.join();
+    close(ends[1]);
+    std::signal(SIGPIPE, previous);
+}
+
 // The whole-stream rule, streamed: a byte that is not UTF-8 far down the stream makes the lines
 // before it, held back until then, code page 1251.
 TEST(StreamedInput, AnInvalidByteLateMakesTheEarlierLinesCp1251)
