@@ -227,7 +227,8 @@ private:
             }
             checked = held_.size();
             if (checked >= kMostHeldBytes)
-                throw ManualFileError("cannot read " + name_ + ": its encoding is still not known " +
+                throw ManualFileError("cannot read " + name_ +
+                                      ": its encoding is still not known " +
                                       std::to_string(kMostHeldBytes >> 20) +
                                       " MiB after its first byte that is not ASCII");
             held_.resize(checked + kHoldBlockBytes);

@@ -136,8 +136,8 @@ TEST_P(ThreadsRefused, StreamedRowsAreWhole)
     };
     RunRecords whole;
     Fill(whole);
-    const std::string expected =
-        WithEveryThread([&] { return Captured([&](OutBuffer& out) { WriteJson(Prepared(whole), out); }); });
+    const std::string expected = WithEveryThread(
+        [&] { return Captured([&](OutBuffer& out) { WriteJson(Prepared(whole), out); }); });
     RunRecords records;
     const std::string written = streamed(records, Prepared(records));
     EXPECT_EQ(written.size(), expected.size());
