@@ -289,7 +289,7 @@ const std::vector<GoldenCase>& Cases()
          {"--replications", "3", "--seed", "9223372036854775806"},
          {},
          {}},
-        // A closed standard output, whose number the copy of standard input would take. (No
+        // A closed standard output, whose number the next file opened would take. (No
         // input is fed: the program ends before reading it.)
         {"closed_output_json",
          {"--manual", "-", "--separator", ",", "--seed", "0", "--format", "json"},
