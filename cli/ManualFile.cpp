@@ -1,5 +1,5 @@
 // Numbers by hand from a file, streamed in blocks: a first pass decides the file's encoding,
-// a second hands out one line per press of OK.
+// a second hands out one line per press of OK; a stream is read once, deciding as it goes.
 #include "ManualFile.h"
 
 #include <algorithm>
@@ -7,10 +7,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include "Cp1251.h"
 #include "Errors.h"
 #include "NumberText.h"
 #include "TextFile.h"
+#include "Threads.h"
 
 namespace {
 
@@ -48,8 +53,8 @@ std::string Describe(const std::string& path)
 
 // Reads the text (up to its first NUL) once, telling whether it is valid UTF-8. The blocks are
 // checked in pieces that end before a byte that begins a character, so that no character is
-// split between two checks; when copy is given, every byte read is written to it as well.
-bool ScanIsUtf8(std::FILE* file, std::FILE* copy, const std::string& path)
+// split between two checks.
+bool ScanIsUtf8(std::FILE* file, const std::string& path)
 {
     std::vector<char> block(kScanBlockBytes);
     std::string carry;
@@ -62,14 +67,8 @@ bool ScanIsUtf8(std::FILE* file, std::FILE* copy, const std::string& path)
                 ThrowReadError(path, errno);
             break;
         }
-        if (copy && std::fwrite(block.data(), 1, got, copy) != got)
-            throw ManualFileError("cannot copy " + Describe(path) + " to a temporary file: " +
-                                  std::strerror(errno));
-        if (!valid || textEnded) {
-            if (!copy)
-                break;
-            continue;
-        }
+        if (!valid || textEnded)
+            break;
         std::string_view bytes(block.data(), got);
         if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
             bytes = bytes.substr(0, nul);
@@ -100,7 +99,187 @@ bool ScanIsUtf8(std::FILE* file, std::FILE* copy, const std::string& path)
     return valid;
 }
 
+// Tells, piece by piece, whether a text is valid UTF-8: each piece is checked up to the last
+// byte that begins a character, the rest waits for the next piece.
+class Utf8Check {
+public:
+    // False once the text so far cannot be valid.
+    bool Add(std::string_view piece)
+    {
+        carry_.append(piece);
+        // A character has at most three continuation bytes: look back no further than four.
+        std::size_t split = carry_.size();
+        for (std::size_t back = 1; back <= 4 && back <= carry_.size(); ++back) {
+            if (!IsUtf8Continuation(carry_[carry_.size() - back])) {
+                split = carry_.size() - back;
+                break;
+            }
+        }
+        const bool valid = IsValidUtf8(std::string_view(carry_).substr(0, split));
+        carry_.erase(0, split);
+        return valid;
+    }
+    // At the end of the text: the last character must be whole.
+    bool End() const { return IsValidUtf8(carry_); }
+
+private:
+    std::string carry_;
+};
+
 }  // namespace
+
+// A stream read once, as its bytes come. Up to its first byte that is not ASCII, the lines
+// read the same in both encodings and go out at once. From that byte on the bytes are held
+// back, and the stream read on, until its encoding is known: the first sequence that is not
+// UTF-8 makes all of it code page 1251, the end of its text (its end, or a NUL) without one
+// makes it UTF-8. So its lines are those the whole-file rule gives, and the lines of a stream
+// of ASCII are never kept waiting for more than themselves. What is held back is bounded: an
+// endless stream of valid UTF-8 (`yes б`) ends in an error, not in the exhaustion of memory.
+class ManualFile::StreamGate {
+public:
+    StreamGate(int descriptor, std::string name, std::function<void(bool utf8)> decided,
+               std::function<void()> beforeWaiting)
+        : descriptor_(descriptor),
+          stopEvent_(eventfd(0, EFD_CLOEXEC)),
+          name_(std::move(name)),
+          decided_(std::move(decided)),
+          beforeWaiting_(std::move(beforeWaiting))
+    {
+    }
+    ~StreamGate()
+    {
+        if (stopEvent_ >= 0)
+            close(stopEvent_);
+    }
+    StreamGate(const StreamGate&) = delete;
+    StreamGate& operator=(const StreamGate&) = delete;
+
+    // LineReader's source.
+    std::size_t Read(char* into, std::size_t most)
+    {
+        if (heldAt_ < held_.size()) {
+            if (!known_)
+                Decide();
+            const std::size_t count = std::min(most, held_.size() - heldAt_);
+            std::memcpy(into, held_.data() + heldAt_, count);
+            heldAt_ += count;
+            if (heldAt_ == held_.size()) {
+                held_ = std::string();
+                heldAt_ = 0;
+            }
+            return count;
+        }
+        const std::size_t got = ReadSome(into, most);
+        if (known_)
+            return got;
+        const std::string_view bytes(into, got);
+        const std::string_view text = bytes.substr(0, bytes.find('\0'));
+        const auto firstNotAscii =
+            std::find_if(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+        if (firstNotAscii == text.end()) {
+            // The end of the text with nothing but ASCII: valid UTF-8.
+            if (got == 0 || text.size() < bytes.size())
+                Tell(true);
+            return got;
+        }
+        const auto first = static_cast<std::size_t>(firstNotAscii - text.begin());
+        held_.assign(bytes.substr(first));
+        // The ASCII before it goes out now; the rest when the encoding is known.
+        if (first > 0)
+            return first;
+        return Read(into, most);
+    }
+
+    // Ends a read that waits for bytes: the stream ends there.
+    void Stop()
+    {
+        stopped_ = true;
+        if (stopEvent_ >= 0) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = write(stopEvent_, &one, sizeof one);
+        }
+    }
+
+private:
+    static constexpr std::size_t kHoldBlockBytes = std::size_t{1} << 16;
+    static constexpr std::size_t kMostHeldBytes = std::size_t{256} << 20;
+
+    void Tell(bool utf8)
+    {
+        known_ = true;
+        decided_(utf8);
+    }
+
+    // held_ begins with the first byte that is not ASCII: the stream is read on until it is
+    // known whether all of its text is UTF-8.
+    void Decide()
+    {
+        Utf8Check check;
+        for (std::size_t checked = heldAt_;;) {
+            const std::string_view fresh = std::string_view(held_).substr(checked);
+            if (const std::size_t nul = fresh.find('\0'); nul != std::string_view::npos) {
+                Tell(check.Add(fresh.substr(0, nul)) && check.End());
+                return;
+            }
+            if (!check.Add(fresh)) {
+                Tell(false);
+                return;
+            }
+            checked = held_.size();
+            if (checked >= kMostHeldBytes)
+                throw ManualFileError("cannot read " + name_ +
+                                      ": its encoding is still not known " +
+                                      std::to_string(kMostHeldBytes >> 20) +
+                                      " MiB after its first byte that is not ASCII");
+            held_.resize(checked + kHoldBlockBytes);
+            const std::size_t got = ReadSome(held_.data() + checked, kHoldBlockBytes);
+            held_.resize(checked + got);
+            if (got == 0) {
+                Tell(check.End());
+                return;
+            }
+        }
+    }
+
+    // What the stream has, waiting for it when it has nothing yet; 0 at its end or once
+    // stopped. A descriptor left non-blocking by the caller is waited for all the same.
+    std::size_t ReadSome(char* into, std::size_t most)
+    {
+        for (;;) {
+            if (stopped_)
+                return 0;
+            beforeWaiting_();
+            pollfd waits[2] = {{descriptor_, POLLIN, 0}, {stopEvent_, POLLIN, 0}};
+            if (poll(waits, stopEvent_ >= 0 ? 2 : 1, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                ThrowReadError();
+            }
+            if (stopEvent_ >= 0 && waits[1].revents != 0)
+                return 0;
+            const ssize_t got = read(descriptor_, into, most);
+            if (got >= 0)
+                return static_cast<std::size_t>(got);
+            if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+                ThrowReadError();
+        }
+    }
+
+    [[noreturn]] void ThrowReadError() const
+    {
+        throw ManualFileError("cannot read " + name_ + ": " + std::strerror(errno));
+    }
+
+    const int descriptor_;
+    const int stopEvent_;  // -1 when the system gave none: a stop then waits for the stream
+    const std::string name_;
+    const std::function<void(bool)> decided_;
+    const std::function<void()> beforeWaiting_;
+    std::atomic<bool> stopped_{false};
+    bool known_ = false;
+    std::string held_;  // from the first byte that is not ASCII, until handed out
+    std::size_t heldAt_ = 0;
+};
 
 LineReader::LineReader(std::FILE* file, std::size_t maxLineCharacters, bool utf8,
                        std::size_t blockBytes)
@@ -113,6 +292,13 @@ LineReader::LineReader(std::FILE* file, std::size_t maxLineCharacters, bool utf8
 {
 }
 
+LineReader::LineReader(ReadSome read, std::size_t maxLineCharacters, bool utf8,
+                       std::size_t blockBytes)
+    : LineReader(static_cast<std::FILE*>(nullptr), maxLineCharacters, utf8, blockBytes)
+{
+    read_ = std::move(read);
+}
+
 bool LineReader::Fill()
 {
     if (eof_)
@@ -122,9 +308,11 @@ bool LineReader::Fill()
         end_ -= begin_;
         begin_ = 0;
     }
-    const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+    const std::size_t got =
+        read_ ? read_(buffer_.data() + end_, buffer_.size() - end_)
+              : std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
     if (got == 0) {
-        if (std::ferror(file_))
+        if (!read_ && std::ferror(file_))
             throw ManualFileError(std::string("cannot read the numbers: ") + std::strerror(errno));
         eof_ = true;
         return false;
@@ -133,13 +321,18 @@ bool LineReader::Fill()
     return true;
 }
 
+// Waits for no more bytes than can still be the mark; its first byte is not ASCII, so by the
+// time it is here a stream has told its encoding.
 void LineReader::DropByteOrderMark()
 {
-    while (end_ - begin_ < kUtf8ByteOrderMark.size() && Fill()) {
+    const auto start = [&] {
+        return std::string_view(buffer_.data() + begin_,
+                                std::min(end_ - begin_, kUtf8ByteOrderMark.size()));
+    };
+    while (end_ - begin_ < kUtf8ByteOrderMark.size() &&
+           kUtf8ByteOrderMark.starts_with(start()) && Fill()) {
     }
-    const std::string_view start(buffer_.data() + begin_,
-                                 std::min(end_ - begin_, kUtf8ByteOrderMark.size()));
-    if (start == kUtf8ByteOrderMark)
+    if (utf8_ && start() == kUtf8ByteOrderMark)
         begin_ += kUtf8ByteOrderMark.size();
 }
 
@@ -158,8 +351,7 @@ std::optional<std::string_view> LineReader::Next()
 {
     if (!started_) {
         started_ = true;
-        if (utf8_)
-            DropByteOrderMark();
+        DropByteOrderMark();
     }
     for (;;) {
         if (ended_)
@@ -239,65 +431,80 @@ ManualFile::ManualFile(const std::string& path, const char* decimalSeparator)
 
     const long start = std::ftell(source);
     const bool seekable = start >= 0 && std::fseek(source, start, SEEK_SET) == 0;
-    std::FILE* copy = nullptr;
+    file_ = source;
+    ownsFile_ = ownsSource;
     if (!seekable) {
-        copy = std::tmpfile();
-        if (!copy) {
-            const int error = errno;
+        // Read once, as its bytes come: nothing is copied, and nothing read before the run.
+        stream_ = std::make_unique<StreamGate>(
+            fileno(source), Describe(path),
+            [this](bool utf8) {
+                utf8_ = utf8;
+                lines_->SetUtf8(utf8);
+            },
+            [this] {
+                // The lines read so far go to the draws before the reading waits for more.
+                if (readsAhead_)
+                    PublishRead(readingAt_);
+            });
+        lines_ = std::make_unique<LineReader>(
+            [gate = stream_.get()](char* into, std::size_t most) { return gate->Read(into, most); },
+            kMaxManualLineCharacters, true);
+    } else {
+        try {
+            utf8_ = ScanIsUtf8(source, path);
+        } catch (...) {
             if (ownsSource)
                 std::fclose(source);
-            throw ManualFileError("cannot make a temporary copy of " + Describe(path) + ": " +
-                                  std::strerror(error));
+            throw;
         }
-    }
-    try {
-        utf8_ = ScanIsUtf8(source, copy, path);
-    } catch (...) {
-        if (copy)
-            std::fclose(copy);
-        if (ownsSource)
-            std::fclose(source);
-        throw;
-    }
-    if (copy) {
-        if (ownsSource)
-            std::fclose(source);
-        file_ = copy;
-        ownsFile_ = true;
-        std::rewind(file_);
-    } else {
-        file_ = source;
-        ownsFile_ = ownsSource;
         if (std::fseek(file_, start, SEEK_SET) != 0) {
             const int error = errno;
             if (ownsFile_)
                 std::fclose(file_);
             ThrowReadError(path, error);
         }
+        lines_ = std::make_unique<LineReader>(file_, kMaxManualLineCharacters, utf8_);
     }
-    lines_ = std::make_unique<LineReader>(file_, kMaxManualLineCharacters, utf8_);
     readSeparator_ = *decimalSeparator_;
     ring_.resize(kRingSize);
     texts_.resize(kRingSize);
     try {
-        reader_ = std::thread(&ManualFile::ReadLines, this);
-    } catch (...) {
-        if (ownsFile_)
-            std::fclose(file_);
-        throw;
+        reader_ = StartThread([this] { ReadLines(); });
+    } catch (const std::exception&) {
+        // No thread to be had: the lines are read at their draws, on the run's thread.
+        readsAhead_ = false;
     }
 }
 
 ManualFile::~ManualFile()
 {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
+    if (readsAhead_) {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        if (stream_)
+            stream_->Stop();  // a reading that waits for the stream ends now
+        reader_.join();
     }
-    changed_.notify_all();
-    reader_.join();
     if (ownsFile_)
         std::fclose(file_);
+}
+
+void ManualFile::BeginRun()
+{
+    if (stream_ && !begun_)
+        Begin();
+}
+
+void ManualFile::Begin() const
+{
+    {
+        std::lock_guard lock(mutex_);
+        begun_ = true;
+    }
+    changed_.notify_all();
 }
 
 // What a press of OK hands over for a line: "1" for an empty one, the text itself otherwise,
@@ -338,8 +545,13 @@ void ManualFile::PublishDrawn()
 // line that does not convert is converted again at its draw and fails there.
 void ManualFile::ReadLines()
 {
+    if (stream_) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || begun_; });
+    }
     std::uint32_t drawnKnown = 0;
     for (std::uint32_t at = 0;; ++at) {
+        readingAt_ = at;
         if (at - drawnKnown == kRingSize && at - (drawnKnown = drawn_.load()) == kRingSize) {
             // Full: wait until the draws have taken half of it, so as to be woken seldom.
             PublishRead(at);
@@ -392,6 +604,8 @@ void ManualFile::ReadLines()
 // Out of line, so that the draws' common case, lines known to be read, stays small.
 [[gnu::noinline]] std::uint32_t ManualFile::WaitForMoreLines(std::uint32_t count) const
 {
+    if (stream_ && !begun_)
+        Begin();  // a first draw without BeginRun
     readKnown_ = read_.load();
     if (readKnown_ - drawnHere_ < count && !readingEnded_) {
         std::unique_lock lock(mutex_);
@@ -407,8 +621,28 @@ void ManualFile::ReadLines()
     return readKnown_ - drawnHere_;
 }
 
+// A line read at its draw: the reading's failure, like the end of the file, stays for every
+// later draw.
+std::optional<double> ManualFile::DrawHere()
+{
+    if (failure_)
+        std::rethrow_exception(failure_);
+    std::optional<std::string_view> line;
+    try {
+        line = lines_->Next();
+    } catch (...) {
+        failure_ = std::current_exception();
+        throw;
+    }
+    if (!line)
+        return std::nullopt;
+    return Convert(*line, *decimalSeparator_);
+}
+
 std::optional<double> ManualFile::Draw(bool /*showDialog*/)
 {
+    if (!readsAhead_) [[unlikely]]
+        return DrawHere();
     const std::uint32_t at = drawnHere_;
     WaitForLines(1);
     __builtin_prefetch(&ring_[(at + kPrefetchLines) % kRingSize]);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,15 @@ public:
     // by characters, not bytes.
     LineReader(std::FILE* file, std::size_t maxLineCharacters, bool utf8,
                std::size_t blockBytes = std::size_t{1} << 16);
+    // Bytes from a source that hands out what it has (at most `most`, 0 at its end) and throws
+    // ManualFileError when it cannot read: a pipe's lines go out as they come.
+    using ReadSome = std::function<std::size_t(char* into, std::size_t most)>;
+    LineReader(ReadSome read, std::size_t maxLineCharacters, bool utf8,
+               std::size_t blockBytes = std::size_t{1} << 16);
+
+    // The encoding told later: a source that decides it as it goes calls this before it hands
+    // out its first byte that is not ASCII, the first for which the encoding changes anything.
+    void SetUtf8(bool utf8) { utf8_ = utf8; }
 
     // The raw bytes of the next line, valid until the next call; nothing at the end of the
     // text. Throws ManualFileError when the stream cannot be read.
@@ -49,6 +59,7 @@ private:
     std::size_t CutLength(std::size_t lineBytes) const;
 
     std::FILE* file_;
+    ReadSome read_;  // instead of file_ when given
     std::size_t maxLineCharacters_;
     bool utf8_;
     std::vector<char> buffer_;
@@ -62,10 +73,12 @@ private:
     bool discarding_ = false;  // the head of an overlong line was handed out; drop the rest
 };
 
-// The number source of smo-cli's --manual. The file is read once to learn whether it is valid
-// UTF-8 (else it is code page 1251) and then again, line by line, one line per number;
-// standard input and other streams that cannot be read twice are copied to a temporary file.
-// The second reading runs on a thread of its own, a few thousand lines ahead of the draws, and
+// The number source of smo-cli's --manual. A file is read once to learn whether it is valid
+// UTF-8 (else it is code page 1251) and then again, line by line, one line per number.
+// Standard input and other streams that cannot be read twice are read once, as their bytes
+// come, and nothing is copied: the encoding is decided at their first byte that is not ASCII
+// (see StreamGate), so that a run that ends early, by its limit, reads no further.
+// The reading runs on a thread of its own, a few thousand lines ahead of the draws, and
 // converts each line on the way, so that a run by hand from a file waits for neither.
 class ManualFile : public NumberSource {
 public:
@@ -75,15 +88,20 @@ public:
     ManualFile(const ManualFile&) = delete;
     ManualFile& operator=(const ManualFile&) = delete;
 
+    // For a stream, known once the reading has passed its first byte that is not ASCII.
     bool IsUtf8() const { return utf8_; }
 
-    void BeginRun() override {}
+    // A stream is not read before the run begins (nor before the first draw): a run refused
+    // by its checks leaves standard input unread.
+    void BeginRun() override;
     // The next line converted with StrToFloat; an empty line is OK on an empty field, which
     // hands over "1"; the end of the file closes the dialog. A line that does not convert, or a
     // failure to read, is thrown at the draw of that line, whatever was read ahead.
     std::optional<double> Draw(bool showDialog) override;
 
 private:
+    class StreamGate;
+
     // A line read ahead of its draw, or what ended the reading there; its bytes lie beside it
     // in texts_, read again only when the line is converted again.
     struct AheadLine {
@@ -100,6 +118,8 @@ private:
     static constexpr std::uint32_t kPrefetchLines = 32;
 
     void ReadLines();
+    void Begin() const;
+    std::optional<double> DrawHere();
     double Convert(std::string_view line, char separator) const;
     // Waits until `count` lines from the next draw's on are read, or the reading has ended;
     // gives how many are read.
@@ -117,10 +137,12 @@ private:
     std::string path_;
     std::FILE* file_ = nullptr;
     bool ownsFile_ = false;
-    bool utf8_ = true;
+    std::atomic<bool> utf8_{true};  // told by a stream's reading as it goes
+    std::unique_ptr<StreamGate> stream_;  // for a stream that cannot be read twice
     const char* decimalSeparator_;
     char readSeparator_;  // the separator at the start, which the reading thread converts with
     std::unique_ptr<LineReader> lines_;
+    std::uint32_t readingAt_ = 0;  // the line the reading thread is at, for a stream's gate
 
     // The lines between the reading thread and the draws, in a ring. Each side tells the other
     // how far it has come in batches and keeps its own count in between, so that the two share
@@ -139,5 +161,7 @@ private:
     mutable std::uint32_t readKnown_ = 0;           // read_ as the draws last saw it
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
+    mutable bool begun_ = false;  // a stream may be read; under mutex_
+    bool readsAhead_ = true;  // false when the system gave no reading thread
     std::thread reader_;
 };

@@ -18,6 +18,7 @@
 #include "RunTable.h"
 #include "TableCaptions.h"
 #include "TableText.h"
+#include "Threads.h"
 
 namespace {
 
@@ -187,12 +188,15 @@ void WriteRowBlocks(int rows, int rowsPerBlock, unsigned workers, const FormatRo
         const int begin = block * rowsPerBlock;
         format(begin, std::min(rows, begin + rowsPerBlock), text);
     };
-    if (workers <= 1 || blocks == 1) {
+    auto writeHere = [&] {
         std::string text;
         for (int block = 0; block < blocks; ++block) {
             formatBlock(block, text);
             out.Append(text);
         }
+    };
+    if (workers <= 1 || blocks == 1) {
+        writeHere();
         return;
     }
 
@@ -238,9 +242,29 @@ void WriteRowBlocks(int rows, int rowsPerBlock, unsigned workers, const FormatRo
             readyChanged.notify_all();
         }
     };
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i < workers; ++i)
-        threads.emplace_back(work);
+    ThreadGroup threads;
+    // Declared after the threads, so that it ends first: whatever way this function is left,
+    // the workers are told to stop before they are joined.
+    struct StopWorkers {
+        std::mutex& mutex;
+        bool& stop;
+        std::condition_variable& roomChanged;
+        ~StopWorkers()
+        {
+            {
+                std::lock_guard lock(mutex);
+                stop = true;
+            }
+            roomChanged.notify_all();
+        }
+    } stopWorkers{mutex, stop, roomChanged};
+    // As many workers as the system gives; with none, the blocks are made here.
+    while (threads.Count() < workers && threads.Start(work)) {
+    }
+    if (threads.Empty()) {
+        writeHere();
+        return;
+    }
 
     for (int block = 0; block < blocks; ++block) {
         const auto slot = static_cast<std::size_t>(block % slotCount);
@@ -261,8 +285,7 @@ void WriteRowBlocks(int rows, int rowsPerBlock, unsigned workers, const FormatRo
         stop = true;
         roomChanged.notify_all();
     }
-    for (std::thread& thread : threads)
-        thread.join();
+    threads.JoinAll();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -345,12 +368,16 @@ std::vector<std::size_t> ColumnWidths(const RunRecords& records, int columns, in
                     std::max(mine[static_cast<std::size_t>(c)], CharacterCount(cells(c)));
         }
     };
-    std::vector<std::thread> threads;
-    for (unsigned worker = 1; worker < workers; ++worker)
-        threads.emplace_back(measure, worker);
-    measure(0);
-    for (std::thread& thread : threads)
-        thread.join();
+    {
+        ThreadGroup threads;
+        unsigned worker = 1;
+        while (worker < workers && threads.Start([&measure, worker] { measure(worker); }))
+            ++worker;
+        // The parts of the workers that the system gave no thread for are measured here.
+        for (; worker < workers; ++worker)
+            measure(worker);
+        measure(0);
+    }
     for (unsigned worker = 1; worker < workers; ++worker)
         for (std::size_t c = 0; c < widths[0].size(); ++c)
             widths[0][c] = std::max(widths[0][c], widths[worker][c]);

@@ -38,9 +38,7 @@ void RowStream::Stop()
     }
     jobQueued_.notify_all();
     progressed_.notify_all();
-    for (std::thread& worker : workers_)
-        worker.join();
-    workers_.clear();
+    workers_.JoinAll();
 }
 
 RequestRecord& RowStream::Open(std::int32_t number)
@@ -54,14 +52,20 @@ void RowStream::TakeBlocksBefore(int row)
 {
     if (!record_.prepared)
         return;
-    if (workers_.empty()) {  // the first block: the head goes first
+    if (!started_) {  // the first block: the head goes first
+        started_ = true;
         shape_ = records_.Shape();
         head_();
-        for (unsigned i = 0; i < workerCount_; ++i)
-            workers_.emplace_back(&RowStream::Work, this);
+        // As many workers as the system gives.
+        while (workers_.Count() < workerCount_ && workers_.Start([this] { Work(); })) {
+        }
     }
     while (row >= (nextBlock_ + 1) * kRowsPerBlock) {
         RunRecords::Block block = records_.TakeBlock(nextBlock_);
+        if (workers_.Empty()) {
+            WriteHere(block);
+            continue;
+        }
         std::unique_lock lock(mutex_);
         const auto room = [&] {
             return stop_ || failure_ ||
@@ -119,6 +123,22 @@ void RowStream::Work()
                 failure_ = std::current_exception();
         }
         progressed_.notify_all();
+    }
+}
+
+// Without workers the run's thread makes each block into text as it is taken out; a failure
+// stops the writing as a worker's does.
+void RowStream::WriteHere(const RunRecords::Block& block)
+{
+    ++nextBlock_;
+    if (failure_)
+        return;
+    try {
+        format_(shape_, block, text_);
+        out_.Append(text_);
+        ++written_;
+    } catch (...) {
+        failure_ = std::current_exception();
     }
 }
 

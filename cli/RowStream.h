@@ -12,11 +12,10 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "Output.h"
 #include "Records.h"
+#include "Threads.h"
 
 class RowStream final : public RecordSink {
 public:
@@ -52,6 +51,7 @@ private:
         RunRecords::Block block;
     };
     void TakeBlocksBefore(int row);
+    void WriteHere(const RunRecords::Block& block);
     void Work();
     void Stop();
 
@@ -72,5 +72,7 @@ private:
     std::int64_t written_ = 0;                       // blocks written, in order
     bool stop_ = false;
     std::exception_ptr failure_;
-    std::vector<std::thread> workers_;
+    bool started_ = false;  // the head is written and the workers started
+    ThreadGroup workers_;   // none when the system gave none: the run's thread formats
+    std::string text_;      // the run's thread's block of text then
 };

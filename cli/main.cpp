@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -423,8 +424,11 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
         record.error = ErrorBoxText(error.Message());
         status = kExitRunError;
     } catch (const ManualFileError& error) {
-        std::fprintf(stderr, "smo-cli: %s\n", error.what());
-        return kExitRunError;
+        // The numbers could not be read on: the run ends there with what it worked out, as it
+        // ends at an error of its own.
+        record.end = "error";
+        record.error = error.what();
+        status = kExitRunError;
     }
 
     if (format == kFormatCsv) {
@@ -456,10 +460,25 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
     std::_Exit(status);
 }
 
+// The threads of smo-cli format rows, read lines and make runs, none of them deep: a stack of
+// 1 MiB each instead of the system's 8 keeps them from taking up a small address space
+// (ulimit -v) that the table needs.
+void UseSmallThreadStacks()
+{
+    constexpr std::size_t kThreadStackBytes = std::size_t{1} << 20;
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return;
+    if (pthread_attr_setstacksize(&attributes, kThreadStackBytes) == 0)
+        pthread_setattr_default_np(&attributes);
+    pthread_attr_destroy(&attributes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    UseSmallThreadStacks();
     // Before anything opens a file, which would take the number of a closed stream.
     const bool inputClosed = IsClosed(STDIN_FILENO);
     if (IsClosed(STDOUT_FILENO)) {

@@ -3,8 +3,10 @@
 // (read every one by hand before committing it).
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -287,7 +289,7 @@ const std::vector<GoldenCase>& Cases()
          {"--replications", "3", "--seed", "9223372036854775806"},
          {},
          {}},
-        // A closed standard output, whose number the copy of standard input would take. (No
+        // A closed standard output, whose number the next file opened would take. (No
         // input is fed: the program ends before reading it.)
         {"closed_output_json",
          {"--manual", "-", "--separator", ",", "--seed", "0", "--format", "json"},
@@ -405,6 +407,145 @@ TEST(Separator, RefusesThePartsOfNumbers)
             {"--separator", separator, "--seed", "0", "--max-requests", "1"}, {}, work);
         EXPECT_EQ(outcome.status, 0) << separator << ": " << outcome.standardError;
         EXPECT_EQ(outcome.standardError, "");
+    }
+}
+
+// The program with its standard input from the descriptor given (closed here once the child
+// has it); `feed` writes to the other end while the program runs, then closes it.
+template <typename Feed>
+Outcome RunFedProgram(const std::vector<std::string>& arguments, int input, Feed feed,
+                      const std::string& workDirectory)
+{
+    const std::string program = Environment("SMO_BIN_DIR") + "/smo-cli";
+    const std::string outPath = workDirectory + "/stdout";
+    const std::string errPath = workDirectory + "/stderr";
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(input, STDIN_FILENO);
+        close(input);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(input);
+    feed();
+    int wait = 0;
+    waitpid(child, &wait, 0);
+    Outcome outcome;
+    outcome.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    outcome.standardOutput = ReadFile(outPath);
+    outcome.standardError = ReadFile(errPath);
+    return outcome;
+}
+
+// As `yes 0,5 | smo-cli --manual - --max-requests 1000`: standard input never ends, the limit
+// ends the run at once, and no more of the stream is read than the run is ahead by.
+TEST(StandardInput, AnEndlessStreamEndsAtTheLimit)
+{
+    const std::string work = ::testing::TempDir() + "smo-cli-endless-input";
+    std::filesystem::create_directories(work);
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const int writing = ends[1];
+    fcntl(writing, F_SETFD, FD_CLOEXEC);
+    // Bounded, so that a program that waits for the end still ends the test.
+    constexpr std::size_t kMostBytes = std::size_t{256} << 20;
+    std::size_t written = 0;
+    const Outcome outcome = RunFedProgram(
+        {"--manual", "-", "--separator", ",", "--seed", "0", "--time", "1000000",
+         "--service-time", "0,1", "--max-requests", "1000", "--format", "json"},
+        ends[0],
+        [&] {
+            std::string lines;
+            for (int i = 0; i < 4096; ++i)
+                lines += "0,5\n";
+            while (written < kMostBytes) {
+                const ssize_t got = write(writing, lines.data(), lines.size());
+                if (got <= 0)
+                    break;  // the program is gone
+                written += static_cast<std::size_t>(got);
+            }
+            close(writing);
+        },
+        work);
+    std::signal(SIGPIPE, previous);
+    EXPECT_EQ(outcome.status, 0) << outcome.standardError;
+    EXPECT_NE(outcome.standardOutput.find("[\"1000\",\"0,5000\""), std::string::npos);
+    EXPECT_EQ(outcome.standardOutput.find("[\"1001\","), std::string::npos);
+    EXPECT_NE(outcome.standardOutput.find("\"end\":\"limit\""), std::string::npos);
+    // The ring of lines read ahead and the blocks of the reading: a few hundred kilobytes.
+    EXPECT_LT(written, std::size_t{16} << 20);
+}
+
+// A stream of numbers that fails in the middle of the run (a terminal that hangs up: its lines,
+// then EIO): the rows worked out are written as at any error of the run, with its message, and
+// the program ends with 1. The same run with a line that does not convert in place of the
+// failure is the reference: the same rows, the same ending, another message.
+TEST(StandardInput, AReadErrorInTheMiddleKeepsWhatWasWorkedOut)
+{
+    const std::string work = ::testing::TempDir() + "smo-cli-read-error";
+    std::filesystem::create_directories(work);
+    std::string lines;
+    for (int i = 0; i < 5000; ++i)
+        lines += i % 3 == 0 ? "0,25\n" : "0,5\n";
+    const std::string numbers = work + "/numbers.txt";
+    WriteFile(numbers, lines + "x\n");
+    const std::string readError = "cannot read standard input: Input/output error";
+    const std::string convertError = "'x' is not a valid floating point value.";
+    const std::vector<std::string> run = {"--separator", ",", "--seed", "0", "--time", "100000",
+                                          "--service-time", "0,1", "--channels", "2"};
+    for (const std::string format : {"json", "text", "csv"}) {
+        std::vector<std::string> arguments = run;
+        arguments.insert(arguments.end(), {"--format", format, "--manual"});
+        std::vector<std::string> fromFile = arguments;
+        fromFile.push_back(numbers);
+        arguments.push_back("-");
+        Outcome expected = RunProgram(fromFile, {}, work);
+        ASSERT_EQ(expected.status, 1) << expected.standardError;
+
+        // The program reads the master side of a terminal; the test writes the lines on the
+        // other side and hangs up.
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(terminal, 0);
+        termios raw{};
+        tcgetattr(terminal, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(terminal, TCSANOW, &raw);
+        const Outcome failed = RunFedProgram(
+            arguments, master,
+            [&] {
+                for (std::size_t at = 0; at < lines.size();) {
+                    const ssize_t got = write(terminal, lines.data() + at, lines.size() - at);
+                    if (got <= 0)
+                        break;
+                    at += static_cast<std::size_t>(got);
+                }
+                tcdrain(terminal);
+                close(terminal);
+            },
+            work);
+        EXPECT_EQ(failed.status, 1) << format << ": " << failed.standardError;
+        std::string& shown = format == "csv" ? expected.standardError : expected.standardOutput;
+        const std::size_t at = shown.rfind(convertError);
+        ASSERT_NE(at, std::string::npos) << format;
+        shown.replace(at, convertError.size(), readError);
+        EXPECT_EQ(failed.standardOutput.size(), expected.standardOutput.size()) << format;
+        EXPECT_TRUE(failed.standardOutput == expected.standardOutput) << format;
+        EXPECT_EQ(failed.standardError, expected.standardError) << format;
     }
 }
 

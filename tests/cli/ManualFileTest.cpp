@@ -1,12 +1,17 @@
 // The numbers file of smo-cli: its lines streamed by the same rules as the program's text
 // files, with small buffers so that every line end falls on a block boundary somewhere; its
 // encoding decided for the whole file; its texts converted as the dialog's OK hands them over.
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +242,208 @@ TEST_F(NumbersFile, MissingFileIsRefusedWithItsName)
     } catch (const ManualFileError& error) {
         EXPECT_STREQ(error.what(), "cannot open '/nonexistent/numbers.txt': No such file or directory");
     }
+}
+
+// What each draw hands over, as a text: the number, the error's message, or the end.
+std::vector<std::string> Drawn(ManualFile& numbers, std::size_t most = 100000)
+{
+    std::vector<std::string> drawn;
+    for (std::size_t i = 0; i < most; ++i) {
+        try {
+            const std::optional<double> number = numbers.Draw(true);
+            if (!number) {
+                drawn.push_back("end");
+                break;
+            }
+            drawn.push_back(std::to_string(*number));
+        } catch (const std::exception& error) {
+            drawn.push_back(error.what());
+        }
+    }
+    return drawn;
+}
+
+// A pipe whose bytes a thread writes in pieces of the given size, then closes (unless asked to
+// keep it open); the reading end is opened by name, as smo-cli opens its --manual file.
+class FedPipe {
+public:
+    FedPipe(std::string bytes, std::size_t piece, bool keepOpen = false)
+    {
+        int ends[2];
+        EXPECT_EQ(pipe(ends), 0);
+        read_ = ends[0];
+        write_ = ends[1];
+        writer_ = std::thread([this, bytes = std::move(bytes), piece, keepOpen] {
+            for (std::size_t at = 0; at < bytes.size(); at += piece) {
+                const std::size_t count = std::min(piece, bytes.size() - at);
+                if (write(write_, bytes.data() + at, count) != static_cast<ssize_t>(count))
+                    break;
+            }
+            if (!keepOpen)
+                CloseWriting();
+        });
+    }
+    ~FedPipe()
+    {
+        WaitForWriter();
+        CloseWriting();
+        close(read_);
+    }
+    std::string Path() const { return "/proc/self/fd/" + std::to_string(read_); }
+    // The writer is done: the stream ends.
+    void CloseWriting()
+    {
+        if (const int end = write_.exchange(-1); end >= 0)
+            close(end);
+    }
+    void WaitForWriter()
+    {
+        if (writer_.joinable())
+            writer_.join();
+    }
+
+private:
+    int read_ = -1;
+    std::atomic<int> write_{-1};
+    std::thread writer_;
+};
+
+struct StreamCase {
+    const char* name;
+    std::string bytes;
+};
+
+const StreamCase kStreamCases[] = {
+    {"Ascii", "0,5\n\n0,25\r\nabc\n1E400\n0,75"},
+    {"Utf8Early", "0,5\nб\n0,25\n"},
+    {"Utf8WithByteOrderMark", "\xEF\xBB\xBF" "0,5\n\xD0\xB1\n0,25\n"},
+    // The line before the invalid byte is read as code page 1251 too: "Р±", not "б".
+    {"Cp1251DecidedLate", "0,5\nб\n" + std::string(3 * 65536, '\n') + "0,25\n\xE0\n"},
+    {"ByteOrderMarkThenCp1251", "\xEF\xBB\xBF" "0,5\n\xE0\n"},
+    {"InvalidAfterNulIgnored", "б\n0,5\n\0\xE0"s},
+    {"NulBeforeAnything", "0,5\n\0б"s},
+    {"TruncatedAtTheEnd", "0,5\n\xD0"},
+    {"OverlongUtf8CutByCharacters", "0,5\n" + std::string(5000, 'x') + "б" + "\n0,25\n"},
+    {"OverlongCp1251CutByBytes", std::string(4094, '1') + "\xE0\xE1\n0,25\n"},
+    {"Empty", ""},
+};
+
+void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.name; }
+
+class StreamedInput : public ::testing::TestWithParam<StreamCase> {};
+
+// A stream read once, deciding its encoding as it goes, hands over exactly what the same bytes
+// in a file do, where the whole file decides; in pieces of every size.
+TEST_P(StreamedInput, HandsOverWhatTheSameFileDoes)
+{
+    const StreamCase& c = GetParam();
+    const char separator = ',';
+    const std::string path = ::testing::TempDir() + "smo-cli-stream-" + c.name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    ManualFile file(path, &separator);
+    const std::vector<std::string> expected = Drawn(file);
+    for (const std::size_t piece : {1, 3, 4096, 1 << 20}) {
+        FedPipe fed(c.bytes, piece);
+        ManualFile stream(fed.Path(), &separator);
+        stream.BeginRun();
+        EXPECT_EQ(Drawn(stream), expected) << "pieces of " << piece;
+        EXPECT_EQ(stream.IsUtf8(), file.IsUtf8());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ManualFile, StreamedInput, ::testing::ValuesIn(kStreamCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The lines before the first byte that is not ASCII are handed over while the stream is still
+// open; the line with that byte waits until the encoding is known, here at the stream's end.
+TEST(StreamedInput, LinesGoOutBeforeTheStreamEnds)
+{
+    const char separator = ',';
+    FedPipe fed("0,5\n0,25\n\xE0\n", 1 << 20, true);
+    ManualFile stream(fed.Path(), &separator);
+    EXPECT_EQ(stream.Draw(true), 0.5);
+    EXPECT_EQ(stream.Draw(true), 0.25);
+    fed.WaitForWriter();
+    fed.CloseWriting();
+    EXPECT_EQ(Drawn(stream), (std::vector<std::string>{"'а' is not a valid floating point value",
+                                                        "end"}));
+}
+
+// An endless stream (as `yes 0,5`): the draws go on without its end, and the reader, left
+// waiting for more, is stopped when the numbers are done with.
+TEST(StreamedInput, AnEndlessStreamIsNeverWaitedFor)
+{
+    const char separator = ',';
+    // The writer learns that the reader is gone from its failing write, not from a signal.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::atomic<bool> done{false};
+    std::thread yes([&] {
+        const std::string lines = "0,5\n0,5\n0,5\n0,5\n";
+        while (!done && write(ends[1], lines.data(), lines.size()) > 0) {
+        }
+    });
+    {
+        ManualFile stream("/proc/self/fd/" + std::to_string(ends[0]), &separator);
+        stream.BeginRun();
+        for (int i = 0; i < 100000; ++i)
+            ASSERT_EQ(stream.Draw(true), 0.5);
+    }
+    done = true;
+    close(ends[0]);  // the writer's next write fails: the pipe has no reader
+    yes.join();
+    close(ends[1]);
+    std::signal(SIGPIPE, previous);
+}
+
+// `yes б`: valid UTF-8 that never ends leaves the encoding unknown for ever; the bytes held
+// back are bounded, and the draw fails with the reason instead of the memory running out.
+TEST(StreamedInput, AnEndlessStreamOfUtf8FailsWhenTooMuchIsHeldBack)
+{
+    const char separator = ',';
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread yes([&] {
+        std::string lines;
+        for (int i = 0; i < 4096; ++i)
+            lines += "б\n";
+        // An empty line first: OK on an empty field, before anything is held back.
+        if (write(ends[1], "\n", 1) != 1)
+            return;
+        while (write(ends[1], lines.data(), lines.size()) > 0) {
+        }
+    });
+    {
+        ManualFile stream("/proc/self/fd/" + std::to_string(ends[0]), &separator);
+        EXPECT_EQ(stream.Draw(true), 1.0);
+        try {
+            stream.Draw(true);
+            ADD_FAILURE() << "no error";
+        } catch (const ManualFileError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "cannot read '/proc/self/fd/" + std::to_string(ends[0]) +
+                          "': its encoding is still not known 256 MiB after its first byte that "
+                          "is not ASCII");
+        }
+    }
+    close(ends[0]);
+    yes.join();
+    close(ends[1]);
+    std::signal(SIGPIPE, previous);
+}
+
+// The whole-stream rule, streamed: a byte that is not UTF-8 far down the stream makes the lines
+// before it, held back until then, code page 1251.
+TEST(StreamedInput, AnInvalidByteLateMakesTheEarlierLinesCp1251)
+{
+    const char separator = ',';
+    FedPipe fed("б\n" + std::string(200000, '\n') + "\xE0\n", 4096);
+    ManualFile stream(fed.Path(), &separator);
+    const std::vector<std::string> drawn = Drawn(stream, 1);
+    EXPECT_EQ(drawn, std::vector<std::string>{"'Р±' is not a valid floating point value"});
+    EXPECT_FALSE(stream.IsUtf8());
 }
 
 }  // namespace

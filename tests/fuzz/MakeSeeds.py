@@ -93,3 +93,31 @@ for i, data in enumerate(across):
     for offset in (0, 1, 2, 3):
         write("fuzz_text_file", "mark-%d-%d" % (i, offset), bytes([0xD0 | offset]) + data)
         write("fuzz_manual_file", "mark-%d-%d" % (i, offset), bytes([2 | (offset << 2)]) + data)
+
+# Whole runs: the flags (bit 0 the point, bit 1 a fixed service time, bit 2 numbers by hand),
+# the request limit less one, the seed's four bytes, then the five parameter texts and the lines
+# by hand at LF: the command line's golden cases and the checks' refusals.
+runs = [
+    (0, 49, 1700000000, ["3", "30", "2,00", "0,5 ", "1"]),
+    (0, 255, 0, ["3", "3", "2,00"]),
+    (2, 20, 2, ["1", "4", "1,00", "1,50", "0,5 "]),
+    (4, 30, 0, ["2", "30", "0,5 ", "0,5 ", "0,5 ", "0,5", "", "0,25", "0,9"]),
+    (4, 30, 0, ["2", "100", "0,5 ", "0,5 ", "0,5 ", "0,5", "0,5", "0", "0,5", "-0,5", "0,5",
+                "0,5"]),
+    (4, 30, 0, ["2", "30", "0,5 ", "0,5 ", "0,5 ", "0,5", "0,5", "0.5"]),
+    (6, 10, 0, ["1", "10", "0,5 ", "0,50", "0,5 ", "0,3", "", "0,6", "0,2", "0,7", "0,05"]),
+    (1, 40, 7, ["2", "10", "1.5", "0.8", "2"]),
+    (3, 40, 7, ["3", "100", "2", "0.8", "1"]),
+    (0, 1, 0, ["100", "30"]),
+    (0, 9, 0, ["abc"]),
+    (0, 9, 0, ["1", "2.5"]),
+    (0, 9, 0, ["1", "30", "00"]),
+    (0, 9, 0, ["x10", "1E3", "1E-3", "0,5 ", "1E300"]),
+    (0, 9, 0, [""]), (0, 9, 0, ["101"]), (0, 9, 0, ["x0"]), (0, 9, 0, ["1", " 5"]),
+    (0, 9, 0, ["1", "30", "0,00"]), (2, 9, 0, ["1", "30", "0,5 ", " ,  "]),
+    (0, 9, 0, ["1", "30", "0,5 ", "0,5 ", "0, 5"]),
+]
+for i, (flags, limit, seed, texts) in enumerate(runs):
+    write("fuzz_run", "%03d" % i, bytes([flags, limit]) + struct.pack("<I", seed) +
+          "\n".join(texts).encode())
+

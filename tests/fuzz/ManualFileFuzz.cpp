@@ -1,11 +1,15 @@
 // smo-cli's numbers file against the text-file reader of the window: the same bytes give the
 // same lines, so every press of OK hands over the number (or the error) that the dialog's list
-// would give for that line, an empty line handing over 1.
+// would give for that line, an empty line handing over 1. The same bytes through a pipe, which
+// is read once and decides its encoding as it goes, hand over the same again.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "Check.h"
 #include "Errors.h"
@@ -28,6 +32,53 @@ HandedOver Expected(const std::string& line, char separator)
     } catch (const EConvertError& error) {
         return {HandedOver::Kind::ConvertError, 0, error.Message()};
     }
+}
+
+// The bytes in a pipe whose writing end is closed, when the pipe can hold them all; the path
+// that opens its reading end, or "" when they do not fit.
+class FullPipe {
+public:
+    explicit FullPipe(std::string_view bytes)
+    {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        read_ = ends[0];
+        const int capacity = fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
+        std::size_t written = 0;
+        if (capacity >= 0 && bytes.size() <= static_cast<std::size_t>(capacity)) {
+            while (written < bytes.size()) {
+                const ssize_t got = write(ends[1], bytes.data() + written, bytes.size() - written);
+                if (got <= 0)
+                    break;
+                written += static_cast<std::size_t>(got);
+            }
+        }
+        close(ends[1]);
+        full_ = written == bytes.size();
+    }
+    ~FullPipe()
+    {
+        if (read_ >= 0)
+            close(read_);
+    }
+    FullPipe(const FullPipe&) = delete;
+    FullPipe& operator=(const FullPipe&) = delete;
+
+    std::string Path() const
+    {
+        return read_ >= 0 && full_ ? "/proc/self/fd/" + std::to_string(read_) : std::string();
+    }
+
+private:
+    int read_ = -1;
+    bool full_ = false;
+};
+
+bool Same(const HandedOver& a, const HandedOver& b)
+{
+    return a.kind == b.kind && std::memcmp(&a.number, &b.number, sizeof(double)) == 0 &&
+           a.message == b.message;
 }
 
 std::string Show(const HandedOver& handed)
@@ -63,11 +114,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                   std::to_string(lines.size()) + " lines of " + input);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const HandedOver expected = Expected(lines[i], separator);
-        const bool same = handed[i].kind == expected.kind &&
-                          std::memcmp(&handed[i].number, &expected.number, sizeof(double)) == 0 &&
-                          handed[i].message == expected.message;
-        FUZZ_CHECK(same, "line " + std::to_string(i + 1) + " hands over " + Show(handed[i]) +
-                             ", the list gives " + Show(expected) + " in " + input);
+        FUZZ_CHECK(Same(handed[i], expected), "line " + std::to_string(i + 1) + " hands over " +
+                                                  Show(handed[i]) + ", the list gives " +
+                                                  Show(expected) + " in " + input);
     }
+
+    const FullPipe stream(bytes);
+    if (stream.Path().empty())
+        return 0;
+    const std::vector<HandedOver> streamed =
+        ReadManualNumbers(stream.Path(), separator, lines.size() + 2);
+    FUZZ_CHECK(streamed.size() == handed.size(),
+               std::to_string(streamed.size()) + " numbers through a pipe, " +
+                   std::to_string(handed.size()) + " from the file, for " + input);
+    for (std::size_t i = 0; i < handed.size(); ++i)
+        FUZZ_CHECK(Same(streamed[i], handed[i]), "line " + std::to_string(i + 1) +
+                                                     " through a pipe hands over " +
+                                                     Show(streamed[i]) + ", from the file " +
+                                                     Show(handed[i]) + " in " + input);
     return 0;
 }

@@ -26,4 +26,6 @@ run "csv from a file" --manual "$numbers" --format csv
 run "json from a file" --manual "$numbers" --format json
 run "text from a file" --manual "$numbers" --format text
 run "csv from standard input" --manual - --format csv < "$numbers"
+# Through a pipe: read once as a stream, its encoding decided on the way.
+run "json from a pipe" --manual - --format json < <(cat "$numbers")
 run "csv from a file, 300 000 requests at most" --manual "$numbers" --format csv --max-requests 300000

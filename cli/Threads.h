@@ -1,0 +1,35 @@
+// Where smo-cli's output workers and its reading thread are started: the system may refuse a
+// thread (a small address space, a cap on processes), and then the work goes on with the
+// threads it gave, or on the calling thread alone; tests refuse threads on purpose here.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <thread>
+#include <vector>
+
+// A thread running work, or std::system_error (std::bad_alloc) when none can be had.
+std::thread StartThread(std::function<void()> work);
+
+// How threads are started; a test puts one in that refuses after a few, and nullptr back.
+using ThreadStarter = std::thread (*)(std::function<void()> work);
+void SetThreadStarter(ThreadStarter starter);
+
+// Threads started one by one as far as the system gives them, and all joined when the group
+// ends, so that a refusal or an error never leaves a running thread behind.
+class ThreadGroup {
+public:
+    ThreadGroup() = default;
+    ~ThreadGroup() { JoinAll(); }
+    ThreadGroup(const ThreadGroup&) = delete;
+    ThreadGroup& operator=(const ThreadGroup&) = delete;
+
+    // False when the system gives no more threads; the work has then not started.
+    bool Start(std::function<void()> work);
+    void JoinAll();
+    std::size_t Count() const { return threads_.size(); }
+    bool Empty() const { return threads_.empty(); }
+
+private:
+    std::vector<std::thread> threads_;
+};
