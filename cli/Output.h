@@ -55,6 +55,9 @@ public:
             std::memcpy(data_.get() + used_, text.data(), text.size());
         used_ += text.size();
     }
+    // A text made elsewhere, such as a block of rows, after what is gathered: a long one goes
+    // to the file as it stands, without a copy.
+    void Write(std::string_view text);
     // Hands everything gathered so far to the file and flushes it.
     void Flush();
     bool Ok() const { return ok_; }
@@ -71,6 +74,46 @@ private:
     std::size_t capacity_;
     std::size_t used_ = 0;
     bool ok_ = true;
+};
+
+// Text made in memory that is kept from one block of rows to the next: it grows as needed, and
+// what it does not use is never cleared, so that its pages are faulted in once, not at every
+// block.
+class TextBuffer {
+public:
+    void Clear() { used_ = 0; }
+    // Room for at least `bytes` more; Commit tells where the writing ended.
+    char* Room(std::size_t bytes)
+    {
+        if (capacity_ - used_ < bytes)
+            Grow(bytes);
+        return data_.get() + used_;
+    }
+    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - data_.get()); }
+    void Append(std::string_view bytes)
+    {
+        char* at = Room(bytes.size());
+        if (!bytes.empty())  // an empty text may have no bytes at all
+            std::memcpy(at, bytes.data(), bytes.size());
+        Commit(at + bytes.size());
+    }
+    void Put(char c)
+    {
+        *Room(1) = c;
+        ++used_;
+    }
+    std::string_view View() const { return {data_.get(), used_}; }
+
+    // The JSON writer's output stream concept.
+    using Ch = char;
+    void Flush() {}
+
+private:
+    void Grow(std::size_t bytes);
+
+    std::unique_ptr<char[]> data_;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
 };
 
 // Rows [begin, end) of a table as text, into a string that is reused from block to block.
@@ -100,7 +143,7 @@ std::string CsvHeader(const RunRecord& record);
 // Lines of rows [begin, end) of WriteCsv, from the records or from a block of rows taken out
 // of them, into text (which is overwritten).
 void FormatCsvRows(const RunRecords& records, int begin, int end, std::string& text);
-void FormatCsvRows(const TableShape& shape, const RunRecords::Block& block, std::string& text);
+void FormatCsvRows(const TableShape& shape, const RunRecords::Block& block, TextBuffer& text);
 // The number of threads that format rows: the processors, at most eight.
 unsigned OutputWorkers();
 
@@ -117,5 +160,5 @@ void WriteJson(const RunRecord& record, OutBuffer& out);
 // rows still in the records, the closing of the array and the fields after it.
 void WriteJsonHead(const RunRecord& record, OutBuffer& out);
 void FormatJsonRows(const RunRecords& records, int begin, int end, std::string& text);
-void FormatJsonRows(const TableShape& shape, const RunRecords::Block& block, std::string& text);
+void FormatJsonRows(const TableShape& shape, const RunRecords::Block& block, TextBuffer& text);
 void WriteJsonTail(const RunRecord& record, OutBuffer& out, int firstRow);

@@ -415,17 +415,6 @@ DecimalForm ReduceTo18Digits(double value)
     return RoundQuotient(quotient, exponent, twice > divisor, twice == divisor);
 }
 
-std::size_t IntToStrTo(char* out, std::int32_t value)
-{
-    return static_cast<std::size_t>(std::to_chars(out, out + kNumberTextCapacity, value).ptr - out);
-}
-
-std::string IntToStr(std::int32_t value)
-{
-    char buffer[kNumberTextCapacity];
-    return std::string(buffer, IntToStrTo(buffer, value));
-}
-
 std::size_t FloatToStrTo(char* out, double value, char decimalSeparator)
 {
     if (!std::isfinite(value))
@@ -507,18 +496,35 @@ std::size_t WritePattern(char* out, bool negative, std::uint64_t integerPart,
     return static_cast<std::size_t>(p - out);
 }
 
-}  // namespace
+// The pattern's text of a value counted in units of the fourth decimal: the common case of a
+// run's cells (a draw below 10, a time below 10^8), written without loops.
+[[gnu::always_inline]] inline std::size_t WriteUnits(char* out, bool negative, std::uint64_t units,
+                                                     char separator)
+{
+    char* p = out;
+    if (negative && units != 0)
+        *p++ = '-';
+    const std::uint64_t integerPart = units / kPatternUnits;
+    const auto fraction = static_cast<std::uint32_t>(units % kPatternUnits);
+    if (integerPart < 10) {
+        *p++ = static_cast<char>('0' + integerPart);
+    } else {
+        const int digits = DecimalDigits(integerPart);
+        WriteFixed(p, integerPart, digits);
+        p += digits;
+    }
+    *p++ = separator;
+    std::memcpy(p, &kDigitPairs[2 * (fraction / 100)], 2);
+    std::memcpy(p + 2, &kDigitPairs[2 * (fraction % 100)], 2);
+    return static_cast<std::size_t>(p + kPatternDecimals - out);
+}
 
-std::size_t FormatFloatTo(char* out, double value, char decimalSeparator)
+// FormatFloat of the values the quick rounding leaves: out of line, so that the quick path
+// saves no registers for it.
+[[gnu::noinline]] std::size_t FormatFloatFromForm(char* out, double value, char decimalSeparator)
 {
     if (!std::isfinite(value))
         return WriteNonFinite(out, value);
-    if (std::uint64_t units; QuickPatternUnits(value, units)) [[likely]] {
-        const std::uint64_t integerPart = units / kPatternUnits;
-        return WritePattern(out, value < 0, integerPart,
-                            static_cast<std::uint32_t>(units % kPatternUnits),
-                            DecimalDigits(integerPart), decimalSeparator);
-    }
     std::uint64_t integerPart = 0;
     std::uint32_t fraction = 0;  // the four decimals
     int integerDigits = 1;
@@ -557,10 +563,39 @@ std::size_t FormatFloatTo(char* out, double value, char decimalSeparator)
     return WritePattern(out, value < 0, integerPart, fraction, integerDigits, decimalSeparator);
 }
 
+}  // namespace
+
+std::size_t FormatFloatTo(char* out, double value, char decimalSeparator)
+{
+    // Not-a-number values and infinities never pass the quick rounding.
+    if (std::uint64_t units; QuickPatternUnits(value, units)) [[likely]]
+        return WriteUnits(out, value < 0, units, decimalSeparator);
+    return FormatFloatFromForm(out, value, decimalSeparator);
+}
+
 std::string FormatFloat(double value, char decimalSeparator)
 {
     char buffer[kNumberTextCapacity];
     return std::string(buffer, FormatFloatTo(buffer, value, decimalSeparator));
+}
+
+std::size_t IntToStrTo(char* out, std::int32_t value)
+{
+    char* p = out;
+    auto magnitude = static_cast<std::uint64_t>(value);
+    if (value < 0) {
+        *p++ = '-';
+        magnitude = static_cast<std::uint64_t>(-static_cast<std::int64_t>(value));
+    }
+    const int digits = DecimalDigits(magnitude);
+    WriteFixed(p, magnitude, digits);
+    return static_cast<std::size_t>(p + digits - out);
+}
+
+std::string IntToStr(std::int32_t value)
+{
+    char buffer[kNumberTextCapacity];
+    return std::string(buffer, IntToStrTo(buffer, value));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -650,35 +685,37 @@ namespace {
 // separator: the general reading takes those before the separator.
 bool ReadPlainDecimal(std::string_view text, char decimalSeparator, double& value)
 {
-    if (text.empty() || text.size() > static_cast<std::size_t>(kGatheredDigits))
+    const std::size_t size = text.size();
+    if (size == 0 || size > static_cast<std::size_t>(kGatheredDigits))
         return false;  // at most 19 digits: all of them gathered, the significand exact
     if (text[0] == ' ' || text[0] == '+' || text[0] == '-')
         return false;
     std::uint64_t significand = 0;
-    int fractionDigits = -1;  // none before the separator
-    for (const char c : text) {
-        if (IsDigit(c)) {
-            significand = significand * 10 + static_cast<std::uint64_t>(c - '0');
-            fractionDigits += fractionDigits >= 0;
-        } else if (c == decimalSeparator && fractionDigits < 0) {
-            fractionDigits = 0;
-        } else {
+    std::size_t i = 0;
+    for (; i < size && IsDigit(text[i]); ++i)
+        significand = significand * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    std::size_t fractionDigits = 0;
+    if (i < size) {
+        if (text[i] != decimalSeparator || size == 1)
+            return false;  // another byte, or the separator alone
+        const std::size_t point = i++;
+        for (; i < size && IsDigit(text[i]); ++i)
+            significand = significand * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        if (i < size)
             return false;
-        }
+        fractionDigits = size - point - 1;
     }
-    if ((text.size() == 1 && fractionDigits == 0) || significand > kExactSignificand)
-        return false;  // the separator alone, or too many bits for one rounding
+    if (significand > kExactSignificand)
+        return false;  // too many bits for one rounding
     const double whole = static_cast<double>(significand);
     value = fractionDigits > 0 ? whole / kExactPow10[fractionDigits] : whole;
     return true;
 }
 
-}  // namespace
-
-double StrToFloat(std::string_view text, char decimalSeparator)
+// StrToFloat of the texts the quick reading leaves: out of line, so that the quick path saves
+// no registers for it.
+[[gnu::noinline]] double ReadGeneralFloat(std::string_view text, char decimalSeparator)
 {
-    if (double value; ReadPlainDecimal(text, decimalSeparator, value)) [[likely]]
-        return value;
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end && *p == ' ')
@@ -798,6 +835,15 @@ double StrToFloat(std::string_view text, char decimalSeparator)
         value = 0;
     }
     return negative ? -value : value;
+}
+
+}  // namespace
+
+double StrToFloat(std::string_view text, char decimalSeparator)
+{
+    if (double value; ReadPlainDecimal(text, decimalSeparator, value)) [[likely]]
+        return value;
+    return ReadGeneralFloat(text, decimalSeparator);
 }
 
 bool TextLess(std::string_view a, std::string_view b)
