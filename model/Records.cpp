@@ -1,6 +1,8 @@
 // The cells of a request's row made from its record, and the store of a run's records.
 #include "Records.h"
 
+#include <cstring>
+
 std::string_view CellText(const TableShape& shape, const RequestRecord& record, int column,
                           CellBuffer& buffer)
 {
@@ -27,6 +29,10 @@ RequestRecord& RunRecords::Open(std::int32_t number)
     if (!block && !spare_.empty()) {
         block = std::move(spare_.back());
         spare_.pop_back();
+        // Cleared whole before its rows are written one by one: the block was last read on
+        // another processor, and the run's stores to it would each wait for its lines, where
+        // one clearing takes them all at once.
+        std::memset(static_cast<void*>(block.get()), 0, kRowsPerBlock * sizeof(RequestRecord));
     } else if (!block) {
         block = std::make_unique_for_overwrite<RequestRecord[]>(kRowsPerBlock);
     }
