@@ -227,15 +227,15 @@ void PutCsvLine(int columns, CellAt cellAt, Out& out)
 }
 
 // A line of the cells of a record (none for a row without one): room for the longest texts is
-// made once for the line. The shape and the record are copied, so that the compiler knows the
-// bytes written leave them as they are and reads each field once for the line.
+// made once for the line. The shape is copied, so that the compiler knows the bytes written
+// leave it as it is and works out the columns' ranges once for the line.
 template <typename Out>
 void PutCsvRecordLine(const TableShape shape, const RequestRecord* row, Out& out)
 {
     const int columns = shape.ColumnCount();
     char* at = out.Room(static_cast<std::size_t>(columns) * (2 * kMaxCellBytes + 3) + 2);
     if (row) {
-        const RequestRecord record = *row;
+        const RequestRecord& record = *row;
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
                 *at++ = ',';
