@@ -652,15 +652,25 @@ std::optional<double> ManualFile::Draw(bool /*showDialog*/)
     if (line.kind == AheadLine::Kind::Failure)
         std::rethrow_exception(failure_);
     // The separator is read at every conversion: a line read with another is read again.
-    const bool usable = line.converted && readSeparator_ == *decimalSeparator_;
+    if (!line.converted || readSeparator_ != *decimalSeparator_) [[unlikely]]
+        return ConvertAgain(at);
     const double value = line.value;
-    std::string text;
-    if (!usable)
-        text = std::move(texts_[at % kRingSize]);
+    TakeLine();
+    return value;
+}
+
+void ManualFile::TakeLine()
+{
     ++drawnHere_;  // the line is the reading thread's again once told
     if (drawnHere_ % kPublishEvery == 0)
         PublishDrawn();
-    if (usable)
-        return value;
+}
+
+// Out of line, so that the draws' common case keeps its value in registers: a value built on
+// the stack next to the text would be read back only after the stores before it.
+[[gnu::noinline]] double ManualFile::ConvertAgain(std::uint32_t at)
+{
+    const std::string text = std::move(texts_[at % kRingSize]);
+    TakeLine();
     return Convert(text, *decimalSeparator_);
 }

@@ -130,6 +130,10 @@ private:
         return WaitForMoreLines(count);
     }
     std::uint32_t WaitForMoreLines(std::uint32_t count) const;
+    // The line at the next draw is drawn: the reading thread may use its place again.
+    void TakeLine();
+    // The line at the draw `at`, converted at its draw with the separator in force then.
+    double ConvertAgain(std::uint32_t at);
     void PublishRead(std::uint32_t read);
     void PublishDrawn();
     void WakeTheOtherSide() const;

@@ -10,6 +10,10 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <rapidjson/writer.h>
 
 #include "Cp1251.h"
@@ -133,7 +137,15 @@ unsigned WorkerCount(int blocks)
 
 unsigned OutputWorkers()
 {
-    return std::min(std::max(1u, std::thread::hardware_concurrency()), kMaxWorkers);
+    unsigned processors = std::thread::hardware_concurrency();
+#ifdef __linux__
+    // The processors this process may run on: a process held to one core (taskset) gains
+    // nothing from more workers than that, and loses their switching.
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        processors = static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
+    return std::min(std::max(1u, processors), kMaxWorkers);
 }
 
 OutBuffer::OutBuffer(std::FILE* file, std::size_t capacity)
@@ -162,6 +174,17 @@ void OutBuffer::AppendLong(std::string_view text)
     } else if (ok_ && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
         ok_ = false;
     }
+}
+
+void OutBuffer::Write(std::string_view text)
+{
+    if (text.size() < capacity_ / 16) {
+        Append(text);
+        return;
+    }
+    Drain();
+    if (ok_ && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+        ok_ = false;
 }
 
 void OutBuffer::Flush()
@@ -299,11 +322,10 @@ std::string CsvHeader(const RunRecord& record)
 
 namespace {
 
-template <typename Find>
-void FormatJsonRowsOf(const TableShape& shape, Find find, int begin, int end, std::string& text)
+template <typename Find, typename Out>
+void FormatJsonRowsOf(const TableShape& shape, Find find, int begin, int end, Out& block)
 {
-    TextBlock block(text);
-    rapidjson::Writer<TextBlock> rowWriter(block);
+    rapidjson::Writer<Out> rowWriter(block);
     const int columns = shape.ColumnCount();
     for (int r = begin; r < end; ++r) {
         if (r > 0)
@@ -321,11 +343,13 @@ void FormatJsonRowsOf(const TableShape& shape, Find find, int begin, int end, st
 
 void FormatJsonRows(const RunRecords& records, int begin, int end, std::string& text)
 {
-    FormatJsonRowsOf(records.Shape(), [&](int r) { return records.Find(r); }, begin, end, text);
+    TextBlock block(text);
+    FormatJsonRowsOf(records.Shape(), [&](int r) { return records.Find(r); }, begin, end, block);
 }
 
-void FormatJsonRows(const TableShape& shape, const RunRecords::Block& block, std::string& text)
+void FormatJsonRows(const TableShape& shape, const RunRecords::Block& block, TextBuffer& text)
 {
+    text.Clear();
     FormatJsonRowsOf(shape, [&](int r) { return block.Find(r); }, block.FirstRow(),
                      block.FirstRow() + block.Count(), text);
 }

@@ -56,6 +56,9 @@ public:
             std::memcpy(data_.get() + used_, text.data(), text.size());
         used_ += text.size();
     }
+    // A text made elsewhere, such as a block of rows, after what is gathered: a long one goes
+    // to the file as it stands, without a copy.
+    void Write(std::string_view text);
     // Hands everything gathered so far to the file and flushes it.
     void Flush();
     bool Ok() const { return ok_; }
@@ -115,5 +118,5 @@ void WriteJson(const RunRecord& record, OutBuffer& out);
 // rows still in the records, the closing of the array and the fields after it.
 void WriteJsonHead(const RunRecord& record, OutBuffer& out);
 void FormatJsonRows(const RunRecords& records, int begin, int end, std::string& text);
-void FormatJsonRows(const TableShape& shape, const RunRecords::Block& block, std::string& text);
+void FormatJsonRows(const TableShape& shape, const RunRecords::Block& block, TextBuffer& text);
 void WriteJsonTail(const RunRecord& record, OutBuffer& out, int firstRow);

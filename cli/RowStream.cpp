@@ -1,5 +1,6 @@
 // Streaming rows: blocks of records taken out of the store on the run's thread, made into text
-// by workers, written in order by whichever worker finishes the next one.
+// by workers, written in order by whichever worker finishes the next one; with no worker given,
+// made and written on the run's thread.
 #include "RowStream.h"
 
 #include <utility>
@@ -9,7 +10,7 @@ namespace {
 constexpr int kRowsPerBlock = RunRecords::kRowsPerBlock;
 // Blocks taken out and not yet written, for each worker: past it the run waits for the
 // writing, so that a slow reader of the output does not make the records pile up.
-constexpr std::int64_t kBlocksInFlightPerWorker = 8;
+constexpr std::size_t kBlocksInFlightPerWorker = 8;
 // One worker is woken for every few blocks, not for each: a wake-up costs the run a system
 // call, and the processor of a sleeping worker much more. A worker awake takes every block
 // queued before it sleeps again.
@@ -24,8 +25,11 @@ RowStream::RowStream(const RunRecord& record, RunRecords& records, OutBuffer& ou
       out_(out),
       workerCount_(workers > 0 ? workers : 1),
       format_(std::move(format)),
-      head_(std::move(head))
+      head_(std::move(head)),
+      slots_(kBlocksInFlightPerWorker * workerCount_)
 {
+    // Room for every block in flight, so that a worker done with one never allocates.
+    spent_.reserve(slots_.size());
 }
 
 RowStream::~RowStream() { Stop(); }
@@ -60,16 +64,16 @@ void RowStream::TakeBlocksBefore(int row)
         while (workers_.Count() < workerCount_ && workers_.Start([this] { Work(); })) {
         }
     }
+    const auto slotCount = static_cast<std::int64_t>(slots_.size());
     while (row >= (nextBlock_ + 1) * kRowsPerBlock) {
         RunRecords::Block block = records_.TakeBlock(nextBlock_);
         if (workers_.Empty()) {
-            WriteHere(block);
+            WriteHere(std::move(block));
             continue;
         }
         std::unique_lock lock(mutex_);
         const auto room = [&] {
-            return stop_ || failure_ ||
-                   nextBlock_ - written_ < kBlocksInFlightPerWorker * workerCount_;
+            return stop_ || failure_ || nextBlock_ - written_ < slotCount;
         };
         if (!room()) {
             jobQueued_.notify_all();  // the blocks not yet woken for must go out first
@@ -77,8 +81,12 @@ void RowStream::TakeBlocksBefore(int row)
         }
         if (stop_ || failure_)
             return;  // Finish tells the failure
-        jobs_.push_back({nextBlock_, std::move(block)});
+        slots_[static_cast<std::size_t>(nextBlock_ % slotCount)].block = std::move(block);
         ++nextBlock_;
+        // The records made into text meanwhile take the rows to come.
+        for (RunRecords::Block& spent : spent_)
+            records_.Reuse(std::move(spent));
+        spent_.clear();
         const bool wake = nextBlock_ % kBlocksPerWakeUp == 0;
         lock.unlock();
         if (wake)
@@ -88,58 +96,65 @@ void RowStream::TakeBlocksBefore(int row)
 
 void RowStream::Work()
 {
-    std::string text;
+    std::unique_lock lock(mutex_);
     for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(mutex_);
-            jobQueued_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
-            if (stop_)
-                return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-        }
+        jobQueued_.wait(lock, [&] { return stop_ || nextJob_ < nextBlock_; });
+        if (stop_)
+            return;
+        Slot& slot = slots_[static_cast<std::size_t>(nextJob_ % slots_.size())];
+        ++nextJob_;
+        lock.unlock();
         try {
-            format_(shape_, job.block, text);
-            job.block = {};  // its memory goes back for the rows to come
-            std::lock_guard lock(mutex_);
-            if (job.order != written_) {
-                formatted_.emplace(job.order, std::move(text));
-                text = std::string();
-                continue;
-            }
-            // This block is the next to go out, and so may be the ones formatted after it.
-            out_.Append(text);
-            ++written_;
-            for (auto next = formatted_.find(written_); next != formatted_.end();
-                 next = formatted_.find(written_)) {
-                out_.Append(next->second);
-                formatted_.erase(next);
-                ++written_;
-            }
+            format_(shape_, slot.block, slot.text);
         } catch (...) {
-            std::lock_guard lock(mutex_);
+            lock.lock();
             if (!failure_)
                 failure_ = std::current_exception();
+            progressed_.notify_all();
+            continue;
         }
-        progressed_.notify_all();
+        lock.lock();
+        spent_.push_back(std::move(slot.block));
+        slot.formatted = true;
+        WriteReady(lock);
     }
 }
 
-// Without workers the run's thread makes each block into text as it is taken out; a failure
-// stops the writing as a worker's does.
-void RowStream::WriteHere(const RunRecords::Block& block)
+void RowStream::WriteReady(std::unique_lock<std::mutex>& lock)
+{
+    if (writing_)
+        return;  // the worker writing comes to this block in its turn
+    writing_ = true;
+    for (;;) {
+        Slot& slot = slots_[static_cast<std::size_t>(written_ % slots_.size())];
+        if (written_ == nextBlock_ || !slot.formatted)
+            break;
+        lock.unlock();
+        out_.Write(slot.text.View());
+        lock.lock();
+        slot.formatted = false;
+        ++written_;
+        progressed_.notify_all();
+    }
+    writing_ = false;
+}
+
+// Without workers the run's thread makes each block into text as it is taken out, and gives
+// its records' memory back for the rows to come; a failure stops the writing as a worker's
+// does.
+void RowStream::WriteHere(RunRecords::Block&& block)
 {
     ++nextBlock_;
     if (failure_)
         return;
     try {
         format_(shape_, block, text_);
-        out_.Append(text_);
+        out_.Write(text_.View());
         ++written_;
     } catch (...) {
         failure_ = std::current_exception();
     }
+    records_.Reuse(std::move(block));
 }
 
 int RowStream::Finish()

@@ -6,12 +6,10 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <functional>
-#include <map>
 #include <mutex>
-#include <string>
+#include <vector>
 
 #include "Output.h"
 #include "Records.h"
@@ -21,7 +19,7 @@ class RowStream final : public RecordSink {
 public:
     // The text of a block of rows taken out of the records.
     using FormatBlock = std::function<void(const TableShape&, const RunRecords::Block&,
-                                           std::string& text)>;
+                                           TextBuffer& text)>;
     // Writes what goes before the first row; called once, on the run's thread, before the
     // first block is written.
     using WriteHead = std::function<void()>;
@@ -46,13 +44,20 @@ public:
     int Finish();
 
 private:
-    struct Job {
-        std::int64_t order;
+    // A block of rows on its way out, in the slot of its order: its records until they are
+    // made into text, then the text until it is written. The slots' texts are kept from block
+    // to block, and the records' memory goes back to the store.
+    struct Slot {
         RunRecords::Block block;
+        TextBuffer text;
+        bool formatted = false;
     };
     void TakeBlocksBefore(int row);
-    void WriteHere(const RunRecords::Block& block);
+    void WriteHere(RunRecords::Block&& block);
     void Work();
+    // With the lock held: writes the formatted blocks that are next, the lock let go while
+    // each is written.
+    void WriteReady(std::unique_lock<std::mutex>& lock);
     void Stop();
 
     const RunRecord& record_;
@@ -67,12 +72,14 @@ private:
     std::mutex mutex_;
     std::condition_variable jobQueued_;
     std::condition_variable progressed_;  // a block written, or a failure
-    std::deque<Job> jobs_;
-    std::map<std::int64_t, std::string> formatted_;  // waiting for the blocks before them
-    std::int64_t written_ = 0;                       // blocks written, in order
+    std::vector<Slot> slots_;              // block k in slot k % size
+    std::int64_t nextJob_ = 0;             // the first block taken out that no worker has taken
+    std::int64_t written_ = 0;             // blocks written, in order
+    bool writing_ = false;                 // a worker is writing blocks, the lock let go
+    std::vector<RunRecords::Block> spent_;  // records made into text, for the store again
     bool stop_ = false;
     std::exception_ptr failure_;
     bool started_ = false;  // the head is written and the workers started
     ThreadGroup workers_;   // none when the system gave none: the run's thread formats
-    std::string text_;      // the run's thread's block of text then
+    TextBuffer text_;       // the run's thread's block of text then
 };

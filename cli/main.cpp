@@ -406,12 +406,12 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
     if (format == kFormatCsv)
         stream.emplace(record, records, out, streamWorkers,
                        [](const TableShape& shape, const RunRecords::Block& block,
-                          std::string& text) { FormatCsvRows(shape, block, text); },
+                          TextBuffer& text) { FormatCsvRows(shape, block, text); },
                        [&] { out.Append(CsvHeader(record)); });
     else if (format == kFormatJson)
         stream.emplace(record, records, out, streamWorkers,
                        [](const TableShape& shape, const RunRecords::Block& block,
-                          std::string& text) { FormatJsonRows(shape, block, text); },
+                          TextBuffer& text) { FormatJsonRows(shape, block, text); },
                        [&] { WriteJsonHead(record, out); });
     if (stream)
         environment.records = &*stream;

@@ -415,17 +415,6 @@ DecimalForm ReduceTo18Digits(double value)
     return RoundQuotient(quotient, exponent, twice > divisor, twice == divisor);
 }
 
-std::size_t IntToStrTo(char* out, std::int32_t value)
-{
-    return static_cast<std::size_t>(std::to_chars(out, out + kNumberTextCapacity, value).ptr - out);
-}
-
-std::string IntToStr(std::int32_t value)
-{
-    char buffer[kNumberTextCapacity];
-    return std::string(buffer, IntToStrTo(buffer, value));
-}
-
 std::size_t FloatToStrTo(char* out, double value, char decimalSeparator)
 {
     if (!std::isfinite(value))
@@ -448,30 +437,27 @@ namespace {
 constexpr std::uint32_t kPatternUnits = 10000;  // the fourth decimal's units in one
 
 // |value| counted in units of the fourth decimal and rounded as FormatFloat rounds it, straight
-// from the binary value, for |value| < 2^36: the times and draws of a run, formatted by the
-// million, skip the 18-digit reduction. One rounding of the exact value, half away from zero,
-// gives what the two roundings give (to 18 significant digits, then at the fourth decimal)
-// unless the exact remainder lies just below one half: below 2^36 a value has at most 11
-// integer digits, so its 18th digit is worth at most 10^-3 units and the first rounding moves
-// the value by at most 0.0005 units. A remainder less than 2^-10 units below one half may
-// cross it there, and is left to the general path (false).
+// from the binary value, for 2^-12 <= |value| < 2^36: the times and draws of a run, formatted
+// by the million, skip the 18-digit reduction. One rounding of the exact value, half away from
+// zero, gives what the two roundings give (to 18 significant digits, then at the fourth
+// decimal) unless the exact remainder lies just below one half: below 2^36 a value has at most
+// 11 integer digits, so its 18th digit is worth at most 10^-3 units and the first rounding
+// moves the value by at most 0.0005 units. A remainder less than 2^-10 units below one half
+// may cross it there, and is left to the general path (false), as are smaller values.
 bool QuickPatternUnits(double value, std::uint64_t& units)
 {
+    constexpr int kLowest = -12;  // from 2^-12 on, 10^4 x 2^(e2 + 12) is a whole number
     constexpr int kHighest = 36;  // 2^36: 11 integer digits
     constexpr int kMarginBits = 10;
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     const int e2 = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
-    // From 2^-17 (below 10^-5) on, the shift stays within 128 bits.
-    if (e2 < -17 || e2 >= kHighest)
+    if (e2 < kLowest || e2 >= kHighest)
         return false;
+    // |value| = mantissa x 2^(e2 - 52), so |value| x 10^4 x 2^64 = mantissa x 10^4 x 2^(e2 + 12),
+    // the factor below 2^61: the units in the high word, the remainder in the low one.
     const std::uint64_t mantissa =
         (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    const int shift = 52 - e2;  // |value| = mantissa / 2^shift, 17 <= shift <= 69
-    const U128 scaled = U128{mantissa} * kPatternUnits;  // below 2^67
-    // The binary point moved to bit 64: the units in the high word, the remainder in the low
-    // one. Bits shifted out on the right lie below every bound compared, which are integers
-    // there, so they change no comparison.
-    const U128 aligned = shift <= 64 ? scaled << (64 - shift) : scaled >> (shift - 64);
+    const U128 aligned = U128{mantissa} * (std::uint64_t{kPatternUnits} << (e2 - kLowest));
     units = static_cast<std::uint64_t>(aligned >> 64);
     const auto remainder = static_cast<std::uint64_t>(aligned);
     constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
@@ -507,18 +493,35 @@ std::size_t WritePattern(char* out, bool negative, std::uint64_t integerPart,
     return static_cast<std::size_t>(p - out);
 }
 
-}  // namespace
+// The pattern's text of a value counted in units of the fourth decimal: the common case of a
+// run's cells (a draw below 10, a time below 10^8), written without loops.
+[[gnu::always_inline]] inline std::size_t WriteUnits(char* out, bool negative, std::uint64_t units,
+                                                     char separator)
+{
+    char* p = out;
+    *p = '-';  // kept only where a digit is not zero
+    p += negative && units != 0;
+    const std::uint64_t integerPart = units / kPatternUnits;
+    const auto fraction = static_cast<std::uint32_t>(units % kPatternUnits);
+    if (integerPart < 10) {
+        *p++ = static_cast<char>('0' + integerPart);
+    } else {
+        const int digits = DecimalDigits(integerPart);
+        WriteFixed(p, integerPart, digits);
+        p += digits;
+    }
+    *p++ = separator;
+    std::memcpy(p, &kDigitPairs[2 * (fraction / 100)], 2);
+    std::memcpy(p + 2, &kDigitPairs[2 * (fraction % 100)], 2);
+    return static_cast<std::size_t>(p + kPatternDecimals - out);
+}
 
-std::size_t FormatFloatTo(char* out, double value, char decimalSeparator)
+// FormatFloat of the values the quick rounding leaves: out of line, so that the quick path
+// saves no registers for it.
+[[gnu::noinline]] std::size_t FormatFloatFromForm(char* out, double value, char decimalSeparator)
 {
     if (!std::isfinite(value))
         return WriteNonFinite(out, value);
-    if (std::uint64_t units; QuickPatternUnits(value, units)) [[likely]] {
-        const std::uint64_t integerPart = units / kPatternUnits;
-        return WritePattern(out, value < 0, integerPart,
-                            static_cast<std::uint32_t>(units % kPatternUnits),
-                            DecimalDigits(integerPart), decimalSeparator);
-    }
     std::uint64_t integerPart = 0;
     std::uint32_t fraction = 0;  // the four decimals
     int integerDigits = 1;
@@ -557,10 +560,39 @@ std::size_t FormatFloatTo(char* out, double value, char decimalSeparator)
     return WritePattern(out, value < 0, integerPart, fraction, integerDigits, decimalSeparator);
 }
 
+}  // namespace
+
+std::size_t FormatFloatTo(char* out, double value, char decimalSeparator)
+{
+    // Not-a-number values and infinities never pass the quick rounding.
+    if (std::uint64_t units; QuickPatternUnits(value, units)) [[likely]]
+        return WriteUnits(out, std::signbit(value), units, decimalSeparator);
+    return FormatFloatFromForm(out, value, decimalSeparator);
+}
+
 std::string FormatFloat(double value, char decimalSeparator)
 {
     char buffer[kNumberTextCapacity];
     return std::string(buffer, FormatFloatTo(buffer, value, decimalSeparator));
+}
+
+std::size_t IntToStrTo(char* out, std::int32_t value)
+{
+    char* p = out;
+    auto magnitude = static_cast<std::uint64_t>(value);
+    if (value < 0) {
+        *p++ = '-';
+        magnitude = static_cast<std::uint64_t>(-static_cast<std::int64_t>(value));
+    }
+    const int digits = DecimalDigits(magnitude);
+    WriteFixed(p, magnitude, digits);
+    return static_cast<std::size_t>(p + digits - out);
+}
+
+std::string IntToStr(std::int32_t value)
+{
+    char buffer[kNumberTextCapacity];
+    return std::string(buffer, IntToStrTo(buffer, value));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -643,6 +675,24 @@ std::int32_t StrToInt(std::string_view text)
 
 namespace {
 
+// The four digits at p ("2202" is 2202), or false when one of the bytes is not a digit: one
+// word's arithmetic in place of four rounds of a loop, for the decimals of a typed number.
+bool ReadFourDigits(const char* p, std::uint32_t& value)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return false;
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);  // the first byte in the lowest
+    // Below the first byte that is not a digit nothing carries or borrows, so that byte sets
+    // its high bit in one of the two: below '0' in the difference, above '9' in one of them.
+    if ((((word + 0x46464646U) | (word - 0x30303030U)) & 0x80808080U) != 0)
+        return false;
+    word -= 0x30303030U;
+    word = word * 10 + (word >> 8);  // bytes 0 and 2: the first and the second pair of digits
+    value = (word & 0xFF) * 100 + ((word >> 16) & 0xFF);
+    return true;
+}
+
 // The usual typed number, digits with at most one separator among them and nothing else, read
 // in one pass: the same significand and the same one division as the general reading below.
 // Anything else (blanks, a sign, an exponent, more digits than are gathered, a significand
@@ -650,35 +700,39 @@ namespace {
 // separator: the general reading takes those before the separator.
 bool ReadPlainDecimal(std::string_view text, char decimalSeparator, double& value)
 {
-    if (text.empty() || text.size() > static_cast<std::size_t>(kGatheredDigits))
+    const std::size_t size = text.size();
+    if (size == 0 || size > static_cast<std::size_t>(kGatheredDigits))
         return false;  // at most 19 digits: all of them gathered, the significand exact
     if (text[0] == ' ' || text[0] == '+' || text[0] == '-')
         return false;
     std::uint64_t significand = 0;
-    int fractionDigits = -1;  // none before the separator
-    for (const char c : text) {
-        if (IsDigit(c)) {
-            significand = significand * 10 + static_cast<std::uint64_t>(c - '0');
-            fractionDigits += fractionDigits >= 0;
-        } else if (c == decimalSeparator && fractionDigits < 0) {
-            fractionDigits = 0;
-        } else {
+    std::size_t i = 0;
+    for (; i < size && IsDigit(text[i]); ++i)
+        significand = significand * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    std::size_t fractionDigits = 0;
+    if (i < size) {
+        if (text[i] != decimalSeparator || size == 1)
+            return false;  // another byte, or the separator alone
+        const std::size_t point = i++;
+        for (std::uint32_t four; size - i >= 4 && ReadFourDigits(text.data() + i, four); i += 4)
+            significand = significand * 10000 + four;
+        for (; i < size && IsDigit(text[i]); ++i)
+            significand = significand * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        if (i < size)
             return false;
-        }
+        fractionDigits = size - point - 1;
     }
-    if ((text.size() == 1 && fractionDigits == 0) || significand > kExactSignificand)
-        return false;  // the separator alone, or too many bits for one rounding
+    if (significand > kExactSignificand)
+        return false;  // too many bits for one rounding
     const double whole = static_cast<double>(significand);
     value = fractionDigits > 0 ? whole / kExactPow10[fractionDigits] : whole;
     return true;
 }
 
-}  // namespace
-
-double StrToFloat(std::string_view text, char decimalSeparator)
+// StrToFloat of the texts the quick reading leaves: out of line, so that the quick path saves
+// no registers for it.
+[[gnu::noinline]] double ReadGeneralFloat(std::string_view text, char decimalSeparator)
 {
-    if (double value; ReadPlainDecimal(text, decimalSeparator, value)) [[likely]]
-        return value;
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end && *p == ' ')
@@ -798,6 +852,15 @@ double StrToFloat(std::string_view text, char decimalSeparator)
         value = 0;
     }
     return negative ? -value : value;
+}
+
+}  // namespace
+
+double StrToFloat(std::string_view text, char decimalSeparator)
+{
+    if (double value; ReadPlainDecimal(text, decimalSeparator, value)) [[likely]]
+        return value;
+    return ReadGeneralFloat(text, decimalSeparator);
 }
 
 bool TextLess(std::string_view a, std::string_view b)

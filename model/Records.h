@@ -7,14 +7,17 @@
 // paints, smo-cli for the rows it prints.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "NumberText.h"
 #include "RunParameters.h"
+#include "RunTable.h"
 
 // How far the working out of a request got; each step adds the cells of its own, in this
 // order. A request cut by an error or by the closing of the dialog shows the cells of the
@@ -72,20 +75,38 @@ struct TableShape {
     int channels = 0;
     bool randomService = false;
 
-    int FirstChannelColumn() const;
+    int FirstChannelColumn() const
+    {
+        return randomService ? kFirstChannelColumnRandom : kFirstChannelColumnFixed;
+    }
     int ServedColumn() const { return FirstChannelColumn() + channels; }
     int RefusedColumn() const { return ServedColumn() + 1; }
     int ColumnCount() const { return ServedColumn() + 2; }
 };
 
-// Room for the text of any cell made from numbers.
+// Room for the text of any cell: a number's or a word's.
 using CellBuffer = char[kNumberTextCapacity];
 
 // The text of a column of the record's row, as the hand computation writes it; the empty text
-// for a cell the record did not reach or a column outside the shape. Numbers are written into
-// `buffer`; the words are texts of their own.
+// for a cell the record did not reach or a column outside the shape. The text is written into
+// `buffer` and holds until the next is written there.
 std::string_view CellText(const TableShape& shape, const RequestRecord& record, int column,
                           CellBuffer& buffer);
+
+// CellText for the outputs that gather many cells in one buffer: the text is written at `out`
+// (room for sizeof(CellBuffer) bytes), so that it need not be copied there. With its length
+// comes what an output that quotes or escapes some bytes needs to know of it without looking:
+struct WrittenCell {
+    std::uint32_t size = 0;
+    // The decimal separator of a number's text, the one byte of it that may be other than a
+    // digit, "-", "E" or a letter of "INF" and "NAN"; 0 for any other text.
+    char separator = 0;
+    // The text holds only ASCII letters and digits and bytes from 0x80 on (those of UTF-8
+    // letters): a request's number and most words.
+    bool plain = false;
+};
+inline WrittenCell CellTextInto(const TableShape& shape, const RequestRecord& record,
+                                int column, char* out);
 
 // Where a run puts its records. A sink that keeps no rows (one that only counts) sees every
 // record at Close.
@@ -161,6 +182,9 @@ public:
 
     // Takes the records of a block of rows out; the rows have none in the store from now on.
     Block TakeBlock(int block);
+    // Gives back the memory of a block taken out, for the blocks of rows to come: fresh memory
+    // would be faulted in page by page again.
+    void Reuse(Block&& block);
 
     // Bytes held for records, also those of an earlier, longer run, kept for the next.
     std::size_t MemoryBytes() const;
@@ -171,4 +195,114 @@ private:
     int rowCount_ = 0;
     int recordCount_ = 0;
     std::vector<std::unique_ptr<RequestRecord[]>> blocks_;
+    std::vector<std::unique_ptr<RequestRecord[]>> spare_;  // memory given back, for blocks to come
 };
+
+// ---------------------------------------------------------------------------------------------
+// CellTextInto is defined here, inline: the outputs call it for every cell of a million rows,
+// and inside their loop over a row's columns what the columns share is worked out once.
+
+namespace cell_text {
+
+static_assert(std::max({kFreeWord.size(), kBusyWord.size(), kStopWord.size(), kMark.size(),
+                        kNoMark.size()}) <= sizeof(CellBuffer),
+              "every word of a cell fits in its buffer");
+
+inline WrittenCell Real(double value, char separator, char* out)
+{
+    return {static_cast<std::uint32_t>(FormatFloatTo(out, value, separator)), separator};
+}
+
+constexpr bool IsPlain(std::string_view text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!(byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+              (byte >= 'a' && byte <= 'z')))
+            return false;
+    }
+    return true;
+}
+
+// A word of the table, its bytes copied as a constant.
+template <const std::string_view& word>
+WrittenCell Word(char* out)
+{
+    std::memcpy(out, word.data(), word.size());
+    return {static_cast<std::uint32_t>(word.size()), 0, IsPlain(word)};
+}
+
+// The cells of a draw: ri, -Ln(ri), the value.
+inline WrittenCell DrawCell(const RequestRecord& record, DrawKind kind, int offset, char* out)
+{
+    const Reached first = kind == DrawKind::Arrival ? Reached::ArrivalRi : Reached::ServiceRi;
+    if (static_cast<int>(record.reached) < static_cast<int>(first) + offset)
+        return {};
+    const auto k = static_cast<std::size_t>(kind);
+    const DrawRecord& draw = record.draws[k];
+    switch (offset) {
+    case 0:
+        return Real(draw.ri, record.separators[k][0], out);
+    case 1:
+        return Real(draw.minusLn, record.separators[k][1], out);
+    default:
+        return Real(draw.value, record.separators[k][1], out);
+    }
+}
+
+}  // namespace cell_text
+
+inline WrittenCell CellTextInto(const TableShape& shape, const RequestRecord& record, int column,
+                                char* out)
+{
+    using namespace cell_text;
+    if (column < 0 || column >= shape.ColumnCount())
+        return {};
+    // Request 1 arrives at 0 without a draw and goes to channel 1 without marks.
+    const bool firstRequest = record.number == 1;
+    const int firstChannel = shape.FirstChannelColumn();
+
+    if (column == kRequestColumn)  // from 1 on: digits only
+        return {static_cast<std::uint32_t>(IntToStrTo(out, record.number)), 0, true};
+    if (column < kArrivalTimeColumn) {
+        if (firstRequest)
+            return {};
+        return DrawCell(record, DrawKind::Arrival, column - kArrivalDrawColumn, out);
+    }
+    const char arrivalSeparator = record.separators[0][1];
+    if (column == kArrivalTimeColumn) {
+        if (record.reached < Reached::Arrival)
+            return {};
+        if (firstRequest)
+            return {static_cast<std::uint32_t>(FloatToStrTo(out, record.arrival, arrivalSeparator)),
+                    arrivalSeparator};
+        return Real(record.arrival, arrivalSeparator, out);
+    }
+    if (column < firstChannel)
+        return DrawCell(record, DrawKind::Service, column - kServiceDrawColumn, out);
+
+    if (record.reached == Reached::Stop)
+        return column == firstChannel ? Word<kStopWord>(out) : WrittenCell{};
+    if (record.reached < Reached::Worked)
+        return {};
+    if (column < shape.ServedColumn()) {
+        const int channel = column - firstChannel;
+        if (channel == record.channel) {
+            // The end time follows the last draw of the request.
+            const char separator = shape.randomService ? record.separators[1][1]
+                                                       : arrivalSeparator;
+            return Real(record.end, separator, out);
+        }
+        if (firstRequest)
+            return {};
+        if (record.Busy(channel))
+            return Word<kBusyWord>(out);
+        return Word<kFreeWord>(out);
+    }
+    if (firstRequest)
+        return {};
+    const bool servedColumn = column == shape.ServedColumn();
+    if (servedColumn == record.Served())
+        return Word<kMark>(out);
+    return Word<kNoMark>(out);
+}

@@ -239,7 +239,8 @@ template <class MinusLnOf>
 }
 
 // The generator gives ri = r * 0.0001 for r from 0 to 9999: -Ln(ri) of each r > 0 is worked
-// out once, with the same function a draw would use.
+// out once, with the same function a draw would use. A number typed with four decimals is
+// read as r / 10000, which is a third of the time another double: its -Ln(ri) too.
 constexpr int kGeneratedRange = 10000;
 constexpr double kGeneratedStep = 0.0001;
 
@@ -247,13 +248,22 @@ class GeneratedMinusLn {
 public:
     GeneratedMinusLn()
     {
-        for (int r = 1; r < kGeneratedRange; ++r)
-            values_[static_cast<std::size_t>(r)] = -std::log(r * kGeneratedStep);
+        for (int r = 1; r < kGeneratedRange; ++r) {
+            const auto at = static_cast<std::size_t>(r);
+            values_[at] = -std::log(r * kGeneratedStep);
+            typed_[at] = r / static_cast<double>(kGeneratedRange);
+            typedValues_[at] = -std::log(typed_[at]);
+        }
     }
     double operator[](int r) const { return values_[static_cast<std::size_t>(r)]; }
+    // The double of the text of r with four decimals, and its -Ln(ri).
+    double Typed(int r) const { return typed_[static_cast<std::size_t>(r)]; }
+    double OfTyped(int r) const { return typedValues_[static_cast<std::size_t>(r)]; }
 
 private:
     std::array<double, kGeneratedRange> values_{};
+    std::array<double, kGeneratedRange> typed_{};
+    std::array<double, kGeneratedRange> typedValues_{};
 };
 
 const GeneratedMinusLn& GeneratedMinusLnTable()
@@ -263,7 +273,7 @@ const GeneratedMinusLn& GeneratedMinusLnTable()
 }
 
 // -Ln(ri) as MinusLn gives it. A number on the generator's grid, as typed numbers with four
-// decimals mostly are, is the very double r * 0.0001: its value is looked up.
+// decimals are, is the very double r * 0.0001 or r / 10000: its value is looked up.
 double MinusLnOf(double ri, const GeneratedMinusLn& table, ReportSink& reports)
 {
     const double scaled = ri * kGeneratedRange;
@@ -271,6 +281,8 @@ double MinusLnOf(double ri, const GeneratedMinusLn& table, ReportSink& reports)
         const int r = static_cast<int>(scaled + 0.5);
         if (r < kGeneratedRange && r * kGeneratedStep == ri) [[likely]]
             return table[r];
+        if (r < kGeneratedRange && table.Typed(r) == ri)
+            return table.OfTyped(r);
     }
     return MinusLn(ri, reports);
 }

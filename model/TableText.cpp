@@ -14,31 +14,39 @@ constexpr std::string_view kCsvLineEnd = "\r\n";
 // Rows formatted at a time when a whole table is written: a few hundred kilobytes.
 constexpr int kCsvRowsPerPiece = 4096;
 
-// One field; at most 2 * size + 2 bytes. Numbers written with a comma for the separator are
-// the fields that mostly need quotes; a quote inside is rarer still. Fields are a few bytes
-// long: the bytes are looked at one by one, where a vector loop costs more than it saves.
-[[gnu::always_inline, gnu::optimize("no-tree-vectorize")]] inline char*
-PutCsvField(std::string_view text, char* at)
+// What a byte asks of its CSV field: a comma, a quote, CR and LF ask for quotes around it, a
+// quote for itself doubled too.
+constexpr std::uint8_t kQuotes = 1;
+constexpr std::uint8_t kQuoteDoubled = 2;
+constexpr std::array<std::uint8_t, 256> kCsvAsks = [] {
+    std::array<std::uint8_t, 256> asks{};
+    asks[','] = asks['\r'] = asks['\n'] = kQuotes;
+    asks['"'] = kQuotes | kQuoteDoubled;
+    return asks;
+}();
+
+// What the bytes of a field ask of it. Fields are a few bytes long: the bytes are looked at
+// one by one, where a vector loop costs more than it saves.
+[[gnu::always_inline, gnu::optimize("no-tree-vectorize")]] inline std::uint8_t
+CsvAsks(std::string_view text)
 {
-    // What each byte asks of its field: 1, quotes; 2, a quote doubled too.
-    static constexpr std::array<std::uint8_t, 256> kAsks = [] {
-        std::array<std::uint8_t, 256> asks{};
-        asks[','] = asks['\r'] = asks['\n'] = 1;
-        asks['"'] = 3;
-        return asks;
-    }();
     std::uint8_t asks = 0;
     for (const char c : text)
-        asks |= kAsks[static_cast<unsigned char>(c)];
-    const bool needsQuotes = asks != 0;
-    const bool hasQuote = (asks & 2) != 0;
-    if (!needsQuotes) {
+        asks |= kCsvAsks[static_cast<unsigned char>(c)];
+    return asks;
+}
+
+// One field with what its bytes ask; at most 2 * size + 2 bytes.
+[[gnu::always_inline]] inline char* PutCsvField(std::string_view text, std::uint8_t asks,
+                                                char* at)
+{
+    if (asks == 0) {
         if (!text.empty())  // an empty text may have no bytes at all
             std::memcpy(at, text.data(), text.size());
         return at + text.size();
     }
     *at++ = '"';
-    if (!hasQuote) {
+    if ((asks & kQuoteDoubled) == 0) {
         std::memcpy(at, text.data(), text.size());
         at += text.size();
     } else {
@@ -52,41 +60,92 @@ PutCsvField(std::string_view text, char* at)
     return at;
 }
 
-// The longest text of a cell made from a record: a number's, or a word's.
-constexpr std::size_t kMaxCellBytes = std::max(kNumberTextCapacity, kFreeWord.size());
+// What a number's text asks of its field: only its separator can ask anything, and only where
+// it was written: in front of the four decimals, mostly.
+inline std::uint8_t NumberAsks(std::string_view text, char separator)
+{
+    const std::uint8_t asks = kCsvAsks[static_cast<unsigned char>(separator)];
+    if (asks == 0)
+        return 0;
+    constexpr std::size_t kDecimals = 4;
+    if (text.size() > kDecimals && text[text.size() - kDecimals - 1] == separator)
+        return asks;
+    return text.find(separator) != std::string_view::npos ? asks : 0;
+}
 
-template <typename CellAt> void PutCsvLine(int columns, CellAt cellAt, TextBlock& out)
+// The longest text of a cell made from a record.
+constexpr std::size_t kMaxCellBytes = sizeof(CellBuffer);
+
+// The field of a cell of a record, its text made where the field goes: one byte on, where the
+// opening quote it may need leaves it, and moved back one byte when it needs none. Needs room
+// for 2 * kMaxCellBytes + 2 bytes.
+inline char* PutCsvCell(const TableShape& shape, const RequestRecord& record, int column,
+                        char* at)
+{
+    char* const text = at + 1;
+    const WrittenCell cell = CellTextInto(shape, record, column, text);
+    if (cell.size == 0)
+        return at;
+    const std::uint8_t asks = cell.plain            ? 0
+                              : cell.separator != 0 ? NumberAsks({text, cell.size}, cell.separator)
+                                                    : CsvAsks({text, cell.size});
+    if (asks == 0) {
+        // Whole, through a copy: the two places overlap.
+        char moved[kMaxCellBytes];
+        std::memcpy(moved, text, sizeof moved);
+        std::memcpy(at, moved, sizeof moved);
+        return at + cell.size;
+    }
+    if ((asks & kQuoteDoubled) == 0) {
+        *at = '"';
+        text[cell.size] = '"';
+        return text + cell.size + 1;
+    }
+    char copy[kMaxCellBytes];
+    std::memcpy(copy, text, cell.size);
+    return PutCsvField({copy, cell.size}, asks, at);
+}
+
+template <typename CellAt, typename Out> void PutCsvLine(int columns, CellAt cellAt, Out& out)
 {
     for (int c = 0; c < columns; ++c) {
         const std::string_view text = cellAt(c);
         char* at = out.Room(2 * text.size() + 3);
         if (c > 0)
             *at++ = ',';
-        out.Commit(PutCsvField(text, at));
+        out.Commit(PutCsvField(text, CsvAsks(text), at));
     }
     out.Append(kCsvLineEnd);
 }
 
-// A line of cells made from a record: room for the longest texts is made once for the line.
-void PutCsvLine(int columns, RowCells cells, TextBlock& out)
+// A line of the cells of a record (none for a row without one): room for the longest texts is
+// made once for the line. The shape is copied, so that the compiler knows the bytes written
+// leave it as it is and works out the columns' ranges once for the line.
+template <typename Out>
+void PutCsvRecordLine(const TableShape shape, const RequestRecord* row, Out& out)
 {
+    const int columns = shape.ColumnCount();
     char* at = out.Room(static_cast<std::size_t>(columns) * (2 * kMaxCellBytes + 3) + 2);
-    for (int c = 0; c < columns; ++c) {
-        if (c > 0)
+    if (row) {
+        const RequestRecord& record = *row;
+        for (int c = 0; c < columns; ++c) {
+            if (c > 0)
+                *at++ = ',';
+            at = PutCsvCell(shape, record, c, at);
+        }
+    } else {
+        for (int c = 1; c < columns; ++c)
             *at++ = ',';
-        at = PutCsvField(cells(c), at);
     }
     std::memcpy(at, kCsvLineEnd.data(), kCsvLineEnd.size());
     out.Commit(at + kCsvLineEnd.size());
 }
 
-template <typename Find>
-void FormatCsvRowsOf(const TableShape& shape, Find find, int begin, int end, std::string& text)
+template <typename Find, typename Out>
+void FormatCsvRowsOf(const TableShape& shape, Find find, int begin, int end, Out& block)
 {
-    TextBlock block(text);
-    const int columns = shape.ColumnCount();
     for (int r = begin; r < end; ++r)
-        PutCsvLine(columns, RowCells(shape, find(r)), block);
+        PutCsvRecordLine(shape, find(r), block);
 }
 
 }  // namespace
@@ -102,14 +161,26 @@ std::string CsvHeader(const TableShape& shape)
     return header;
 }
 
-void FormatCsvRows(const RunRecords& records, int begin, int end, std::string& text)
+void TextBuffer::Grow(std::size_t bytes)
 {
-    FormatCsvRowsOf(
-        records.Shape(), [&](int r) { return records.Find(r); }, begin, end, text);
+    const std::size_t capacity = std::max(2 * capacity_, used_ + bytes + 4096);
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (used_ > 0)
+        std::memcpy(data.get(), data_.get(), used_);
+    data_ = std::move(data);
+    capacity_ = capacity;
 }
 
-void FormatCsvRows(const TableShape& shape, const RunRecords::Block& block, std::string& text)
+void FormatCsvRows(const RunRecords& records, int begin, int end, std::string& text)
 {
+    TextBlock block(text);
+    FormatCsvRowsOf(
+        records.Shape(), [&](int r) { return records.Find(r); }, begin, end, block);
+}
+
+void FormatCsvRows(const TableShape& shape, const RunRecords::Block& block, TextBuffer& text)
+{
+    text.Clear();
     FormatCsvRowsOf(
         shape, [&](int r) { return block.Find(r); }, block.FirstRow(),
         block.FirstRow() + block.Count(), text);

@@ -96,7 +96,7 @@ TEST_P(RowStreamTest, WritesTheBytesOfTheCsvAfterTheRun)
         [&](OutBuffer& out) {
             RowStream stream(
                 record, records, out, c.workers,
-                [](const TableShape& shape, const RunRecords::Block& block, std::string& text) {
+                [](const TableShape& shape, const RunRecords::Block& block, TextBuffer& text) {
                     FormatCsvRows(shape, block, text);
                 },
                 [&] { out.Append(CsvHeader(record)); });
@@ -122,7 +122,7 @@ TEST_P(RowStreamTest, WritesTheBytesOfTheJsonAfterTheRun)
         [&](OutBuffer& out) {
             RowStream stream(
                 record, records, out, c.workers,
-                [](const TableShape& shape, const RunRecords::Block& block, std::string& text) {
+                [](const TableShape& shape, const RunRecords::Block& block, TextBuffer& text) {
                     FormatJsonRows(shape, block, text);
                 },
                 [&] { WriteJsonHead(record, out); });
@@ -161,7 +161,7 @@ TEST(RowStream, NothingForATableNeverPrepared)
         [&](OutBuffer& out) {
             RowStream stream(
                 record, records, out, 2,
-                [](const TableShape& shape, const RunRecords::Block& block, std::string& text) {
+                [](const TableShape& shape, const RunRecords::Block& block, TextBuffer& text) {
                     FormatCsvRows(shape, block, text);
                 },
                 [&] { out.Append(CsvHeader(record)); });
@@ -180,7 +180,7 @@ TEST(RowStream, AStreamLeftWithoutFinishingStopsItsWorkers)
         [&](OutBuffer& out) {
             RowStream stream(
                 record, records, out, 3,
-                [](const TableShape& shape, const RunRecords::Block& block, std::string& text) {
+                [](const TableShape& shape, const RunRecords::Block& block, TextBuffer& text) {
                     FormatCsvRows(shape, block, text);
                 },
                 [&] { out.Append(CsvHeader(record)); });

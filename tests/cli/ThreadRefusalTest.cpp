@@ -126,7 +126,7 @@ TEST_P(ThreadsRefused, StreamedRowsAreWhole)
         return Captured([&](OutBuffer& out) {
             RowStream stream(
                 record, records, out, 4,
-                [](const TableShape& shape, const RunRecords::Block& block, std::string& text) {
+                [](const TableShape& shape, const RunRecords::Block& block, TextBuffer& text) {
                     FormatJsonRows(shape, block, text);
                 },
                 [&] { WriteJsonHead(record, out); });

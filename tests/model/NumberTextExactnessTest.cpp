@@ -285,8 +285,9 @@ TEST(NumberTextExactness, TiesOfTheKeptDigit)
     }
 }
 
-// FormatFloat takes |value| < 2^36 straight from the binary value and leaves a remainder just
-// below one half of the fourth decimal to the 18-digit form: doubles all over that range, on
+// FormatFloat takes 2^-12 <= |value| < 2^36 straight from the binary value and leaves a
+// remainder just below one half of the fourth decimal to the 18-digit form: doubles all over
+// that range and below it, on
 // both sides of its edges, and near one half of the fourth decimal, at distances on both sides
 // of the margin it keeps (2^-10 of the fourth decimal) and of the most that the 18-digit
 // rounding can move a value there (0.0005 of it).
@@ -305,7 +306,8 @@ TEST(NumberTextExactness, PatternOfValuesBelowTwoToThe36)
         if (HasFatalFailure())
             return;
     }
-    for (const double edge : {std::ldexp(1.0, 36), std::ldexp(1.0, -17), 1e-5, 5e-5}) {
+    for (const double edge :
+         {std::ldexp(1.0, 36), std::ldexp(1.0, -12), std::ldexp(1.0, -17), 1e-5, 5e-5}) {
         double below = edge;
         double above = edge;
         for (int step = 0; step < 8; ++step) {

@@ -284,6 +284,32 @@ TEST(StrToFloat, RefusesOtherTextsQuotingThemWhole)
     EXPECT_EQ(ErrorOf<EConvertError>([] { StrToFloat("0,5", kPoint); }), NotFloat("0,5"));
 }
 
+// The decimals of a typed number are read four bytes at a time: a byte that is not a digit, in
+// any of the four places, is refused as it would be read alone, the bytes next to the digits
+// and those whose sums carry included; digits in every place are read whole.
+TEST(StrToFloat, DecimalsReadFourAtATime)
+{
+    for (int place = 0; place < 4; ++place) {
+        for (const int byte : {0x00, 0x01, 0x2F, 0x3A, 0x7F, 0x80, 0xAF, 0xB0, 0xB9, 0xBA, 0xC6,
+                               0xFF}) {
+            std::string text = "0,1234";
+            text[static_cast<std::size_t>(2 + place)] = static_cast<char>(byte);
+            EXPECT_TRUE(ErrorOf<EConvertError>([&] { StrToFloat(text, kComma); }) ==
+                        NotFloat(text))
+                << "byte " << byte << " in place " << place;
+        }
+    }
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"0,0000", 0},      {"0,9999", 0.9999},       {"12,3456", 12.3456},
+        {"0,00001", 1e-5},  {"1,23456789", 1.23456789}, {"7,0908", 7.0908},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StrToFloat(c.text, kComma), c.value) << c.text;
+}
+
 TEST(StrToFloat, BeyondTheDoubleButWithinTheWiderFormatOverflows)
 {
     const char* cases[] = {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -646,6 +647,36 @@ TEST(RunTest, NumbersByHandThatComeAgainGetTheSameTextsAndReports)
                                      "0,1733", "", ""}));
     EXPECT_EQ(next.RowCells(1), (Row{"2", "0,5000", "0,6931", "0,3466", "0,3466", "0,5000",
                                      "0,6931", "0,1733", "0,5199", "1", "#"}));
+}
+
+// Every number with four decimals, typed or generated (r / 10000 and r * 0.0001 are not always
+// the same double): the record holds for each the very -Ln(ri) that MinusLn gives it.
+TEST(RunTest, EveryFourDecimalNumberGetsItsOwnLogarithm)
+{
+    Harness harness;
+    for (int r = 1; r < 10000; ++r) {
+        char typed[16];
+        std::snprintf(typed, sizeof typed, "0,%04d", r);
+        char generated[40];  // the generator's double, every digit of it
+        std::snprintf(generated, sizeof generated, "%.17g", r * 0.0001);
+        std::string generatedText(generated);
+        std::replace(generatedText.begin(), generatedText.end(), '.', ',');
+        harness.typed.push_back(std::string(typed));
+        harness.typed.push_back(generatedText);
+    }
+    harness.Run(ByHand(RandomService("2", "1000000000", "1", "3")));
+    int checked = 0;
+    for (int row = 0; row < harness.table.RecordCount(); ++row) {
+        for (const DrawRecord& draw : harness.table.Find(row)->draws) {
+            if (draw.ri == 0)
+                continue;  // a draw the request did not make
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(draw.minusLn),
+                      std::bit_cast<std::uint64_t>(MinusLn(draw.ri, harness)))
+                << std::hexfloat << draw.ri;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 2 * 9999);
 }
 
 // More distinct numbers than are kept at once: the kept ones are dropped and worked out again,

@@ -1,9 +1,12 @@
-// The line reader of the program's text files: line ends, the NUL end, decoding, cut lines,
-// and the errors for a file that cannot be read or a line index outside the list.
+// The line reader of the program's text files: line ends (and the search for them), the NUL
+// end, decoding, cut lines, and the errors for a file that cannot be read or a line index
+// outside the list.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,29 @@ TEST(TextFileTest, LineEnds)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SplitLines(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+}
+
+// The line end is looked for eight bytes at a time: texts of every length, with the bytes just
+// above and below the line ends (control bytes, bytes from 0x80 on) in every place, give the
+// first line end a byte-by-byte search finds, from every start.
+TEST(TextFileTest, TheFirstLineEndFromEveryStart)
+{
+    const char alphabet[] = {'a', '0', '\t', '\x01', '\x0B', '\x0E', '\x8D', '\x8A', '\xFF',
+                             '\r', '\n', '\0'};
+    std::mt19937 engine(14);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(alphabet) - 1);
+    std::uniform_int_distribution<int> rare(0, 15);
+    for (int i = 0; i < 2000; ++i) {
+        std::string text(static_cast<std::size_t>(i % 40), 'x');
+        for (char& c : text)
+            c = rare(engine) == 0 ? alphabet[pick(engine)] : alphabet[pick(engine) % 3];
+        for (std::size_t start = 0; start <= text.size(); ++start) {
+            std::size_t expected = start;
+            while (expected < text.size() && !IsLineEnd(text[expected]))
+                ++expected;
+            ASSERT_EQ(FindLineEnd(text, start), expected) << testing::PrintToString(text);
+        }
+    }
 }
 
 TEST(TextFileTest, TheTextEndsAtTheFirstNul)
