@@ -26,9 +26,13 @@ constexpr std::array<std::uint8_t, 256> kCsvAsks = [] {
 }();
 
 // What the bytes of a field ask of it. Fields are a few bytes long: the bytes are looked at
-// one by one, where a vector loop costs more than it saves.
-[[gnu::always_inline, gnu::optimize("no-tree-vectorize")]] inline std::uint8_t
-CsvAsks(std::string_view text)
+// one by one, where gcc's vector loop costs more than it saves (clang has no such attribute).
+#if defined(__clang__)
+#define SMO_SCALAR_LOOP
+#else
+#define SMO_SCALAR_LOOP [[gnu::optimize("no-tree-vectorize")]]
+#endif
+[[gnu::always_inline]] SMO_SCALAR_LOOP inline std::uint8_t CsvAsks(std::string_view text)
 {
     std::uint8_t asks = 0;
     for (const char c : text)
