@@ -31,21 +31,12 @@ ReplicationJob Job(int jobs)
     return job;
 }
 
-class QuietFrame : public RunFrame, public ReportSink {
-public:
-    void EchoChannelCount(const std::string&) override {}
-    void EchoTotalTime(const std::string&) override {}
-    void PrepareTable(int, bool) override {}
-    void FinishRun(int, int) override {}
-    void Report(const std::string&) override {}
-};
-
 // The requests (rows, the stop row included) that the job's runs work out, counted once in a
 // table that keeps them: the sink that keeps none counts only up to a run's cut.
 std::int64_t RequestsOf(const ReplicationJob& job)
 {
     RunRecords records;
-    QuietFrame frame;
+    SilentFrame frame;
     Generator generator;
     std::int64_t requests = 0;
     for (std::int64_t i = 0; i < job.replications; ++i) {

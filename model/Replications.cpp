@@ -82,16 +82,6 @@ private:
     RunFiguresAccumulator figures_;
 };
 
-// A run shows nothing and reports nowhere: its figures are all that is kept.
-class SilentFrame final : public RunFrame, public ReportSink {
-public:
-    void EchoChannelCount(const std::string&) override {}
-    void EchoTotalTime(const std::string&) override {}
-    void PrepareTable(int, bool) override {}
-    void FinishRun(int, int) override {}
-    void Report(const std::string&) override {}
-};
-
 // One thread's means of making runs: one run after the other through the same RunModel.
 class Runner {
 public:

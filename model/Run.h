@@ -45,6 +45,17 @@ struct RunEnvironment {
     std::optional<std::int64_t> maxRequests;
 };
 
+// The frame of a run that shows nothing and drops the logarithm's reports: for runs whose
+// records are all that is kept (replications, benchmarks, tests).
+class SilentFrame final : public RunFrame, public ReportSink {
+public:
+    void EchoChannelCount(const std::string&) override {}
+    void EchoTotalTime(const std::string&) override {}
+    void PrepareTable(int, bool) override {}
+    void FinishRun(int, int) override {}
+    void Report(const std::string&) override {}
+};
+
 enum class RunEnd { Stop, Abandoned, Limit };
 
 struct RunOutcome {

@@ -21,15 +21,6 @@
 
 namespace {
 
-class QuietFrame : public RunFrame, public ReportSink {
-public:
-    void EchoChannelCount(const std::string&) override {}
-    void EchoTotalTime(const std::string&) override {}
-    void PrepareTable(int, bool) override {}
-    void FinishRun(int, int) override {}
-    void Report(const std::string&) override {}
-};
-
 RunParameters RandomService(std::string channels, std::string time, std::string arrival,
                             std::string service)
 {
@@ -57,7 +48,7 @@ RunParameters FixedService(std::string channels, std::string time, std::string a
 RunFigures FiguresFromTheTable(const RunParameters& parameters, std::int64_t seed, double totalTime)
 {
     RunRecords records;
-    QuietFrame frame;
+    SilentFrame frame;
     Generator generator;
     const char separator = ',';
     RunEnvironment environment;
