@@ -146,7 +146,6 @@ private:
     const char* decimalSeparator_;
     char readSeparator_;  // the separator at the start, which the reading thread converts with
     std::unique_ptr<LineReader> lines_;
-    std::uint32_t readingAt_ = 0;  // the line the reading thread is at, for a stream's gate
 
     // The lines between the reading thread and the draws, in a ring. Each side tells the other
     // how far it has come in batches and keeps its own count in between, so that the two share
@@ -161,6 +160,9 @@ private:
     alignas(64) std::atomic<std::uint32_t> drawn_{0};
     mutable std::atomic<bool> readerWaits_{false};
     mutable std::atomic<bool> drawWaits_{false};
+    // Written at every line by the reading thread alone: on a cache line of its own, away from
+    // what the draws read at every draw.
+    alignas(64) std::uint32_t readingAt_ = 0;  // the line the reading thread is at, for a gate
     alignas(64) std::uint32_t drawnHere_ = 0;       // the draws' own count
     mutable std::uint32_t readKnown_ = 0;           // read_ as the draws last saw it
     mutable std::mutex mutex_;
