@@ -38,7 +38,7 @@ public:
                 numbers_.push_back(index * 0.0001);
     }
     void BeginRun() override { next_ = 0; }
-    std::optional<double> Draw(bool) override
+    GivenNumber Draw(bool) override
     {
         if (next_ == numbers_.size())
             return std::nullopt;

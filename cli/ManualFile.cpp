@@ -639,7 +639,7 @@ std::optional<double> ManualFile::DrawHere()
     return Convert(*line, *decimalSeparator_);
 }
 
-std::optional<double> ManualFile::Draw(bool /*showDialog*/)
+GivenNumber ManualFile::Draw(bool /*showDialog*/)
 {
     if (!readsAhead_) [[unlikely]]
         return DrawHere();

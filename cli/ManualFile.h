@@ -97,7 +97,7 @@ public:
     // The next line converted with StrToFloat; an empty line is OK on an empty field, which
     // hands over "1"; the end of the file closes the dialog. A line that does not convert, or a
     // failure to read, is thrown at the draw of that line, whatever was read ahead.
-    std::optional<double> Draw(bool showDialog) override;
+    GivenNumber Draw(bool showDialog) override;
 
 private:
     class StreamGate;

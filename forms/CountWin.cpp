@@ -118,7 +118,7 @@ public:
     {
     }
     void BeginRun() override { numbers_.BeginRun(); }
-    std::optional<double> Draw(bool showDialog) override
+    GivenNumber Draw(bool showDialog) override
     {
         beforeWait_();
         const std::optional<double> number = numbers_.Draw(showDialog);

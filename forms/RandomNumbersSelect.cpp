@@ -238,7 +238,7 @@ public:
         ManualInputClosed = false;
     }
 
-    std::optional<double> Draw(bool showDialog) override
+    GivenNumber Draw(bool showDialog) override
     {
         if (RndNumbers == nullptr)
             return std::nullopt;

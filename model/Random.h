@@ -49,6 +49,36 @@ public:
 // "log: DOMAIN error" and gives NAN; NAN gives NAN without a report.
 double MinusLn(double ri, ReportSink& reports);
 
+// A number given by hand, or none when the user has closed the dialog; used as an
+// std::optional<double> is. Two full words, so that it comes back from a call in two registers:
+// g++ builds an optional<double> result on the stack and reads its one-byte flag back as a
+// whole word, a stall at every draw of a long run.
+class GivenNumber {
+public:
+    constexpr GivenNumber() = default;
+    constexpr GivenNumber(std::nullopt_t) {}
+    constexpr GivenNumber(double value) : value_(value), given_(1) {}
+    constexpr GivenNumber(const std::optional<double>& number)
+        : value_(number.value_or(0.0)), given_(number.has_value())
+    {
+    }
+    constexpr bool has_value() const { return given_ != 0; }
+    constexpr explicit operator bool() const { return has_value(); }
+    constexpr double operator*() const { return value_; }
+    constexpr operator std::optional<double>() const
+    {
+        return has_value() ? std::optional<double>(value_) : std::nullopt;
+    }
+    friend constexpr bool operator==(const GivenNumber& a, const GivenNumber& b)
+    {
+        return a.given_ == b.given_ && (!a.has_value() || a.value_ == b.value_);
+    }
+
+private:
+    double value_ = 0;
+    std::uint64_t given_ = 0;
+};
+
 // Numbers given by hand. Draw shows the dialog first when asked to, waits for the user and
 // gives the confirmed number, or nothing when the user has closed the dialog (the run is then
 // abandoned). Conversion errors of the typed text propagate as exceptions.
@@ -57,5 +87,5 @@ public:
     virtual ~NumberSource() = default;
     // A run that takes its numbers by hand begins: forget a confirmation or closing made before.
     virtual void BeginRun() = 0;
-    virtual std::optional<double> Draw(bool showDialog) = 0;
+    virtual GivenNumber Draw(bool showDialog) = 0;
 };

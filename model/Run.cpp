@@ -249,21 +249,24 @@ public:
     GeneratedMinusLn()
     {
         for (int r = 1; r < kGeneratedRange; ++r) {
-            const auto at = static_cast<std::size_t>(r);
-            values_[at] = -std::log(r * kGeneratedStep);
-            typed_[at] = r / static_cast<double>(kGeneratedRange);
-            typedValues_[at] = -std::log(typed_[at]);
+            Entry& entry = entries_[static_cast<std::size_t>(r)];
+            entry.minusLn = -std::log(r * kGeneratedStep);
+            entry.minusLnOfTyped = -std::log(Typed(r));
         }
     }
-    double operator[](int r) const { return values_[static_cast<std::size_t>(r)]; }
+    double operator[](int r) const { return entries_[static_cast<std::size_t>(r)].minusLn; }
     // The double of the text of r with four decimals, and its -Ln(ri).
-    double Typed(int r) const { return typed_[static_cast<std::size_t>(r)]; }
-    double OfTyped(int r) const { return typedValues_[static_cast<std::size_t>(r)]; }
+    static double Typed(int r) { return r / static_cast<double>(kGeneratedRange); }
+    double OfTyped(int r) const { return entries_[static_cast<std::size_t>(r)].minusLnOfTyped; }
 
 private:
-    std::array<double, kGeneratedRange> values_{};
-    std::array<double, kGeneratedRange> typed_{};
-    std::array<double, kGeneratedRange> typedValues_{};
+    // What a draw of r looks up, on one cache line, in a table small enough to stay near: draws
+    // are all over it.
+    struct alignas(16) Entry {
+        double minusLn = 0;
+        double minusLnOfTyped = 0;
+    };
+    std::array<Entry, kGeneratedRange> entries_{};
 };
 
 const GeneratedMinusLn& GeneratedMinusLnTable()
@@ -327,7 +330,7 @@ public:
     // False when the user has closed the dialog.
     bool Draw(DrawKind kind, double rate, bool showDialog, RequestRecord& request)
     {
-        const std::optional<double> ri = source_.Draw(showDialog);
+        const GivenNumber ri = source_.Draw(showDialog);
         if (!ri)
             return false;
         WorkOutDraw(kind, rate, *ri, separator_, request,

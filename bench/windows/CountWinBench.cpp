@@ -37,7 +37,7 @@ public:
         generator_.Seed(1700000000);
         draws_ = 0;
     }
-    std::optional<double> Draw(bool) override
+    GivenNumber Draw(bool) override
     {
         if (draws_++ == kDraws)
             return std::nullopt;

@@ -45,7 +45,7 @@ class ListedNumbers : public NumberSource {
 public:
     explicit ListedNumbers(std::vector<double> numbers) : numbers_(std::move(numbers)) {}
     void BeginRun() override { next_ = 0; }
-    std::optional<double> Draw(bool) override
+    GivenNumber Draw(bool) override
     {
         if (next_ < numbers_.size())
             return numbers_[next_++];
@@ -203,7 +203,7 @@ TEST_F(ResultsMenuTest, TheMenuHoldsFourItemsThereOnlyForATableNoRunIsWriting)
         TCountingForm* form = nullptr;
         std::vector<bool>* seen = nullptr;
         void BeginRun() override {}
-        std::optional<double> Draw(bool) override
+        GivenNumber Draw(bool) override
         {
             seen->push_back(form->CopyItem->isEnabled() || form->SaveItem->isEnabled() ||
                             form->DiagramItem->isEnabled() || form->RunInfoItem->isEnabled());

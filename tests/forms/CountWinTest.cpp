@@ -46,7 +46,7 @@ public:
         ++runs;
         draws = 0;
     }
-    std::optional<double> Draw(bool) override
+    GivenNumber Draw(bool) override
     {
         const int draw = draws++;
         if (onWait)

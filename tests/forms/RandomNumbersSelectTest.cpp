@@ -101,7 +101,7 @@ class UserSource : public NumberSource {
 public:
     explicit UserSource(User& user) : user_(user) {}
     void BeginRun() override { ManualNumberSource().BeginRun(); }
-    std::optional<double> Draw(bool showDialog) override
+    GivenNumber Draw(bool showDialog) override
     {
         struct Waiting {
             User& user;
@@ -240,7 +240,7 @@ class WatchedSource : public NumberSource {
 public:
     explicit WatchedSource(NumberSource& source) : source_(source) {}
     void BeginRun() override { source_.BeginRun(); }
-    std::optional<double> Draw(bool showDialog) override
+    GivenNumber Draw(bool showDialog) override
     {
         asked.push_back(showDialog);
         wasVisible.push_back(RndNumbers->isVisible());
@@ -804,7 +804,7 @@ class ScriptedSource : public NumberSource {
 public:
     explicit ScriptedSource(std::vector<std::string> texts) : texts_(texts.begin(), texts.end()) {}
     void BeginRun() override {}
-    std::optional<double> Draw(bool) override
+    GivenNumber Draw(bool) override
     {
         if (texts_.empty())
             return std::nullopt;

@@ -54,7 +54,7 @@ struct Lines : NumberSource {
     std::size_t next = 0;
     const char* separator = nullptr;
     void BeginRun() override {}
-    std::optional<double> Draw(bool) override
+    GivenNumber Draw(bool) override
     {
         if (next >= lines.size())
             return std::nullopt;

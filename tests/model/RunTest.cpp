@@ -111,7 +111,7 @@ public:
         log.push_back("finish " + std::to_string(served) + " " + std::to_string(refused));
     }
     void BeginRun() override { log.push_back("begin"); }
-    std::optional<double> Draw(bool showDialog) override
+    GivenNumber Draw(bool showDialog) override
     {
         log.push_back(showDialog ? "show" : "wait");
         if (onDraw)
@@ -726,7 +726,7 @@ TEST(RunTest, ManyDistinctNumbersByHandKeepTheirTexts)
 class GeneratorAsSource : public Harness {
 public:
     Generator own;
-    std::optional<double> Draw(bool) override { return own.Next(); }
+    GivenNumber Draw(bool) override { return own.Next(); }
 };
 
 TEST(RunTest, GeneratedRunEqualsTheSameNumbersHandedOver)
