@@ -5,6 +5,7 @@
 #include "Cp1251.h"
 #include "Errors.h"
 #include "NumberTextDetail.h"
+#include "PatternText.h"
 
 #include <array>
 #include <bit>
@@ -23,28 +24,7 @@ constexpr int kPositionalLowest = -3;   // E from -3 (0.0001) ...
 constexpr int kPositionalHighest = 15;  // ... to 15 (below 10^15) is written without exponent
 constexpr int kPatternHighest = 18;     // from 10^18 on, "0.0000" gives the general form
 
-constexpr std::array<std::uint64_t, 20> kPow10 = {
-    1ULL,
-    10ULL,
-    100ULL,
-    1000ULL,
-    10000ULL,
-    100000ULL,
-    1000000ULL,
-    10000000ULL,
-    100000000ULL,
-    1000000000ULL,
-    10000000000ULL,
-    100000000000ULL,
-    1000000000000ULL,
-    10000000000000ULL,
-    100000000000000ULL,
-    1000000000000000ULL,
-    10000000000000000ULL,
-    100000000000000000ULL,
-    1000000000000000000ULL,
-    10000000000000000000ULL,
-};
+constexpr const auto& kPow10 = pattern_text::kPowersOfTen;
 
 // ---------------------------------------------------------------------------------------------
 // Exact decimal expansion: a big integer in limbs of nine decimal digits.
@@ -100,39 +80,9 @@ private:
 // ---------------------------------------------------------------------------------------------
 // The second rounding and the texts.
 
-constexpr std::array<char, 200> MakeDigitPairs()
-{
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[2 * i] = static_cast<char>('0' + i / 10);
-        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}
-constexpr auto kDigitPairs = MakeDigitPairs();
-
-// The `count` last digits of value (leading zeros included), two at a time.
-void WriteFixed32(char* out, std::uint32_t value, int count)
-{
-    char* p = out + count;
-    for (; count >= 2; count -= 2) {
-        p -= 2;
-        std::memcpy(p, &kDigitPairs[2 * (value % 100)], 2);
-        value /= 100;
-    }
-    if (count != 0)
-        *--p = static_cast<char>('0' + value);
-}
-
-void WriteFixed(char* out, std::uint64_t value, int count)
-{
-    constexpr std::uint32_t kEight = 100000000;
-    for (; count > 9; count -= 8) {
-        WriteFixed32(out + count - 8, static_cast<std::uint32_t>(value % kEight), 8);
-        value /= kEight;
-    }
-    WriteFixed32(out, static_cast<std::uint32_t>(value), count);
-}
+using pattern_text::kDigitPairs;
+using pattern_text::WriteFixed;
+using pattern_text::WriteFixed32;
 
 char* WriteUnsigned(char* out, std::uint64_t value)
 {
@@ -434,49 +384,8 @@ std::string FloatToStr(double value, char decimalSeparator)
 
 namespace {
 
-constexpr std::uint32_t kPatternUnits = 10000;  // the fourth decimal's units in one
-
-// |value| counted in units of the fourth decimal and rounded as FormatFloat rounds it, straight
-// from the binary value, for 2^-12 <= |value| < 2^36: the times and draws of a run, formatted
-// by the million, skip the 18-digit reduction. One rounding of the exact value, half away from
-// zero, gives what the two roundings give (to 18 significant digits, then at the fourth
-// decimal) unless the exact remainder lies just below one half: below 2^36 a value has at most
-// 11 integer digits, so its 18th digit is worth at most 10^-3 units and the first rounding
-// moves the value by at most 0.0005 units. A remainder less than 2^-10 units below one half
-// may cross it there, and is left to the general path (false), as are smaller values.
-bool QuickPatternUnits(double value, std::uint64_t& units)
-{
-    constexpr int kLowest = -12;  // from 2^-12 on, 10^4 x 2^(e2 + 12) is a whole number
-    constexpr int kHighest = 36;  // 2^36: 11 integer digits
-    constexpr int kMarginBits = 10;
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
-    const int e2 = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
-    if (e2 < kLowest || e2 >= kHighest)
-        return false;
-    // |value| = mantissa x 2^(e2 - 52), so |value| x 10^4 x 2^64 = mantissa x 10^4 x 2^(e2 + 12),
-    // the factor below 2^61: the units in the high word, the remainder in the low one.
-    const std::uint64_t mantissa =
-        (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    const U128 aligned = U128{mantissa} * (std::uint64_t{kPatternUnits} << (e2 - kLowest));
-    units = static_cast<std::uint64_t>(aligned >> 64);
-    const auto remainder = static_cast<std::uint64_t>(aligned);
-    constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-    constexpr std::uint64_t kMargin = std::uint64_t{1} << (64 - kMarginBits);
-    if (remainder >= kHalf) {
-        ++units;
-        return true;
-    }
-    return remainder < kHalf - kMargin;
-}
-
-// The number of decimal digits of value, at least one, from its bit length: 1233 / 4096 is
-// just above log10(2), so the estimate is exact or one short.
-int DecimalDigits(std::uint64_t value)
-{
-    const std::uint64_t odd = value | 1;  // 0 has one digit; no power of ten above 1 is odd
-    const int estimate = ((64 - std::countl_zero(odd)) * 1233) >> 12;
-    return estimate + (odd >= kPow10[estimate]);
-}
+constexpr std::uint32_t kPatternUnits = pattern_text::kUnits;
+using pattern_text::DecimalDigits;
 
 // The pattern's text from its parts; the sign only where a digit is not zero.
 std::size_t WritePattern(char* out, bool negative, std::uint64_t integerPart,
@@ -491,29 +400,6 @@ std::size_t WritePattern(char* out, bool negative, std::uint64_t integerPart,
     WriteFixed32(p, fraction, kPatternDecimals);
     p += kPatternDecimals;
     return static_cast<std::size_t>(p - out);
-}
-
-// The pattern's text of a value counted in units of the fourth decimal: the common case of a
-// run's cells (a draw below 10, a time below 10^8), written without loops.
-[[gnu::always_inline]] inline std::size_t WriteUnits(char* out, bool negative, std::uint64_t units,
-                                                     char separator)
-{
-    char* p = out;
-    *p = '-';  // kept only where a digit is not zero
-    p += negative && units != 0;
-    const std::uint64_t integerPart = units / kPatternUnits;
-    const auto fraction = static_cast<std::uint32_t>(units % kPatternUnits);
-    if (integerPart < 10) {
-        *p++ = static_cast<char>('0' + integerPart);
-    } else {
-        const int digits = DecimalDigits(integerPart);
-        WriteFixed(p, integerPart, digits);
-        p += digits;
-    }
-    *p++ = separator;
-    std::memcpy(p, &kDigitPairs[2 * (fraction / 100)], 2);
-    std::memcpy(p + 2, &kDigitPairs[2 * (fraction % 100)], 2);
-    return static_cast<std::size_t>(p + kPatternDecimals - out);
 }
 
 // FormatFloat of the values the quick rounding leaves: out of line, so that the quick path
@@ -565,8 +451,9 @@ std::size_t WritePattern(char* out, bool negative, std::uint64_t integerPart,
 std::size_t FormatFloatTo(char* out, double value, char decimalSeparator)
 {
     // Not-a-number values and infinities never pass the quick rounding.
-    if (std::uint64_t units; QuickPatternUnits(value, units)) [[likely]]
-        return WriteUnits(out, std::signbit(value), units, decimalSeparator);
+    if (std::uint64_t units; pattern_text::QuickUnits(value, units)) [[likely]]
+        return static_cast<std::size_t>(
+            pattern_text::WriteUnits(out, std::signbit(value), units, decimalSeparator) - out);
     return FormatFloatFromForm(out, value, decimalSeparator);
 }
 

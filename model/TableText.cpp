@@ -2,9 +2,11 @@
 #include "TableText.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "NumberText.h"
+#include "PatternText.h"
 #include "RunTable.h"
 #include "TableCaptions.h"
 
@@ -110,6 +112,87 @@ inline char* PutCsvCell(const TableShape& shape, const RequestRecord& record, in
     return PutCsvField({copy, cell.size}, asks, at);
 }
 
+// The line of a request worked out whole, the row of nearly every line of a long run, written
+// in the order of its cells without asking each column what it holds: the numbers straight
+// into place with the quotes their separator asks for, the channel words as constants. A cell
+// the quick rounding leaves, and any other row, takes the cell-by-cell way (PutCsvCell), which
+// gives the same bytes. Needs the room PutCsvRecordLine makes; gives the end, or nothing when
+// the row is not such a row.
+struct WorkedLine {
+    // The channel words padded to one size, so that either is copied in one move.
+    static constexpr std::size_t kWordRoom = 16;
+    static_assert(kFreeWord.size() <= kWordRoom && kBusyWord.size() <= kWordRoom);
+
+    static char* Put(const TableShape& shape, const RequestRecord& record, char* at)
+    {
+        if (record.reached != Reached::Worked || record.number == 1)
+            return nullptr;
+        const char separator = record.separators[0][0];
+        const std::uint8_t asks = kCsvAsks[static_cast<unsigned char>(separator)];
+        if ((asks & kQuoteDoubled) != 0 || record.separators[0][1] != separator ||
+            (shape.randomService && (record.separators[1][0] != separator ||
+                                     record.separators[1][1] != separator)))
+            return nullptr;
+        const WorkedLine line{shape, record, separator, asks != 0};
+        at += IntToStrTo(at, record.number);
+        const DrawRecord& arrival = record.draws[0];
+        at = line.Number(arrival.ri, kArrivalDrawColumn, at);
+        at = line.Number(arrival.minusLn, kArrivalDrawColumn + 1, at);
+        at = line.Number(arrival.value, kArrivalDrawColumn + 2, at);
+        at = line.Number(record.arrival, kArrivalTimeColumn, at);
+        if (shape.randomService) {
+            const DrawRecord& service = record.draws[1];
+            at = line.Number(service.ri, kServiceDrawColumn, at);
+            at = line.Number(service.minusLn, kServiceDrawColumn + 1, at);
+            at = line.Number(service.value, kServiceDrawColumn + 2, at);
+        }
+        const int firstChannel = shape.FirstChannelColumn();
+        for (int channel = 0; channel < shape.channels; ++channel) {
+            if (channel == record.channel) {
+                at = line.Number(record.end, firstChannel + channel, at);
+                continue;
+            }
+            const bool busy = record.Busy(channel);
+            *at++ = ',';
+            std::memcpy(at, kWords[busy].data(), kWordRoom);
+            at += busy ? kBusyWord.size() : kFreeWord.size();
+        }
+        static_assert(kMark.size() == 1 && kNoMark.size() == 1);
+        at[0] = ',';
+        at[1] = record.Served() ? kMark[0] : kNoMark[0];
+        at[2] = ',';
+        at[3] = record.Served() ? kNoMark[0] : kMark[0];
+        return at + 4;
+    }
+
+    static constexpr std::array<std::array<char, kWordRoom>, 2> kWords = [] {
+        std::array<std::array<char, kWordRoom>, 2> words{};
+        std::copy(kFreeWord.begin(), kFreeWord.end(), words[0].begin());
+        std::copy(kBusyWord.begin(), kBusyWord.end(), words[1].begin());
+        return words;
+    }();
+
+    // A number's field after its comma: in quotes when the separator asks for them (the quick
+    // text always holds it).
+    char* Number(double value, int column, char* at) const
+    {
+        *at++ = ',';
+        std::uint64_t units;
+        if (!pattern_text::QuickUnits(value, units)) [[unlikely]]
+            return PutCsvCell(shape, record, column, at);
+        *at = '"';
+        at += quoted;
+        at = pattern_text::WriteUnits(at, std::signbit(value), units, separator);
+        *at = '"';
+        return at + quoted;
+    }
+
+    const TableShape& shape;
+    const RequestRecord& record;
+    char separator;
+    bool quoted;
+};
+
 template <typename CellAt, typename Out> void PutCsvLine(int columns, CellAt cellAt, Out& out)
 {
     for (int c = 0; c < columns; ++c) {
@@ -130,7 +213,9 @@ void PutCsvRecordLine(const TableShape shape, const RequestRecord* row, Out& out
 {
     const int columns = shape.ColumnCount();
     char* at = out.Room(static_cast<std::size_t>(columns) * (2 * kMaxCellBytes + 3) + 2);
-    if (row) {
+    if (char* end = row ? WorkedLine::Put(shape, *row, at) : nullptr) [[likely]] {
+        at = end;
+    } else if (row) {
         const RequestRecord& record = *row;
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
