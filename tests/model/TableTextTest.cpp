@@ -1,7 +1,11 @@
-// The table as text in bulk: one caption per column with none alike, and the whole CSV handed
-// out in pieces that join to the header and every row, stopping at the first failed write.
+// The table as text in bulk: one caption per column with none alike, the whole CSV handed out
+// in pieces that join to the header and every row, stopping at the first failed write, and every
+// line the same bytes as its cells' texts quoted one by one.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,6 +76,87 @@ TEST(TableTextTest, TheWholeCsvComesInPiecesAndStopsAtAFailedWrite)
     int writes = 0;
     EXPECT_FALSE(WriteCsvTable(records, [&](std::string_view) { return ++writes < 2; }));
     EXPECT_EQ(writes, 2);
+}
+
+// A CSV field quoted by the rule, from the cell's text.
+std::string QuotedField(std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(text);
+    std::string field = "\"";
+    for (const char c : text) {
+        field += c;
+        if (c == '"')
+            field += '"';
+    }
+    return field + "\"";
+}
+
+std::string ReferenceLine(const TableShape& shape, const RequestRecord& record)
+{
+    std::string line;
+    CellBuffer buffer;
+    for (int column = 0; column < shape.ColumnCount(); ++column) {
+        if (column > 0)
+            line += ',';
+        line += QuotedField(CellText(shape, record, column, buffer));
+    }
+    return line + "\r\n";
+}
+
+// Rows of every kind, most of them worked out whole with the values of a run, some with values
+// the quick rounding leaves, separators that ask for quotes or for doubled quotes, separators
+// that change inside the row, rows cut short, request 1 and the stop row.
+TEST(TableTextTest, EveryLineIsItsCellsQuotedOneByOne)
+{
+    std::mt19937_64 random(20261231);
+    const double values[] = {0.2202,  1.5132,   3.0264,  0.0001,   9.2103,  99999.99995,
+                             1234567.8912, 0.00024414062, 0.00024414062 * 0.999, 2e-5,
+                             -0.00004, -2.5, 5e10, 68719476736.0, 1e18, 3e20,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(), 0.0};
+    auto value = [&] {
+        // Mostly the values of a run, so that the lines' common way is taken.
+        if (random() % 4 != 0)
+            return std::ldexp(static_cast<double>(random() % 100000000), -static_cast<int>(random() % 30));
+        return values[random() % std::size(values)];
+    };
+    const char separators[] = {',', ',', '.', '"', ';'};
+    for (const bool randomService : {true, false}) {
+        for (const int channels : {1, 3, 64, 65, 100}) {
+            const TableShape shape{channels, randomService};
+            RunRecords records;
+            records.Start(shape);
+            constexpr int kRows = 3000;
+            for (int number = 1; number <= kRows; ++number) {
+                RequestRecord& record = records.Open(number);
+                for (DrawRecord& draw : record.draws)
+                    draw = {value(), value(), value()};
+                record.arrival = value();
+                record.end = value();
+                record.busy[0] = random();
+                record.busy[1] = random();
+                record.channel = random() % 3 == 0 ? RequestRecord::kNoChannel
+                                                   : static_cast<std::uint8_t>(random() % channels);
+                const char separator = separators[random() % std::size(separators)];
+                for (auto& kind : record.separators)
+                    for (char& c : kind)
+                        c = random() % 8 == 0 ? separators[random() % std::size(separators)]
+                                              : separator;
+                record.reached = random() % 5 == 0
+                                     ? static_cast<Reached>(random() % (int(Reached::Worked) + 1))
+                                     : Reached::Worked;
+                records.Close(record);
+            }
+            std::string lines;
+            FormatCsvRows(records, 0, records.RecordCount(), lines);
+            std::string expected;
+            for (int row = 0; row < records.RecordCount(); ++row)
+                expected += ReferenceLine(shape, *records.Find(row));
+            ASSERT_EQ(lines, expected) << channels << " channels, random service " << randomService;
+        }
+    }
 }
 
 }  // namespace
