@@ -17,9 +17,10 @@ void RunRecords::Start(const TableShape& shape)
     started_ = true;
     rowCount_ = 1;
     recordCount_ = 0;
+    ForgetOpenBlock();
 }
 
-RequestRecord& RunRecords::Open(std::int32_t number)
+RequestRecord& RunRecords::OpenInAnotherBlock(std::int32_t number)
 {
     const auto row = static_cast<std::size_t>(number - 1);
     const std::size_t index = row >> kRowsPerBlockShift;
@@ -36,18 +37,9 @@ RequestRecord& RunRecords::Open(std::int32_t number)
     } else if (!block) {
         block = std::make_unique_for_overwrite<RequestRecord[]>(kRowsPerBlock);
     }
-    RequestRecord& record = block[row & (kRowsPerBlock - 1)];
-    record = RequestRecord{};
-    record.number = number;
-    if (static_cast<int>(row) >= recordCount_)
-        recordCount_ = static_cast<int>(row) + 1;
-    return record;
-}
-
-void RunRecords::Close(RequestRecord& record) noexcept
-{
-    if (record.number > 1 && record.reached >= Reached::Counted)
-        rowCount_ = record.number;
+    openBlock_ = block.get();
+    openFirstRow_ = static_cast<std::int64_t>(index) << kRowsPerBlockShift;
+    return Open(number);
 }
 
 RunRecords::Block RunRecords::TakeBlock(int block)
@@ -56,6 +48,8 @@ RunRecords::Block RunRecords::TakeBlock(int block)
     if (block < 0 || static_cast<std::size_t>(block) >= blocks_.size())
         return taken;
     taken.records_ = std::move(blocks_[static_cast<std::size_t>(block)]);
+    if (taken.records_.get() == openBlock_)
+        ForgetOpenBlock();
     if (!taken.records_)
         return taken;
     taken.firstRow_ = block << kRowsPerBlockShift;

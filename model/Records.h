@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -156,8 +157,22 @@ public:
     };
 
     void Start(const TableShape& shape) override;
-    RequestRecord& Open(std::int32_t number) override;
-    void Close(RequestRecord& record) noexcept override;
+    // Inline for the rows of the block in use, nearly every row of a long run.
+    RequestRecord& Open(std::int32_t number) override
+    {
+        const auto at = static_cast<std::int64_t>(number) - 1 - openFirstRow_;
+        if (at < 0 || at >= kRowsPerBlock) [[unlikely]]
+            return OpenInAnotherBlock(number);
+        RequestRecord& record = *::new (&openBlock_[at]) RequestRecord();
+        record.number = number;
+        recordCount_ = std::max(recordCount_, number);
+        return record;
+    }
+    void Close(RequestRecord& record) noexcept override
+    {
+        if (record.number > 1 && record.reached >= Reached::Counted)
+            rowCount_ = record.number;
+    }
 
     // Before any run: no columns, no rows.
     const TableShape& Shape() const { return shape_; }
@@ -190,6 +205,18 @@ public:
     std::size_t MemoryBytes() const;
 
 private:
+    static constexpr std::int64_t kNoOpenBlock = -2 * std::int64_t{kRowsPerBlock};
+
+    RequestRecord& OpenInAnotherBlock(std::int32_t number);
+    void ForgetOpenBlock()
+    {
+        openBlock_ = nullptr;
+        openFirstRow_ = kNoOpenBlock;
+    }
+
+    // The block of the last record opened, while it is in the store.
+    RequestRecord* openBlock_ = nullptr;
+    std::int64_t openFirstRow_ = kNoOpenBlock;
     TableShape shape_;
     bool started_ = false;
     int rowCount_ = 0;

@@ -15,12 +15,33 @@
 
 namespace {
 
+bool Passes(double result, double a, double b);
+
+// A rate and its reciprocal, which every draw multiplies -Ln(ri) by: worked out once when that
+// cannot trap, else at each draw, where the trap belongs.
+struct Rate {
+    double value = 0;
+    double reciprocal = 0;
+    bool known = false;
+
+    static Rate Of(double value)
+    {
+        Rate rate{value};
+        if (value != 0.0) {
+            const double reciprocal = 1.0 / value;
+            rate.known = Passes(reciprocal, 1.0, value);
+            rate.reciprocal = reciprocal;
+        }
+        return rate;
+    }
+};
+
 // The parameters of a run as converted at its start.
 struct Settings {
     TableShape shape;
     double totalTime = 0;
-    double arrivalRate = 0;
-    double serviceRate = 0;       // with random service
+    Rate arrivalRate;
+    Rate serviceRate;             // with random service
     double fixedServiceTime = 0;  // with a fixed service time
     std::optional<std::int64_t> limit;
     const char* separator = nullptr;
@@ -218,7 +239,7 @@ int Exercise<Numbers>::LowestFreeChannel(const RequestRecord& request) const
 // The three steps of a draw from its number ri, each recorded as it is made. The separator is
 // read at each: a report of the logarithm may change it.
 template <class MinusLnOf>
-[[gnu::always_inline]] inline void WorkOutDraw(DrawKind kind, double rate, double ri, const char* separator,
+[[gnu::always_inline]] inline void WorkOutDraw(DrawKind kind, const Rate& rate, double ri, const char* separator,
                  RequestRecord& request, MinusLnOf minusLnOf)
 {
     const auto k = static_cast<std::size_t>(kind);
@@ -234,7 +255,8 @@ template <class MinusLnOf>
     request.reached = static_cast<Reached>(first + 1);
 
     // The reciprocal of the rate first, then times -Ln(ri).
-    draw.value = Product(Quotient(1.0, rate), draw.minusLn);
+    const double reciprocal = rate.known ? rate.reciprocal : Quotient(1.0, rate.value);
+    draw.value = Product(reciprocal, draw.minusLn);
     request.reached = static_cast<Reached>(first + 2);
 }
 
@@ -300,7 +322,7 @@ public:
     {
     }
 
-    bool Draw(DrawKind kind, double rate, bool /*showDialog*/, RequestRecord& request)
+    bool Draw(DrawKind kind, const Rate& rate, bool /*showDialog*/, RequestRecord& request)
     {
         const int r = generator_.NextIndex();
         WorkOutDraw(kind, rate, r * kGeneratedStep, separator_, request, [&](double ri) {
@@ -328,7 +350,7 @@ public:
     }
 
     // False when the user has closed the dialog.
-    bool Draw(DrawKind kind, double rate, bool showDialog, RequestRecord& request)
+    bool Draw(DrawKind kind, const Rate& rate, bool showDialog, RequestRecord& request)
     {
         const GivenNumber ri = source_.Draw(showDialog);
         if (!ri)
@@ -361,12 +383,12 @@ Settings ReadSettings(const RunParameters& parameters, RunEnvironment& environme
     settings.totalTime = StrToFloat(parameters.totalTimeOfService, separator);
     environment.frame->EchoTotalTime(FloatToStr(settings.totalTime, separator));
 
-    settings.arrivalRate = StrToFloat(parameters.lambdaOfComing, separator);
+    settings.arrivalRate = Rate::Of(StrToFloat(parameters.lambdaOfComing, separator));
     settings.shape.randomService = !parameters.ted;
     if (parameters.ted)
         settings.fixedServiceTime = StrToFloat(parameters.timeOfServicingEachDemand, separator);
     else
-        settings.serviceRate = StrToFloat(parameters.lambdaOfServicing, separator);
+        settings.serviceRate = Rate::Of(StrToFloat(parameters.lambdaOfServicing, separator));
     settings.limit = environment.maxRequests;
     return settings;
 }
