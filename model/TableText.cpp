@@ -2,6 +2,7 @@
 #include "TableText.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -112,6 +113,109 @@ inline char* PutCsvCell(const TableShape& shape, const RequestRecord& record, in
     return PutCsvField({copy, cell.size}, asks, at);
 }
 
+// The fields of a draw (ri, -Ln(ri), the gap or service time, each after its comma) as the
+// line writes them, kept for the draws to come: a run's draws take a few thousand values over
+// and over (the generator's ri are r / 10000), so most draws find their three fields made. An
+// entry is used only for the very same three doubles and separators, so what it gives is what
+// making the fields again gives. One table per draw kind, at the place of ri's fourth-decimal
+// units; kept per thread, since blocks of rows are made into text on several at once.
+class DrawFieldMemo {
+public:
+    static constexpr std::size_t kTextRoom = 37;
+    static constexpr std::size_t kCopyBytes = 48;  // copied whole: the entry after it is room
+
+    struct alignas(64) Entry {
+        std::uint64_t ri = 0;
+        std::uint64_t minusLn = 0;
+        std::uint64_t value = 0;
+        char riSeparator = 0;  // 0: nothing kept
+        char separator = 0;
+        std::uint8_t size = 0;
+        char text[kTextRoom] = {};
+    };
+    static_assert(sizeof(Entry) == 64);
+    static constexpr int kPlaces = 10000;
+
+    static Entry* Table(DrawKind kind)
+    {
+        thread_local std::unique_ptr<Entry[]> tables;
+        if (!tables)
+            tables = std::make_unique<Entry[]>(2 * (kPlaces + 1));  // one more as room
+        return tables.get() + (kind == DrawKind::Service ? kPlaces + 1 : 0);
+    }
+    // The entry for a draw of ri at the table's place for it, kept or not.
+    static Entry& At(Entry* table, double ri)
+    {
+        const double scaled = ri * kPlaces;
+        // Anything but a number from 0 up to 1 goes to place 0, where it is looked for all the
+        // same.
+        const int place = scaled >= 0 && scaled < kPlaces ? static_cast<int>(scaled + 0.5) : 0;
+        return table[place < kPlaces ? place : 0];
+    }
+    static bool Holds(const Entry& entry, const DrawRecord& draw, char riSeparator,
+                      char separator)
+    {
+        return entry.riSeparator == riSeparator && entry.separator == separator &&
+               entry.ri == std::bit_cast<std::uint64_t>(draw.ri) &&
+               entry.minusLn == std::bit_cast<std::uint64_t>(draw.minusLn) &&
+               entry.value == std::bit_cast<std::uint64_t>(draw.value);
+    }
+    static void Keep(Entry& entry, const DrawRecord& draw, char riSeparator, char separator,
+                     const char* text, std::size_t size)
+    {
+        if (size > kTextRoom || riSeparator == 0)
+            return;
+        entry.ri = std::bit_cast<std::uint64_t>(draw.ri);
+        entry.minusLn = std::bit_cast<std::uint64_t>(draw.minusLn);
+        entry.value = std::bit_cast<std::uint64_t>(draw.value);
+        entry.riSeparator = riSeparator;
+        entry.separator = separator;
+        entry.size = static_cast<std::uint8_t>(size);
+        std::memcpy(entry.text, text, size);
+    }
+};
+
+// The request numbers of consecutive rows, counted on in their text: a row's number is the
+// row before's plus one, and adding one to digits is cheaper than writing them anew.
+class RowNumberText {
+public:
+    // The number's digits, written at `at`; gives the end.
+    char* Put(std::int32_t number, char* at)
+    {
+        if (number != next_ || number <= 0) [[unlikely]]
+            Reset(number);
+        else
+            CountOn();
+        std::memcpy(at, digits_ + kRoom - size_, kRoom);
+        next_ = number + 1;
+        return at + size_;
+    }
+
+private:
+    static constexpr int kRoom = 16;  // more than the digits of any number and its sign
+
+    void Reset(std::int32_t number)
+    {
+        char text[kNumberTextCapacity];
+        size_ = static_cast<int>(IntToStrTo(text, number));
+        std::memset(digits_, '0', sizeof digits_);
+        std::memcpy(digits_ + kRoom - size_, text, static_cast<std::size_t>(size_));
+    }
+    void CountOn()
+    {
+        int at = kRoom - 1;
+        while (digits_[at] == '9')
+            digits_[at--] = '0';
+        ++digits_[at];
+        if (at < kRoom - size_)
+            size_ = kRoom - at;
+    }
+
+    char digits_[2 * kRoom] = {};  // right-aligned in the first kRoom; the rest is copy room
+    int size_ = 0;
+    std::int32_t next_ = 0;
+};
+
 // The line of a request worked out whole, the row of nearly every line of a long run, written
 // in the order of its cells without asking each column what it holds: the numbers straight
 // into place with the quotes their separator asks for, the channel words as constants. A cell
@@ -123,7 +227,8 @@ struct WorkedLine {
     static constexpr std::size_t kWordRoom = 16;
     static_assert(kFreeWord.size() <= kWordRoom && kBusyWord.size() <= kWordRoom);
 
-    static char* Put(const TableShape& shape, const RequestRecord& record, char* at)
+    static char* Put(const TableShape& shape, const RequestRecord& record, RowNumberText& number,
+                     char* at)
     {
         if (record.reached != Reached::Worked || record.number == 1)
             return nullptr;
@@ -134,18 +239,11 @@ struct WorkedLine {
                                      record.separators[1][1] != separator)))
             return nullptr;
         const WorkedLine line{shape, record, separator, asks != 0};
-        at += IntToStrTo(at, record.number);
-        const DrawRecord& arrival = record.draws[0];
-        at = line.Number(arrival.ri, kArrivalDrawColumn, at);
-        at = line.Number(arrival.minusLn, kArrivalDrawColumn + 1, at);
-        at = line.Number(arrival.value, kArrivalDrawColumn + 2, at);
+        at = number.Put(record.number, at);
+        at = line.Draw(DrawKind::Arrival, kArrivalDrawColumn, at);
         at = line.Number(record.arrival, kArrivalTimeColumn, at);
-        if (shape.randomService) {
-            const DrawRecord& service = record.draws[1];
-            at = line.Number(service.ri, kServiceDrawColumn, at);
-            at = line.Number(service.minusLn, kServiceDrawColumn + 1, at);
-            at = line.Number(service.value, kServiceDrawColumn + 2, at);
-        }
+        if (shape.randomService)
+            at = line.Draw(DrawKind::Service, kServiceDrawColumn, at);
         const int firstChannel = shape.FirstChannelColumn();
         for (int channel = 0; channel < shape.channels; ++channel) {
             if (channel == record.channel) {
@@ -171,6 +269,27 @@ struct WorkedLine {
         std::copy(kBusyWord.begin(), kBusyWord.end(), words[1].begin());
         return words;
     }();
+
+    // The three fields of a draw, from the memo when it holds them.
+    char* Draw(DrawKind kind, int firstColumn, char* at) const
+    {
+        const auto k = static_cast<std::size_t>(kind);
+        const DrawRecord& draw = record.draws[k];
+        DrawFieldMemo::Entry& kept =
+            DrawFieldMemo::At(DrawFieldMemo::Table(kind), draw.ri);
+        // The line's separators are all alike.
+        if (DrawFieldMemo::Holds(kept, draw, separator, separator)) [[likely]] {
+            std::memcpy(at, kept.text, DrawFieldMemo::kCopyBytes);
+            return at + kept.size;
+        }
+        char* const start = at;
+        at = Number(draw.ri, firstColumn, at);
+        at = Number(draw.minusLn, firstColumn + 1, at);
+        at = Number(draw.value, firstColumn + 2, at);
+        DrawFieldMemo::Keep(kept, draw, separator, separator, start,
+                            static_cast<std::size_t>(at - start));
+        return at;
+    }
 
     // A number's field after its comma: in quotes when the separator asks for them (the quick
     // text always holds it).
@@ -209,11 +328,14 @@ template <typename CellAt, typename Out> void PutCsvLine(int columns, CellAt cel
 // made once for the line. The shape is copied, so that the compiler knows the bytes written
 // leave it as it is and works out the columns' ranges once for the line.
 template <typename Out>
-void PutCsvRecordLine(const TableShape shape, const RequestRecord* row, Out& out)
+void PutCsvRecordLine(const TableShape shape, const RequestRecord* row, RowNumberText& number,
+                      Out& out)
 {
     const int columns = shape.ColumnCount();
-    char* at = out.Room(static_cast<std::size_t>(columns) * (2 * kMaxCellBytes + 3) + 2);
-    if (char* end = row ? WorkedLine::Put(shape, *row, at) : nullptr) [[likely]] {
+    // The longest cells, and room for what the memo and the row number copy whole.
+    char* at = out.Room(static_cast<std::size_t>(columns) * (2 * kMaxCellBytes + 3) + 2 +
+                        DrawFieldMemo::kCopyBytes);
+    if (char* end = row ? WorkedLine::Put(shape, *row, number, at) : nullptr) [[likely]] {
         at = end;
     } else if (row) {
         const RequestRecord& record = *row;
@@ -233,8 +355,9 @@ void PutCsvRecordLine(const TableShape shape, const RequestRecord* row, Out& out
 template <typename Find, typename Out>
 void FormatCsvRowsOf(const TableShape& shape, Find find, int begin, int end, Out& block)
 {
+    RowNumberText number;
     for (int r = begin; r < end; ++r)
-        PutCsvRecordLine(shape, find(r), block);
+        PutCsvRecordLine(shape, find(r), number, block);
 }
 
 }  // namespace

@@ -159,4 +159,45 @@ TEST(TableTextTest, EveryLineIsItsCellsQuotedOneByOne)
     }
 }
 
+// Draws that come again and again, as a run's do, with now and then the same ri with another
+// -Ln(ri), another gap or another separator: every line still its cells quoted one by one.
+TEST(TableTextTest, DrawsThatComeAgainKeepTheirOwnTexts)
+{
+    std::mt19937_64 random(31122026);
+    for (const bool randomService : {true, false}) {
+        const TableShape shape{3, randomService};
+        RunRecords records;
+        records.Start(shape);
+        constexpr int kRows = 20000;
+        for (int number = 1; number <= kRows; ++number) {
+            RequestRecord& record = records.Open(number);
+            for (DrawRecord& draw : record.draws) {
+                const int r = static_cast<int>(random() % 40);
+                draw.ri = random() % 2 == 0 ? r * 0.0001 : r / 10000.0;
+                draw.minusLn = random() % 50 == 0 ? 1.5 : -std::log(draw.ri);
+                draw.value = draw.minusLn * (random() % 50 == 0 ? 3.0 : 2.0);
+            }
+            record.arrival = number * 1.25;
+            record.end = number * 1.5;
+            record.busy[0] = random();
+            record.channel = static_cast<std::uint8_t>(random() % 4 == 3 ? RequestRecord::kNoChannel
+                                                                         : random() % 3);
+            const char separator = random() % 30 == 0 ? '.' : ',';
+            for (auto& kind : record.separators)
+                for (char& c : kind)
+                    c = separator;
+            if (random() % 40 == 0)
+                record.separators[1][1] = record.separators[1][1] == ',' ? '.' : ',';
+            record.reached = Reached::Worked;
+            records.Close(record);
+        }
+        std::string lines;
+        FormatCsvRows(records, 0, records.RecordCount(), lines);
+        std::string expected;
+        for (int row = 0; row < records.RecordCount(); ++row)
+            expected += ReferenceLine(shape, *records.Find(row));
+        ASSERT_EQ(lines, expected) << "random service " << randomService;
+    }
+}
+
 }  // namespace
