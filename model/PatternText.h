@@ -66,6 +66,30 @@ inline int DecimalDigits(std::uint64_t value)
     return estimate + (odd >= kPowersOfTen[static_cast<std::size_t>(estimate)]);
 }
 
+// The eight decimal digits of value < 10^8, leading zeros included, as the bytes of a word in
+// the order they are written (the first digit in the lowest byte): both halves of four digits
+// and then each pair split at once, lane by lane, by multiplications that stay inside their
+// lanes.
+inline std::uint64_t EightDigits(std::uint32_t value)
+{
+    const std::uint64_t halves = value / 10000 | std::uint64_t{value % 10000} << 32;
+    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;  // / 100
+    const std::uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;  // / 10
+    const std::uint64_t digits = tens | (pairs - tens * 10) << 8;
+    return digits + 0x3030303030303030ULL;
+}
+
+// The digits of 1 <= value < 10^8 without leading zeros; gives their end. Writes eight bytes.
+inline char* WriteUpToEightDigits(char* out, std::uint32_t value)
+{
+    const int count = DecimalDigits(value);
+    static_assert(std::endian::native == std::endian::little);
+    const std::uint64_t digits = EightDigits(value) >> (8 * (8 - count));
+    std::memcpy(out, &digits, sizeof digits);
+    return out + count;
+}
+
 // |value| counted in units of the fourth decimal and rounded as FormatFloat rounds it, straight
 // from the binary value, for 2^-12 <= |value| < 2^36: the times and draws of a run, formatted
 // by the million, skip the 18-digit reduction. One rounding of the exact value, half away from
@@ -103,7 +127,8 @@ inline int DecimalDigits(std::uint64_t value)
 
 // The pattern's text of a value counted in units of the fourth decimal, the sign only where a
 // digit is not zero: the common case of a run's cells (a draw below 10, a time below 10^8),
-// written without loops. Gives the end of the text.
+// written without loops. Gives the end of the text; may write up to eight bytes beyond it (a
+// number's room, kNumberTextCapacity, holds them).
 [[gnu::always_inline]] inline char* WriteUnits(char* out, bool negative, std::uint64_t units,
                                                char separator)
 {
@@ -114,6 +139,8 @@ inline int DecimalDigits(std::uint64_t value)
     const auto fraction = static_cast<std::uint32_t>(units % kUnits);
     if (integerPart < 10) {
         *p++ = static_cast<char>('0' + integerPart);
+    } else if (integerPart < 100000000) {
+        p = WriteUpToEightDigits(p, static_cast<std::uint32_t>(integerPart));
     } else {
         const int digits = DecimalDigits(integerPart);
         WriteFixed(p, integerPart, digits);
