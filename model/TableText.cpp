@@ -324,17 +324,22 @@ template <typename CellAt, typename Out> void PutCsvLine(int columns, CellAt cel
     out.Append(kCsvLineEnd);
 }
 
-// A line of the cells of a record (none for a row without one): room for the longest texts is
-// made once for the line. The shape is copied, so that the compiler knows the bytes written
-// leave it as it is and works out the columns' ranges once for the line.
-template <typename Out>
-void PutCsvRecordLine(const TableShape shape, const RequestRecord* row, RowNumberText& number,
-                      Out& out)
+// The room a line of the shape may take: its longest cells, and what the memo and the row
+// number copy whole.
+std::size_t CsvLineRoom(const TableShape& shape)
+{
+    return static_cast<std::size_t>(shape.ColumnCount()) * (2 * kMaxCellBytes + 3) + 2 +
+           DrawFieldMemo::kCopyBytes;
+}
+
+// A line of the cells of a record (none for a row without one), into room for CsvLineRoom;
+// gives its end. The shape is copied, so that the compiler knows the bytes written leave it as
+// it is and works out the columns' ranges once for the line.
+[[gnu::always_inline]] inline char* PutCsvRecordLine(const TableShape shape,
+                                                    const RequestRecord* row,
+                                                    RowNumberText& number, char* at)
 {
     const int columns = shape.ColumnCount();
-    // The longest cells, and room for what the memo and the row number copy whole.
-    char* at = out.Room(static_cast<std::size_t>(columns) * (2 * kMaxCellBytes + 3) + 2 +
-                        DrawFieldMemo::kCopyBytes);
     if (char* end = row ? WorkedLine::Put(shape, *row, number, at) : nullptr) [[likely]] {
         at = end;
     } else if (row) {
@@ -349,15 +354,23 @@ void PutCsvRecordLine(const TableShape shape, const RequestRecord* row, RowNumbe
             *at++ = ',';
     }
     std::memcpy(at, kCsvLineEnd.data(), kCsvLineEnd.size());
-    out.Commit(at + kCsvLineEnd.size());
+    return at + kCsvLineEnd.size();
 }
 
+// Room is made for a few dozen lines at a time, not line by line.
 template <typename Find, typename Out>
 void FormatCsvRowsOf(const TableShape& shape, Find find, int begin, int end, Out& block)
 {
+    constexpr int kLinesAtOnce = 64;
+    const std::size_t lineRoom = CsvLineRoom(shape);
     RowNumberText number;
-    for (int r = begin; r < end; ++r)
-        PutCsvRecordLine(shape, find(r), number, block);
+    for (int r = begin; r < end;) {
+        const int last = std::min(end, r + kLinesAtOnce);
+        char* at = block.Room(lineRoom * static_cast<std::size_t>(last - r));
+        for (; r < last; ++r)
+            at = PutCsvRecordLine(shape, find(r), number, at);
+        block.Commit(at);
+    }
 }
 
 }  // namespace
