@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "NumberText.h"
 #include "Run.h"
 
 namespace {
@@ -25,7 +26,8 @@ public:
 
 // Numbers "by hand" for runs longer than generated ones get: a generated run ends at its first
 // zero in an arrival draw, after about 10 000 requests. These are the generator's numbers with
-// the zeros left out, drawn beforehand and handed over one by one as a file of numbers is.
+// the zeros left out, drawn beforehand as the texts of a file of numbers with four decimals and
+// read from them, and handed over one by one as such a file's are.
 class ReplayedNumbers : public NumberSource {
 public:
     ReplayedNumbers(std::int64_t seed, std::size_t count)
@@ -35,7 +37,7 @@ public:
         numbers_.reserve(count);
         while (numbers_.size() < count)
             if (const int index = generator.NextIndex(); index != 0)
-                numbers_.push_back(index * 0.0001);
+                numbers_.push_back(StrToFloat(FormatFloat(index * 0.0001, ','), ','));
     }
     void BeginRun() override { next_ = 0; }
     GivenNumber Draw(bool) override

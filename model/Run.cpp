@@ -271,24 +271,26 @@ public:
     GeneratedMinusLn()
     {
         for (int r = 1; r < kGeneratedRange; ++r) {
-            Entry& entry = entries_[static_cast<std::size_t>(r)];
-            entry.minusLn = -std::log(r * kGeneratedStep);
-            entry.minusLnOfTyped = -std::log(Typed(r));
+            const auto at = static_cast<std::size_t>(r);
+            generated_[at] = -std::log(r * kGeneratedStep);
+            typed_[at].ri = r / static_cast<double>(kGeneratedRange);
+            typed_[at].minusLn = -std::log(typed_[at].ri);
         }
     }
-    double operator[](int r) const { return entries_[static_cast<std::size_t>(r)].minusLn; }
-    // The double of the text of r with four decimals, and its -Ln(ri).
-    static double Typed(int r) { return r / static_cast<double>(kGeneratedRange); }
-    double OfTyped(int r) const { return entries_[static_cast<std::size_t>(r)].minusLnOfTyped; }
+    // -Ln(ri) of the generator's r * 0.0001.
+    double operator[](int r) const { return generated_[static_cast<std::size_t>(r)]; }
+    // The double of the text of r with four decimals, and its -Ln(ri), side by side: a number
+    // by hand looks up both at once.
+    struct Typed {
+        double ri = 0;
+        double minusLn = 0;
+    };
+    const Typed& TypedOf(int r) const { return typed_[static_cast<std::size_t>(r)]; }
 
 private:
-    // What a draw of r looks up, on one cache line, in a table small enough to stay near: draws
-    // are all over it.
-    struct alignas(16) Entry {
-        double minusLn = 0;
-        double minusLnOfTyped = 0;
-    };
-    std::array<Entry, kGeneratedRange> entries_{};
+    // Tables small enough to stay near: draws are all over them.
+    std::array<double, kGeneratedRange> generated_{};
+    std::array<Typed, kGeneratedRange> typed_{};
 };
 
 const GeneratedMinusLn& GeneratedMinusLnTable()
@@ -298,16 +300,18 @@ const GeneratedMinusLn& GeneratedMinusLnTable()
 }
 
 // -Ln(ri) as MinusLn gives it. A number on the generator's grid, as typed numbers with four
-// decimals are, is the very double r * 0.0001 or r / 10000: its value is looked up.
+// decimals are, is the very double r / 10000 or r * 0.0001: its value is looked up.
 double MinusLnOf(double ri, const GeneratedMinusLn& table, ReportSink& reports)
 {
     const double scaled = ri * kGeneratedRange;
     if (scaled >= 1 && scaled < kGeneratedRange) [[likely]] {
         const int r = static_cast<int>(scaled + 0.5);
-        if (r < kGeneratedRange && r * kGeneratedStep == ri) [[likely]]
-            return table[r];
-        if (r < kGeneratedRange && table.Typed(r) == ri)
-            return table.OfTyped(r);
+        if (r < kGeneratedRange) [[likely]] {
+            if (const auto& typed = table.TypedOf(r); typed.ri == ri) [[likely]]
+                return typed.minusLn;
+            if (r * kGeneratedStep == ri)
+                return table[r];
+        }
     }
     return MinusLn(ri, reports);
 }
