@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -41,6 +44,27 @@ bool IsAscii(std::string_view text)
     for (; i < text.size(); ++i)
         any |= static_cast<unsigned char>(text[i]);
     return (any & kHighBits) == 0;
+}
+
+// Whether the processor has PREFETCHW, which fetches a cache line to be written: owned at
+// once, where a prefetch to read would fetch it shared and the write would still wait.
+bool HasPrefetchForWriting()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_PRFCHW) != 0;
+#else
+    return true;
+#endif
+}
+
+inline void PrefetchForWriting(const void* at)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(at)));
+#else
+    __builtin_prefetch(at, 1);
+#endif
 }
 
 std::string Describe(const std::string& path)
@@ -561,8 +585,9 @@ ManualFile::ManualFile(const std::string& path, const char* decimalSeparator)
             kMaxManualLineCharacters, true);
     }
     readSeparator_ = *decimalSeparator_;
-    // Not filled: the reading thread writes each entry before it is read.
+    prefetchForWriting_ = HasPrefetchForWriting();
     ring_.reset(new AheadLine[kRingSize]);
+    texts_.reset(new LineText[kRingSize]);
     try {
         reader_ = StartThread([this] { ReadLines(); });
     } catch (const std::exception&) {
@@ -674,24 +699,30 @@ void ManualFile::ReadLines()
             if (stop_)
                 return;
         }
+        // A line the draws have taken is asked for ahead of its writes, once for its eight
+        // entries; never one they may still read.
+        if (at % kLinesPerCacheLine == 0 && at + kWriteAheadLines - drawnKnown < kRingSize &&
+            prefetchForWriting_)
+            PrefetchForWriting(&ring_[(at + kWriteAheadLines) % kRingSize]);
         AheadLine& line = ring_[at % kRingSize];
         bool last = false;
         try {
             if (const std::optional<std::string_view> bytes = lines_->Next()) {
-                KeepText(line, at, *bytes);
+                KeepText(at, *bytes);
                 try {
-                    line.value = Convert(*bytes, readSeparator_);
-                    line.kind = AheadLine::Kind::Number;
+                    line = std::bit_cast<AheadLine>(Convert(*bytes, readSeparator_));
+                    if (line >= kFirstMark) [[unlikely]]
+                        line = kLineMark;  // a NaN that looks like a mark: converted again
                 } catch (const Exception&) {
-                    line.kind = AheadLine::Kind::Line;  // told at its draw
+                    line = kLineMark;  // told at its draw
                 }
             } else {
-                line.kind = AheadLine::Kind::End;
+                line = kEndMark;
                 last = true;
             }
         } catch (...) {
             failure_ = std::current_exception();
-            line.kind = AheadLine::Kind::Failure;
+            line = kFailureMark;
             last = true;
         }
         if (last) {
@@ -705,19 +736,26 @@ void ManualFile::ReadLines()
     }
 }
 
-void ManualFile::KeepText(AheadLine& line, std::uint32_t at, std::string_view bytes)
+inline void ManualFile::KeepText(std::uint32_t at, std::string_view bytes)
 {
-    if (bytes.size() <= AheadLine::kTextBytes) [[likely]] {
-        // One move of the whole room: the line reader lets this much be read from a line's
-        // start, and the bytes after the line are never looked at.
-        std::memcpy(line.text, bytes.data(), AheadLine::kTextBytes);
-        line.length = static_cast<std::uint8_t>(bytes.size());
+    LineText& text = texts_[at % kRingSize];
+    if (bytes.size() > LineText::kBytes) [[unlikely]] {
+        KeepLongText(at, bytes);
         return;
     }
+    // One move of the whole room: the line reader lets this much be read from a line's start,
+    // and the bytes after the line are never looked at.
+    std::memcpy(text.bytes, bytes.data(), LineText::kBytes);
+    text.length = static_cast<std::uint8_t>(bytes.size());
+}
+
+[[gnu::noinline]] void ManualFile::KeepLongText(std::uint32_t at, std::string_view bytes)
+{
+    LineText& text = texts_[at % kRingSize];
     if (sideTexts_.empty())
         sideTexts_.resize(kRingSize);  // the draws look at it only for a line told after this
     sideTexts_[at % kRingSize].assign(bytes);
-    line.length = AheadLine::kSideText;
+    text.length = LineText::kSideText;
 }
 
 // Out of line, so that the draws' common case, lines known to be read, stays small.
@@ -765,17 +803,16 @@ std::optional<double> ManualFile::Draw(bool /*showDialog*/)
     const std::uint32_t at = drawnHere_;
     WaitForLines(1);
     __builtin_prefetch(&ring_[(at + kPrefetchLines) % kRingSize]);
-    const AheadLine& line = ring_[at % kRingSize];
+    const AheadLine line = ring_[at % kRingSize];
     // The separator is read at every conversion: a line read with another is read again.
-    if (line.kind != AheadLine::Kind::Number || readSeparator_ != *decimalSeparator_)
-        [[unlikely]] {
-        if (line.kind == AheadLine::Kind::End)
+    if (line >= kFirstMark || readSeparator_ != *decimalSeparator_) [[unlikely]] {
+        if (line == kEndMark)
             return std::nullopt;  // and again at every later draw
-        if (line.kind == AheadLine::Kind::Failure)
+        if (line == kFailureMark)
             std::rethrow_exception(failure_);
         return ConvertAgain(at);
     }
-    const double value = line.value;
+    const double value = std::bit_cast<double>(line);
     TakeLine();
     return value;
 }
@@ -792,10 +829,10 @@ void ManualFile::TakeLine()
 [[gnu::noinline]] double ManualFile::ConvertAgain(std::uint32_t at)
 {
     // Out of the ring before the line is taken: its place may be written again at once.
-    const AheadLine& line = ring_[at % kRingSize];
-    const std::string text = line.length == AheadLine::kSideText
+    const LineText& kept = texts_[at % kRingSize];
+    const std::string text = kept.length == LineText::kSideText
                                  ? std::move(sideTexts_[at % kRingSize])
-                                 : std::string(line.text, line.length);
+                                 : std::string(kept.bytes, kept.length);
     TakeLine();
     return Convert(text, *decimalSeparator_);
 }

@@ -113,32 +113,38 @@ private:
     class FileGate;
     class StreamGate;
 
-    // A line read ahead of its draw, or what ended the reading there. Its bytes are read again
-    // only when the line is converted again: those of a short line (a number's) are kept in it,
-    // a longer line's beside it in sideTexts_. Left as the memory was until the reading thread
-    // writes it, so that its pages are first touched there.
-    struct AheadLine {
-        enum class Kind : std::uint8_t {
-            Number,  // value holds the line converted with readSeparator_
-            Line,    // the line did not convert with readSeparator_
-            End,
-            Failure,
-        };
-        static constexpr std::size_t kTextBytes = 22;
+    // A line read ahead of its draw: the bits of its number, or a mark of what else is there.
+    // Eight bytes, so that each cache line the draws read holds eight lines, and the reading
+    // thread takes one back from them every eight lines only. The marks are negative quiet
+    // NaNs; a line that converts to a number among them is kept as one to convert again.
+    using AheadLine = std::uint64_t;
+    static constexpr AheadLine kFirstMark = 0xFFF8'0000'0000'0000;
+    static constexpr AheadLine kLineMark = kFirstMark + 1;  // did not convert with readSeparator_
+    static constexpr AheadLine kEndMark = kFirstMark + 2;
+    static constexpr AheadLine kFailureMark = kFirstMark + 3;
+    // The bytes of a line read ahead, read again only when the line is converted again (the
+    // separator changed since, or to tell why it does not convert): a short line's (a
+    // number's) here, a longer one's in sideTexts_. Written by the reading thread alone, apart
+    // from the lines the draws read.
+    struct LineText {
+        static constexpr std::size_t kBytes = 23;
         static constexpr std::uint8_t kSideText = 0xFF;  // length of a line kept in sideTexts_
-        double value;
-        char text[kTextBytes];
         std::uint8_t length;
-        Kind kind;
+        char bytes[kBytes];
     };
-    static_assert(sizeof(AheadLine) == 32);
-    static_assert(AheadLine::kTextBytes <= LineReader::kReadableFromLineStart);
+    static_assert(sizeof(LineText) == 24);
+    static_assert(LineText::kBytes <= LineReader::kReadableFromLineStart);
     // A full ring waits until half of it is drawn: the larger the ring, the fewer wake-ups.
     static constexpr std::uint32_t kRingSize = 16384;  // a power of two
     static constexpr std::uint32_t kPublishEvery = 64;  // lines, and draws
     // The lines were written on the reading thread's processor: the draws ask for them this
-    // far ahead, so that they are in this processor's cache when they are drawn.
-    static constexpr std::uint32_t kPrefetchLines = 32;
+    // far ahead (eight cache lines), so that they are in this processor's cache when they are
+    // drawn.
+    static constexpr std::uint32_t kPrefetchLines = 64;
+    // The reading thread takes the cache lines it writes back from the draws' processor this
+    // many lines ahead of its writes, so that it does not wait for each.
+    static constexpr std::uint32_t kWriteAheadLines = 64;
+    static constexpr std::uint32_t kLinesPerCacheLine = 64 / sizeof(AheadLine);
 
     void ReadLines();
     void Begin() const;
@@ -157,7 +163,8 @@ private:
     void TakeLine();
     // The line at the draw `at`, converted at its draw with the separator in force then.
     double ConvertAgain(std::uint32_t at);
-    void KeepText(AheadLine& line, std::uint32_t at, std::string_view bytes);
+    void KeepText(std::uint32_t at, std::string_view bytes);
+    void KeepLongText(std::uint32_t at, std::string_view bytes);
     void PublishRead(std::uint32_t read);
     void PublishDrawn();
     void WakeTheOtherSide() const;
@@ -171,13 +178,17 @@ private:
     std::unique_ptr<StreamGate> stream_;  // for a stream that cannot be read twice
     const char* decimalSeparator_;
     char readSeparator_;  // the separator at the start, which the reading thread converts with
+    bool prefetchForWriting_;  // the processor can fetch a cache line to be written
     std::unique_ptr<LineReader> lines_;
 
     // The lines between the reading thread and the draws, in a ring. Each side tells the other
     // how far it has come in batches and keeps its own count in between, so that the two share
     // a cache line seldom; each waits only when the ring is full or empty, and is woken only
     // when it said it waits.
+    // Both left as the memory was until the reading thread writes each entry, so that their
+    // pages are first touched there.
     std::unique_ptr<AheadLine[]> ring_;
+    std::unique_ptr<LineText[]> texts_;
     std::vector<std::string> sideTexts_;  // made by the reading thread at its first long line
     std::exception_ptr failure_;  // why the reading stopped, for Kind::Failure
     alignas(64) std::atomic<std::uint32_t> read_{0};
