@@ -459,6 +459,30 @@ std::size_t LineReader::CutLength(std::size_t lineBytes) const
 
 std::optional<std::string_view> LineReader::Next()
 {
+    // The common case, a whole short line in the bytes read, ended by CR or LF: the loop below
+    // would hand it out the same.
+    if (started_ && !ended_ && !discarding_) [[likely]] {
+        const char* data = buffer_.data();
+        if (skipLf_ && begin_ < end_) {
+            skipLf_ = false;
+            begin_ += data[begin_] == '\n';
+        }
+        if (!skipLf_) [[likely]] {
+            const std::size_t at = FindLineEnd({data, end_}, begin_ + scanned_);
+            if (at < end_ && data[at] != '\0' && at - begin_ <= maxLineCharacters_) [[likely]] {
+                const std::string_view line(data + begin_, at - begin_);
+                skipLf_ = data[at] == '\r';
+                begin_ = at + 1;
+                scanned_ = 0;
+                return line;
+            }
+        }
+    }
+    return NextInLoop();
+}
+
+std::optional<std::string_view> LineReader::NextInLoop()
+{
     if (!started_) {
         started_ = true;
         DropByteOrderMark();
@@ -637,11 +661,11 @@ void ManualFile::Begin() const
 
 // What a press of OK hands over for a line: "1" for an empty one, the text itself otherwise,
 // read as code page 1251 when the file is not UTF-8.
-double ManualFile::Convert(std::string_view line, char separator) const
+inline double ManualFile::Convert(std::string_view line, char separator) const
 {
-    if (line.empty())
+    if (line.empty()) [[unlikely]]
         return StrToFloat(kEmptyFieldNumber, separator);
-    if (!utf8_ && !IsAscii(line))
+    if (!utf8_ && !IsAscii(line)) [[unlikely]]
         return StrToFloat(Cp1251ToUtf8(line), separator);
     return StrToFloat(line, separator);
 }

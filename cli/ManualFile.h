@@ -58,6 +58,7 @@ public:
     std::optional<std::string_view> Next();
 
 private:
+    std::optional<std::string_view> NextInLoop();
     bool Fill();
     void DropByteOrderMark();
     std::size_t CutLength(std::size_t lineBytes) const;
