@@ -191,7 +191,7 @@ private:
     std::unique_ptr<AheadLine[]> ring_;
     std::unique_ptr<LineText[]> texts_;
     std::vector<std::string> sideTexts_;  // made by the reading thread at its first long line
-    std::exception_ptr failure_;  // why the reading stopped, for Kind::Failure
+    std::exception_ptr failure_;  // why the reading stopped, for kFailureMark
     alignas(64) std::atomic<std::uint32_t> read_{0};
     std::atomic<bool> readingEnded_{false};  // the last line read is the end or a failure
     std::atomic<bool> stop_{false};
