@@ -1,12 +1,17 @@
-// Numbers by hand from a file, streamed in blocks: a first pass decides the file's encoding,
-// a second hands out one line per press of OK; a stream is read once, deciding as it goes.
+// Numbers by hand from a file, streamed in blocks, one line per press of OK; the encoding is
+// decided at the first byte that is not ASCII, where a file is read on once more from there
+// and a stream is held back until it is known.
 #include "ManualFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -41,6 +46,27 @@ bool IsAscii(std::string_view text)
     return (any & kHighBits) == 0;
 }
 
+// Whether the processor has PREFETCHW, which fetches a cache line to be written: owned at
+// once, where a prefetch to read would fetch it shared and the write would still wait.
+bool HasPrefetchForWriting()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_PRFCHW) != 0;
+#else
+    return true;
+#endif
+}
+
+inline void PrefetchForWriting(const void* at)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(at)));
+#else
+    __builtin_prefetch(at, 1);
+#endif
+}
+
 std::string Describe(const std::string& path)
 {
     return path == "-" ? std::string("standard input") : "'" + path + "'";
@@ -51,52 +77,66 @@ std::string Describe(const std::string& path)
     throw ManualFileError("cannot read " + Describe(path) + ": " + std::strerror(error));
 }
 
-// Reads the text (up to its first NUL) once, telling whether it is valid UTF-8. The blocks are
-// checked in pieces that end before a byte that begins a character, so that no character is
-// split between two checks.
-bool ScanIsUtf8(std::FILE* file, const std::string& path)
+// Where in the bytes the first NUL or byte that is not ASCII stands, or bytes.size(): eight
+// bytes at a time. A byte is marked when it is 0x80 or above, or when taking one from it
+// borrows (a NUL); a borrow marks only bytes after a NUL, so the first byte marked is exact.
+std::size_t FindNulOrNotAscii(std::string_view bytes)
 {
-    std::vector<char> block(kScanBlockBytes);
-    std::string carry;
-    bool valid = true;
-    bool textEnded = false;
+    constexpr std::uint64_t kEach = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    std::size_t at = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + 8 <= bytes.size(); at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + at, 8);
+            if (const std::uint64_t marked = ((word - kEach) | word) & kHighBits; marked != 0)
+                return at + static_cast<std::size_t>(std::countr_zero(marked)) / 8;
+        }
+    }
+    for (; at < bytes.size(); ++at)
+        if (bytes[at] == '\0' || (bytes[at] & 0x80) != 0)
+            break;
+    return at;
+}
+
+// Whether the text of a file from `offset` on (up to its first NUL) is valid UTF-8; `offset`
+// must not split a character. Read with pread, which leaves the file's position, where its
+// lines are read, as it is. The blocks are checked in pieces that end before a byte that
+// begins a character, the few bytes after it carried to the front of the next block.
+bool FileIsUtf8From(int descriptor, long offset, const std::string& path)
+{
+    std::vector<char> block(kMaxUtf8CharacterBytes + kScanBlockBytes);
+    std::size_t carry = 0;
     for (;;) {
-        const std::size_t got = std::fread(block.data(), 1, block.size(), file);
-        if (got == 0) {
-            if (std::ferror(file))
-                ThrowReadError(path, errno);
-            break;
+        const ssize_t got = pread(descriptor, block.data() + carry, kScanBlockBytes, offset);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowReadError(path, errno);
         }
-        if (!valid || textEnded)
-            break;
-        std::string_view bytes(block.data(), got);
-        if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
-            bytes = bytes.substr(0, nul);
-            textEnded = true;
-        }
+        if (got == 0)
+            return IsValidUtf8({block.data(), carry});
+        offset += got;
+        const std::string_view bytes(block.data(), carry + static_cast<std::size_t>(got));
+        // The bytes carried are no NUL.
+        if (const std::size_t nul = bytes.find('\0', carry); nul != std::string_view::npos)
+            return IsValidUtf8(bytes.substr(0, nul));
         // ASCII is valid UTF-8 whatever follows: such a block needs no character check.
-        if (carry.empty() && !textEnded && IsAscii(bytes))
+        if (carry == 0 && IsAscii(bytes))
             continue;
-        carry.append(bytes);
-        if (textEnded) {
-            valid = IsValidUtf8(carry);
-            carry.clear();
-            continue;
-        }
         // A character has at most three continuation bytes: look back no further than four.
-        std::size_t split = carry.size();
-        for (std::size_t back = 1; back <= 4 && back <= carry.size(); ++back) {
-            if (!IsUtf8Continuation(carry[carry.size() - back])) {
-                split = carry.size() - back;
+        std::size_t split = bytes.size();
+        for (std::size_t back = 1; back <= 4 && back <= bytes.size(); ++back) {
+            if (!IsUtf8Continuation(bytes[bytes.size() - back])) {
+                split = bytes.size() - back;
                 break;
             }
         }
-        valid = IsValidUtf8(std::string_view(carry).substr(0, split));
-        carry.erase(0, split);
+        if (!IsValidUtf8(bytes.substr(0, split)))
+            return false;
+        carry = bytes.size() - split;
+        std::memmove(block.data(), block.data() + split, carry);
     }
-    if (valid && !carry.empty())
-        valid = IsValidUtf8(carry);
-    return valid;
 }
 
 // Tells, piece by piece, whether a text is valid UTF-8: each piece is checked up to the last
@@ -281,6 +321,75 @@ private:
     std::size_t heldAt_ = 0;
 };
 
+// A file, read on as the lines need its bytes. Up to its first byte that is not ASCII the
+// lines read the same in both encodings; at that byte, before the lines have it, the rest of
+// the text is looked through once, from there, to decide: valid UTF-8 to the end of its text
+// (its end, or a NUL) makes it UTF-8, else all of it is code page 1251. So its lines are those
+// the whole-file rule gives, a file of ASCII is read once, and nothing is held in memory.
+class ManualFile::FileGate {
+public:
+    FileGate(std::FILE* file, long start, std::string path, std::function<void(bool utf8)> decided)
+        : file_(file), path_(std::move(path)), decided_(std::move(decided)), offset_(start)
+    {
+    }
+
+    bool Known() const { return known_; }
+
+    // LineReader's source.
+    std::size_t Read(char* into, std::size_t most)
+    {
+        if (failure_)
+            std::rethrow_exception(failure_);
+        std::size_t got = std::fread(into, 1, most, file_);
+        if (got == 0 && std::ferror(file_))
+            throw ManualFileError(std::string("cannot read the numbers: ") + std::strerror(errno));
+        if (!known_)
+            got = Look({into, got});
+        offset_ += static_cast<long>(got);
+        return got;
+    }
+
+private:
+    // How many of the bytes go out: all of them, or, when the decision fails to read the file,
+    // the ASCII before the byte that asked for it; the failure is then the next read's.
+    std::size_t Look(std::string_view bytes)
+    {
+        const std::size_t first = FindNulOrNotAscii(bytes);
+        if (first == bytes.size()) {
+            // The end of the text with nothing but ASCII: valid UTF-8.
+            if (bytes.empty())
+                Tell(true);
+            return bytes.size();
+        }
+        if (bytes[first] == '\0') {
+            Tell(true);
+            return bytes.size();
+        }
+        try {
+            Tell(FileIsUtf8From(fileno(file_), offset_ + static_cast<long>(first), path_));
+        } catch (const ManualFileError&) {
+            if (first == 0)
+                throw;
+            failure_ = std::current_exception();
+            return first;
+        }
+        return bytes.size();
+    }
+
+    void Tell(bool utf8)
+    {
+        decided_(utf8);
+        known_ = true;
+    }
+
+    std::FILE* const file_;
+    const std::string path_;
+    const std::function<void(bool)> decided_;
+    long offset_;  // in the file, of the next byte read
+    std::atomic<bool> known_{false};
+    std::exception_ptr failure_;
+};
+
 LineReader::LineReader(std::FILE* file, std::size_t maxLineCharacters, bool utf8,
                        std::size_t blockBytes)
     : file_(file),
@@ -288,8 +397,9 @@ LineReader::LineReader(std::FILE* file, std::size_t maxLineCharacters, bool utf8
       utf8_(utf8),
       // Room for the head of an overlong line (four bytes a character at most) and the start
       // of the character after it, which tells that the line goes on.
-      buffer_(std::max(blockBytes, kMaxUtf8CharacterBytes * maxLineCharacters + 2))
+      capacity_(std::max(blockBytes, kMaxUtf8CharacterBytes * maxLineCharacters + 2))
 {
+    buffer_.resize(capacity_ + kReadableFromLineStart);
 }
 
 LineReader::LineReader(ReadSome read, std::size_t maxLineCharacters, bool utf8,
@@ -309,8 +419,8 @@ bool LineReader::Fill()
         begin_ = 0;
     }
     const std::size_t got =
-        read_ ? read_(buffer_.data() + end_, buffer_.size() - end_)
-              : std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+        read_ ? read_(buffer_.data() + end_, capacity_ - end_)
+              : std::fread(buffer_.data() + end_, 1, capacity_ - end_, file_);
     if (got == 0) {
         if (!read_ && std::ferror(file_))
             throw ManualFileError(std::string("cannot read the numbers: ") + std::strerror(errno));
@@ -348,6 +458,30 @@ std::size_t LineReader::CutLength(std::size_t lineBytes) const
 }
 
 std::optional<std::string_view> LineReader::Next()
+{
+    // The common case, a whole short line in the bytes read, ended by CR or LF: the loop below
+    // would hand it out the same.
+    if (started_ && !ended_ && !discarding_) [[likely]] {
+        const char* data = buffer_.data();
+        if (skipLf_ && begin_ < end_) {
+            skipLf_ = false;
+            begin_ += data[begin_] == '\n';
+        }
+        if (!skipLf_) [[likely]] {
+            const std::size_t at = FindLineEnd({data, end_}, begin_ + scanned_);
+            if (at < end_ && data[at] != '\0' && at - begin_ <= maxLineCharacters_) [[likely]] {
+                const std::string_view line(data + begin_, at - begin_);
+                skipLf_ = data[at] == '\r';
+                begin_ = at + 1;
+                scanned_ = 0;
+                return line;
+            }
+        }
+    }
+    return NextInLoop();
+}
+
+std::optional<std::string_view> LineReader::NextInLoop()
 {
     if (!started_) {
         started_ = true;
@@ -450,24 +584,34 @@ ManualFile::ManualFile(const std::string& path, const char* decimalSeparator)
             [gate = stream_.get()](char* into, std::size_t most) { return gate->Read(into, most); },
             kMaxManualLineCharacters, true);
     } else {
-        try {
-            utf8_ = ScanIsUtf8(source, path);
-        } catch (...) {
+        // A file that cannot be read at all (a directory) is refused now, as it would be by
+        // the look through its text that its first byte that is not ASCII will ask for.
+        char first;
+        ssize_t got;
+        do
+            got = pread(fileno(source), &first, 1, start);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            const int error = errno;
             if (ownsSource)
                 std::fclose(source);
-            throw;
-        }
-        if (std::fseek(file_, start, SEEK_SET) != 0) {
-            const int error = errno;
-            if (ownsFile_)
-                std::fclose(file_);
             ThrowReadError(path, error);
         }
-        lines_ = std::make_unique<LineReader>(file_, kMaxManualLineCharacters, utf8_);
+        start_ = start;
+        fileGate_ = std::make_unique<FileGate>(source, start, path, [this](bool utf8) {
+            utf8_ = utf8;
+            lines_->SetUtf8(utf8);
+        });
+        lines_ = std::make_unique<LineReader>(
+            [gate = fileGate_.get()](char* into, std::size_t most) {
+                return gate->Read(into, most);
+            },
+            kMaxManualLineCharacters, true);
     }
     readSeparator_ = *decimalSeparator_;
-    ring_.resize(kRingSize);
-    texts_.resize(kRingSize);
+    prefetchForWriting_ = HasPrefetchForWriting();
+    ring_.reset(new AheadLine[kRingSize]);
+    texts_.reset(new LineText[kRingSize]);
     try {
         reader_ = StartThread([this] { ReadLines(); });
     } catch (const std::exception&) {
@@ -492,6 +636,14 @@ ManualFile::~ManualFile()
         std::fclose(file_);
 }
 
+bool ManualFile::IsUtf8() const
+{
+    if (!fileGate_ || fileGate_->Known())
+        return utf8_;
+    // Not known yet: the same look through the text, on this thread, from its start.
+    return FileIsUtf8From(fileno(file_), start_, path_);
+}
+
 void ManualFile::BeginRun()
 {
     if (stream_ && !begun_)
@@ -509,11 +661,11 @@ void ManualFile::Begin() const
 
 // What a press of OK hands over for a line: "1" for an empty one, the text itself otherwise,
 // read as code page 1251 when the file is not UTF-8.
-double ManualFile::Convert(std::string_view line, char separator) const
+inline double ManualFile::Convert(std::string_view line, char separator) const
 {
-    if (line.empty())
+    if (line.empty()) [[unlikely]]
         return StrToFloat(kEmptyFieldNumber, separator);
-    if (!utf8_ && !IsAscii(line))
+    if (!utf8_ && !IsAscii(line)) [[unlikely]]
         return StrToFloat(Cp1251ToUtf8(line), separator);
     return StrToFloat(line, separator);
 }
@@ -562,30 +714,39 @@ void ManualFile::ReadLines()
                 return stop_ || at - drawnKnown <= kRingSize / 2;
             });
             readerWaits_ = false;
+            if (stop_)
+                return;
         }
-        if (stop_)
-            return;
+        // Told, and a stop looked for, in batches: a stop reads a few lines more at most.
+        if (at % kPublishEvery == 0 && at != 0) {
+            PublishRead(at);
+            if (stop_)
+                return;
+        }
+        // A line the draws have taken is asked for ahead of its writes, once for its eight
+        // entries; never one they may still read.
+        if (at % kLinesPerCacheLine == 0 && at + kWriteAheadLines - drawnKnown < kRingSize &&
+            prefetchForWriting_)
+            PrefetchForWriting(&ring_[(at + kWriteAheadLines) % kRingSize]);
         AheadLine& line = ring_[at % kRingSize];
         bool last = false;
         try {
             if (const std::optional<std::string_view> bytes = lines_->Next()) {
-                std::string& text = texts_[at % kRingSize];
-                text.assign(*bytes);
-                line.kind = AheadLine::Kind::Line;
-                line.converted = false;
+                KeepText(at, *bytes);
                 try {
-                    line.value = Convert(text, readSeparator_);
-                    line.converted = true;
+                    line = std::bit_cast<AheadLine>(Convert(*bytes, readSeparator_));
+                    if (line >= kFirstMark) [[unlikely]]
+                        line = kLineMark;  // a NaN that looks like a mark: converted again
                 } catch (const Exception&) {
-                    // Told at its draw.
+                    line = kLineMark;  // told at its draw
                 }
             } else {
-                line.kind = AheadLine::Kind::End;
+                line = kEndMark;
                 last = true;
             }
         } catch (...) {
             failure_ = std::current_exception();
-            line.kind = AheadLine::Kind::Failure;
+            line = kFailureMark;
             last = true;
         }
         if (last) {
@@ -596,9 +757,29 @@ void ManualFile::ReadLines()
             WakeTheOtherSide();
             return;
         }
-        if ((at + 1) % kPublishEvery == 0)
-            PublishRead(at + 1);
     }
+}
+
+inline void ManualFile::KeepText(std::uint32_t at, std::string_view bytes)
+{
+    LineText& text = texts_[at % kRingSize];
+    if (bytes.size() > LineText::kBytes) [[unlikely]] {
+        KeepLongText(at, bytes);
+        return;
+    }
+    // One move of the whole room: the line reader lets this much be read from a line's start,
+    // and the bytes after the line are never looked at.
+    std::memcpy(text.bytes, bytes.data(), LineText::kBytes);
+    text.length = static_cast<std::uint8_t>(bytes.size());
+}
+
+[[gnu::noinline]] void ManualFile::KeepLongText(std::uint32_t at, std::string_view bytes)
+{
+    LineText& text = texts_[at % kRingSize];
+    if (sideTexts_.empty())
+        sideTexts_.resize(kRingSize);  // the draws look at it only for a line told after this
+    sideTexts_[at % kRingSize].assign(bytes);
+    text.length = LineText::kSideText;
 }
 
 // Out of line, so that the draws' common case, lines known to be read, stays small.
@@ -646,15 +827,16 @@ GivenNumber ManualFile::Draw(bool /*showDialog*/)
     const std::uint32_t at = drawnHere_;
     WaitForLines(1);
     __builtin_prefetch(&ring_[(at + kPrefetchLines) % kRingSize]);
-    const AheadLine& line = ring_[at % kRingSize];
-    if (line.kind == AheadLine::Kind::End)
-        return std::nullopt;  // and again at every later draw
-    if (line.kind == AheadLine::Kind::Failure)
-        std::rethrow_exception(failure_);
+    const AheadLine line = ring_[at % kRingSize];
     // The separator is read at every conversion: a line read with another is read again.
-    if (!line.converted || readSeparator_ != *decimalSeparator_) [[unlikely]]
+    if (line >= kFirstMark || readSeparator_ != *decimalSeparator_) [[unlikely]] {
+        if (line == kEndMark)
+            return std::nullopt;  // and again at every later draw
+        if (line == kFailureMark)
+            std::rethrow_exception(failure_);
         return ConvertAgain(at);
-    const double value = line.value;
+    }
+    const double value = std::bit_cast<double>(line);
     TakeLine();
     return value;
 }
@@ -670,7 +852,11 @@ void ManualFile::TakeLine()
 // the stack next to the text would be read back only after the stores before it.
 [[gnu::noinline]] double ManualFile::ConvertAgain(std::uint32_t at)
 {
-    const std::string text = std::move(texts_[at % kRingSize]);
+    // Out of the ring before the line is taken: its place may be written again at once.
+    const LineText& kept = texts_[at % kRingSize];
+    const std::string text = kept.length == LineText::kSideText
+                                 ? std::move(sideTexts_[at % kRingSize])
+                                 : std::string(kept.bytes, kept.length);
     TakeLine();
     return Convert(text, *decimalSeparator_);
 }

@@ -35,6 +35,10 @@ class ManualFileError : public std::runtime_error {
 // stays small whatever the length of the stream.
 class LineReader {
 public:
+    // The bytes from a line's start on that may be read, past its end too (what lies there is
+    // not the line's): a short line is copied in one move of this many bytes.
+    static constexpr std::size_t kReadableFromLineStart = 32;
+
     // utf8: the stream is valid UTF-8; a leading byte-order mark is dropped and lines are cut
     // by characters, not bytes.
     LineReader(std::FILE* file, std::size_t maxLineCharacters, bool utf8,
@@ -54,6 +58,7 @@ public:
     std::optional<std::string_view> Next();
 
 private:
+    std::optional<std::string_view> NextInLoop();
     bool Fill();
     void DropByteOrderMark();
     std::size_t CutLength(std::size_t lineBytes) const;
@@ -62,7 +67,8 @@ private:
     ReadSome read_;  // instead of file_ when given
     std::size_t maxLineCharacters_;
     bool utf8_;
-    std::vector<char> buffer_;
+    std::vector<char> buffer_;  // the bytes read, then kReadableFromLineStart never read into
+    std::size_t capacity_;      // the bytes read at most
     std::size_t begin_ = 0;    // first byte not yet handed out
     std::size_t end_ = 0;      // end of the bytes read
     std::size_t scanned_ = 0;  // bytes after begin_ known to hold no line end
@@ -73,11 +79,14 @@ private:
     bool discarding_ = false;  // the head of an overlong line was handed out; drop the rest
 };
 
-// The number source of smo-cli's --manual. A file is read once to learn whether it is valid
-// UTF-8 (else it is code page 1251) and then again, line by line, one line per number.
-// Standard input and other streams that cannot be read twice are read once, as their bytes
-// come, and nothing is copied: the encoding is decided at their first byte that is not ASCII
-// (see StreamGate), so that a run that ends early, by its limit, reads no further.
+// The number source of smo-cli's --manual: one line per number, valid UTF-8 taken as such,
+// anything else as code page 1251. The lines before the first byte that is not ASCII read the
+// same either way, so the encoding is decided there, before that byte is handed out. A file
+// is read on there once more, from that byte to the end of its text, without disturbing the
+// line reading (see FileGate): a file of ASCII is read once. Standard input and other streams
+// that cannot be read twice are read once, as their bytes come, and nothing is copied: from
+// that byte they are held back until the encoding is known (see StreamGate), so that a run
+// that ends early, by its limit, reads no further.
 // The reading runs on a thread of its own, a few thousand lines ahead of the draws, and
 // converts each line on the way, so that a run by hand from a file waits for neither.
 class ManualFile : public NumberSource {
@@ -88,8 +97,10 @@ public:
     ManualFile(const ManualFile&) = delete;
     ManualFile& operator=(const ManualFile&) = delete;
 
-    // For a stream, known once the reading has passed its first byte that is not ASCII.
-    bool IsUtf8() const { return utf8_; }
+    // For a stream, known once the reading has passed its first byte that is not ASCII. A file
+    // that the reading has not decided yet is looked through here; throws ManualFileError when
+    // it cannot be read.
+    bool IsUtf8() const;
 
     // A stream is not read before the run begins (nor before the first draw): a run refused
     // by its checks leaves standard input unread.
@@ -100,22 +111,41 @@ public:
     GivenNumber Draw(bool showDialog) override;
 
 private:
+    class FileGate;
     class StreamGate;
 
-    // A line read ahead of its draw, or what ended the reading there; its bytes lie beside it
-    // in texts_, read again only when the line is converted again.
-    struct AheadLine {
-        enum class Kind : std::uint8_t { Line, End, Failure };
-        double value = 0;
-        Kind kind = Kind::Line;
-        bool converted = false;  // value holds the line converted with readSeparator_
+    // A line read ahead of its draw: the bits of its number, or a mark of what else is there.
+    // Eight bytes, so that each cache line the draws read holds eight lines, and the reading
+    // thread takes one back from them every eight lines only. The marks are negative quiet
+    // NaNs; a line that converts to a number among them is kept as one to convert again.
+    using AheadLine = std::uint64_t;
+    static constexpr AheadLine kFirstMark = 0xFFF8'0000'0000'0000;
+    static constexpr AheadLine kLineMark = kFirstMark + 1;  // did not convert with readSeparator_
+    static constexpr AheadLine kEndMark = kFirstMark + 2;
+    static constexpr AheadLine kFailureMark = kFirstMark + 3;
+    // The bytes of a line read ahead, read again only when the line is converted again (the
+    // separator changed since, or to tell why it does not convert): a short line's (a
+    // number's) here, a longer one's in sideTexts_. Written by the reading thread alone, apart
+    // from the lines the draws read.
+    struct LineText {
+        static constexpr std::size_t kBytes = 23;
+        static constexpr std::uint8_t kSideText = 0xFF;  // length of a line kept in sideTexts_
+        std::uint8_t length;
+        char bytes[kBytes];
     };
+    static_assert(sizeof(LineText) == 24);
+    static_assert(LineText::kBytes <= LineReader::kReadableFromLineStart);
     // A full ring waits until half of it is drawn: the larger the ring, the fewer wake-ups.
     static constexpr std::uint32_t kRingSize = 16384;  // a power of two
     static constexpr std::uint32_t kPublishEvery = 64;  // lines, and draws
     // The lines were written on the reading thread's processor: the draws ask for them this
-    // far ahead, so that they are in this processor's cache when they are drawn.
-    static constexpr std::uint32_t kPrefetchLines = 32;
+    // far ahead (eight cache lines), so that they are in this processor's cache when they are
+    // drawn.
+    static constexpr std::uint32_t kPrefetchLines = 64;
+    // The reading thread takes the cache lines it writes back from the draws' processor this
+    // many lines ahead of its writes, so that it does not wait for each.
+    static constexpr std::uint32_t kWriteAheadLines = 64;
+    static constexpr std::uint32_t kLinesPerCacheLine = 64 / sizeof(AheadLine);
 
     void ReadLines();
     void Begin() const;
@@ -134,6 +164,8 @@ private:
     void TakeLine();
     // The line at the draw `at`, converted at its draw with the separator in force then.
     double ConvertAgain(std::uint32_t at);
+    void KeepText(std::uint32_t at, std::string_view bytes);
+    void KeepLongText(std::uint32_t at, std::string_view bytes);
     void PublishRead(std::uint32_t read);
     void PublishDrawn();
     void WakeTheOtherSide() const;
@@ -141,19 +173,25 @@ private:
     std::string path_;
     std::FILE* file_ = nullptr;
     bool ownsFile_ = false;
-    std::atomic<bool> utf8_{true};  // told by a stream's reading as it goes
+    long start_ = 0;  // where a file's text begins
+    std::atomic<bool> utf8_{true};  // told by the reading as it goes
+    std::unique_ptr<FileGate> fileGate_;  // for a file, which can be read twice
     std::unique_ptr<StreamGate> stream_;  // for a stream that cannot be read twice
     const char* decimalSeparator_;
     char readSeparator_;  // the separator at the start, which the reading thread converts with
+    bool prefetchForWriting_;  // the processor can fetch a cache line to be written
     std::unique_ptr<LineReader> lines_;
 
     // The lines between the reading thread and the draws, in a ring. Each side tells the other
     // how far it has come in batches and keeps its own count in between, so that the two share
     // a cache line seldom; each waits only when the ring is full or empty, and is woken only
     // when it said it waits.
-    std::vector<AheadLine> ring_;
-    std::vector<std::string> texts_;
-    std::exception_ptr failure_;  // why the reading stopped, for Kind::Failure
+    // Both left as the memory was until the reading thread writes each entry, so that their
+    // pages are first touched there.
+    std::unique_ptr<AheadLine[]> ring_;
+    std::unique_ptr<LineText[]> texts_;
+    std::vector<std::string> sideTexts_;  // made by the reading thread at its first long line
+    std::exception_ptr failure_;  // why the reading stopped, for kFailureMark
     alignas(64) std::atomic<std::uint32_t> read_{0};
     std::atomic<bool> readingEnded_{false};  // the last line read is the end or a failure
     std::atomic<bool> stop_{false};

@@ -18,6 +18,7 @@
 #include "Cp1251.h"
 #include "Errors.h"
 #include "ManualFile.h"
+#include "NumberText.h"
 #include "TextFile.h"
 
 using namespace std::string_literals;
@@ -349,6 +350,158 @@ TEST_P(StreamedInput, HandsOverWhatTheSameFileDoes)
         EXPECT_EQ(Drawn(stream), expected) << "pieces of " << piece;
         EXPECT_EQ(stream.IsUtf8(), file.IsUtf8());
     }
+}
+
+// What the dialog's list would hand over for each line of the bytes, by the whole-file rule
+// of the window's text-file reader, then the end.
+std::vector<std::string> HandedByTheList(const std::string& bytes, char separator)
+{
+    std::vector<std::string> handed;
+    for (const std::string& line : SplitLines(bytes, kMaxManualLineCharacters)) {
+        try {
+            handed.push_back(std::to_string(StrToFloat(line.empty() ? "1" : line, separator)));
+        } catch (const Exception& error) {
+            handed.push_back(error.Message());
+        }
+    }
+    handed.push_back("end");
+    return handed;
+}
+
+struct LateCase {
+    const char* name;
+    std::string bytes;
+};
+
+// Lines of ASCII well past the first read block and the ring of lines read ahead.
+const std::string kAsciiLines = [] {
+    std::string lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += "0," + std::to_string(i % 97) + "\n";
+    return lines;
+}();
+// So many bytes that the next one is the first of the line reader's second block.
+std::string ToBlockEnd(std::size_t before)
+{
+    return std::string(65536 - before - 1, '0') + "\n";
+}
+
+const LateCase kLateCases[] = {
+    {"Utf8AfterManyAsciiLines", kAsciiLines + "\xD0\xB1\n0,5\n"},
+    {"Cp1251AfterManyAsciiLines", kAsciiLines + "\xE0\n0,5\n"},
+    // The first byte that is not ASCII is UTF-8; one far after it is not: all is code page 1251.
+    {"InvalidFarAfterTheFirst", kAsciiLines + "\xD0\xB1\n" + kAsciiLines + "\xE0\n"},
+    {"TruncatedAtTheEnd", kAsciiLines + "\xD0\xB1\n0,5\n\xD0"},
+    // The first byte that is not ASCII is the last of the first block, or the first of the
+    // second; a character across the boundary.
+    {"Utf8AcrossTheBlockBoundary", ToBlockEnd(0) + "\xD0\xB1\n"},
+    {"Cp1251AtTheBlockEnd", ToBlockEnd(1) + "\xE0\n0,5\n"},
+    {"Cp1251AtTheNextBlocksStart", ToBlockEnd(0) + "\xE0\n0,5\n"},
+    {"LineAcrossTheBlockBoundary", ToBlockEnd(3) + "0,5\xD0\xB1" "0,25\n"},
+    {"ByteOrderMarkThenUtf8", "\xEF\xBB\xBF" + kAsciiLines + "\xD0\xB1\n"},
+    {"ByteOrderMarkThenCp1251", "\xEF\xBB\xBF" + kAsciiLines + "\xE0\n"},
+    {"ByteOrderMarkAlone", "\xEF\xBB\xBF"},
+    {"ByteOrderMarkCut", "\xEF\xBB"},
+    {"NulBeforeTheFirstNotAscii", kAsciiLines + "0,5\0\xE0\n"s},
+    {"NulAfterTheFirstNotAscii", kAsciiLines + "\xD0\xB1\n\0\xE0\n"s},
+    {"InvalidBeforeANul", kAsciiLines + "\xE0\n\0\xD0\xB1"s},
+    {"OverlongUtf8LineLate", kAsciiLines + std::string(5000, '1') + "\xD0\xB1\n0,5\n"},
+    {"OverlongCp1251LineLate", kAsciiLines + std::string(4094, '1') + "\xE0\xE1\n0,5\n"},
+};
+
+void PrintTo(const LateCase& c, std::ostream* out) { *out << c.name; }
+
+class LateEncoding : public ::testing::TestWithParam<LateCase> {};
+
+// A file's encoding is decided at its first byte that is not ASCII, however far down it is;
+// every line hands over what the dialog's list gives for the whole file, and IsUtf8 tells the
+// whole file's encoding before the reading has got there and after.
+TEST_P(LateEncoding, HandsOverWhatTheWholeFileRuleGives)
+{
+    const LateCase& c = GetParam();
+    const char separator = ',';
+    const std::string path = ::testing::TempDir() + "smo-cli-late-" + c.name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    const bool utf8 = IsValidUtf8(c.bytes.substr(0, c.bytes.find('\0')));
+    {
+        ManualFile numbers(path, &separator);
+        EXPECT_EQ(numbers.IsUtf8(), utf8);
+        EXPECT_EQ(Drawn(numbers), HandedByTheList(c.bytes, separator));
+        EXPECT_EQ(numbers.IsUtf8(), utf8);
+    }
+    {
+        ManualFile numbers(path, &separator);
+        EXPECT_EQ(Drawn(numbers), HandedByTheList(c.bytes, separator));
+        EXPECT_EQ(numbers.IsUtf8(), utf8);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ManualFile, LateEncoding, ::testing::ValuesIn(kLateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A line's text is kept to be converted again at its draw: in the line's place when it is short,
+// beside it when longer, around the whole ring. Lines of 23 and 24 bytes meet the limit of the
+// short ones; each draw after the separator changes shows its own line's text.
+TEST(LinesReadAhead, TextsOfEveryLengthAreConvertedAgainAtTheirDraw)
+{
+    for (const std::size_t length : {std::size_t{1}, std::size_t{22}, std::size_t{23},
+                                     std::size_t{24}, std::size_t{300}}) {
+        std::vector<std::string> lines;
+        std::string bytes;
+        for (int i = 0; i < 20000; ++i) {
+            std::string digits = std::to_string(i);
+            std::string line = length == 1 ? std::to_string(i % 10)
+                                           : "0," + std::string(length - 2 - digits.size(), '0') +
+                                                 digits;
+            bytes += line + "\n";
+            lines.push_back(std::move(line));
+        }
+        const std::string path = ::testing::TempDir() + "smo-cli-texts-" + std::to_string(length);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        char separator = ',';
+        ManualFile numbers(path, &separator);
+        ASSERT_EQ(numbers.Draw(true), StrToFloat(lines[0], ','));
+        separator = '.';
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            std::string expected;
+            try {
+                expected = std::to_string(StrToFloat(lines[i], separator));
+            } catch (const Exception& error) {
+                expected = error.Message();
+            }
+            std::string drawn;
+            try {
+                drawn = std::to_string(*numbers.Draw(true));
+            } catch (const Exception& error) {
+                drawn = error.Message();
+            }
+            ASSERT_EQ(drawn, expected) << "length " << length << ", line " << i;
+            if (i == lines.size() / 2)
+                separator = ',';  // and back: the lines read with it hold their numbers
+        }
+        EXPECT_EQ(numbers.Draw(true), std::nullopt);
+    }
+}
+
+// Lines that did not convert when read convert at their draw with the separator then in force,
+// short and long alike.
+TEST(LinesReadAhead, ALineThatDidNotConvertWhenReadConvertsWithTheNewSeparator)
+{
+    const std::string short23 = "0." + std::string(19, '0') + "25";
+    const std::string long24 = "0." + std::string(20, '0') + "25";
+    const std::string path = ::testing::TempDir() + "smo-cli-texts-point";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << "0,5\n" << short23 << "\n" << long24 << "\nNAN\n" << short23 << "\n";
+    char separator = ',';
+    ManualFile numbers(path, &separator);
+    EXPECT_EQ(numbers.Draw(true), 0.5);
+    separator = '.';
+    EXPECT_EQ(numbers.Draw(true), StrToFloat(short23, '.'));
+    EXPECT_EQ(numbers.Draw(true), StrToFloat(long24, '.'));
+    separator = ',';
+    EXPECT_EQ(Drawn(numbers), (std::vector<std::string>{
+                                  "'NAN' is not a valid floating point value",
+                                  "'" + short23 + "' is not a valid floating point value", "end"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(ManualFile, StreamedInput, ::testing::ValuesIn(kStreamCases),
