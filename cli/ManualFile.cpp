@@ -670,6 +670,28 @@ inline double ManualFile::Convert(std::string_view line, char separator) const
     return StrToFloat(line, separator);
 }
 
+inline double ManualFile::ConvertRead(std::string_view line)
+{
+    if (line.empty() || line.size() > kKnownTextBytes) [[unlikely]]
+        return Convert(line, readSeparator_);
+    // The line's bytes and what follows them, which the line reader lets be read, cut to the
+    // line: only the bytes themselves and their count make the key.
+    std::uint64_t bytes;
+    std::memcpy(&bytes, line.data(), sizeof bytes);
+    static_assert(std::endian::native == std::endian::little);
+    bytes &= ~std::uint64_t{0} >> (8 * (sizeof bytes - line.size()));
+    if ((bytes & 0x8080808080808080ULL) != 0) [[unlikely]]
+        return Convert(line, readSeparator_);  // not ASCII: its text waits for the encoding
+    const std::uint64_t key = bytes | std::uint64_t{line.size()} << 56;
+    KnownText& known =
+        knownTexts_[(key * 0x9E3779B97F4A7C15ULL) >> (64 - kKnownTextsShift)];
+    if (known.key == key) [[likely]]
+        return known.value;
+    const double value = Convert(line, readSeparator_);  // a line that does not convert throws
+    known = {key, value};
+    return value;
+}
+
 void ManualFile::WakeTheOtherSide() const
 {
     std::lock_guard lock(mutex_);
@@ -701,6 +723,7 @@ void ManualFile::ReadLines()
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return stop_ || begun_; });
     }
+    knownTexts_ = std::make_unique<KnownText[]>(std::size_t{1} << kKnownTextsShift);
     std::uint32_t drawnKnown = 0;
     for (std::uint32_t at = 0;; ++at) {
         readingAt_ = at;
@@ -734,7 +757,7 @@ void ManualFile::ReadLines()
             if (const std::optional<std::string_view> bytes = lines_->Next()) {
                 KeepText(at, *bytes);
                 try {
-                    line = std::bit_cast<AheadLine>(Convert(*bytes, readSeparator_));
+                    line = std::bit_cast<AheadLine>(ConvertRead(*bytes));
                     if (line >= kFirstMark) [[unlikely]]
                         line = kLineMark;  // a NaN that looks like a mark: converted again
                 } catch (const Exception&) {

@@ -135,6 +135,15 @@ private:
     };
     static_assert(sizeof(LineText) == 24);
     static_assert(LineText::kBytes <= LineReader::kReadableFromLineStart);
+    // A short line of ASCII converted before, by its bytes: a file of numbers with four
+    // decimals holds a few thousand texts over and over, and the same bytes convert with the
+    // same separator to the same number. Kept by the reading thread alone.
+    struct KnownText {
+        std::uint64_t key = 0;  // the bytes, and their count in the top byte; 0: none
+        double value = 0;
+    };
+    static constexpr std::size_t kKnownTextBytes = 7;
+    static constexpr int kKnownTextsShift = 14;
     // A full ring waits until half of it is drawn: the larger the ring, the fewer wake-ups.
     static constexpr std::uint32_t kRingSize = 16384;  // a power of two
     static constexpr std::uint32_t kPublishEvery = 64;  // lines, and draws
@@ -151,6 +160,8 @@ private:
     void Begin() const;
     std::optional<double> DrawHere();
     double Convert(std::string_view line, char separator) const;
+    // Convert with readSeparator_ on the reading thread, through the texts it knows.
+    double ConvertRead(std::string_view line);
     // Waits until `count` lines from the next draw's on are read, or the reading has ended;
     // gives how many are read.
     std::uint32_t WaitForLines(std::uint32_t count) const
@@ -191,6 +202,7 @@ private:
     std::unique_ptr<AheadLine[]> ring_;
     std::unique_ptr<LineText[]> texts_;
     std::vector<std::string> sideTexts_;  // made by the reading thread at its first long line
+    std::unique_ptr<KnownText[]> knownTexts_;  // made by the reading thread as it starts
     std::exception_ptr failure_;  // why the reading stopped, for kFailureMark
     alignas(64) std::atomic<std::uint32_t> read_{0};
     std::atomic<bool> readingEnded_{false};  // the last line read is the end or a failure

@@ -154,6 +154,38 @@ TEST_F(NumbersFile, LinesReadAheadFailOnlyAtTheirDraw)
     EXPECT_EQ(numbers.Draw(true), std::nullopt);
 }
 
+// Texts that come again and again, some alike but for a byte, a blank or their length, some
+// that do not convert: every draw gives what its own line converts to, or its own error.
+TEST_F(NumbersFile, TextsThatComeAgainConvertAsTheirOwn)
+{
+    const std::vector<std::string> texts = {"0,5", "0,50", "0,5 ", " 0,5", "05", "0,05", "1",
+                                            "10", "1E2", "1,5E2", "0,2202", "0,22020", "abc",
+                                            "1,2,3", "0.5", "-0,5", "9999999", "\xE0", ""};
+    std::string bytes;
+    std::vector<std::size_t> order;
+    for (int i = 0; i < 5000; ++i) {
+        order.push_back((i * 7919u + i / 3) % texts.size());
+        bytes += texts[order.back()] + "\n";
+    }
+    ManualFile numbers(Write(bytes), &separator_);
+    for (const std::size_t text : order) {
+        std::optional<double> expected;
+        std::string error;
+        try {
+            expected = StrToFloat(texts[text].empty() ? "1" : Cp1251ToUtf8(texts[text]), ',');
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        try {
+            const std::optional<double> drawn = numbers.Draw(true);
+            ASSERT_EQ(drawn, expected) << "'" << texts[text] << "'";
+        } catch (const Exception& e) {
+            ASSERT_EQ(e.Message(), error) << "'" << texts[text] << "'";
+        }
+    }
+    EXPECT_EQ(numbers.Draw(true), std::nullopt);
+}
+
 // Lines read ahead with one separator are read again at their draw when it has changed since.
 TEST_F(NumbersFile, SeparatorOfTheDrawCounts)
 {
