@@ -228,7 +228,7 @@ struct WorkedLine {
     static_assert(kFreeWord.size() <= kWordRoom && kBusyWord.size() <= kWordRoom);
 
     static char* Put(const TableShape& shape, const RequestRecord& record, RowNumberText& number,
-                     char* at)
+                     DrawFieldMemo::Entry* const (&memo)[2], char* at)
     {
         if (record.reached != Reached::Worked || record.number == 1)
             return nullptr;
@@ -238,22 +238,19 @@ struct WorkedLine {
             (shape.randomService && (record.separators[1][0] != separator ||
                                      record.separators[1][1] != separator)))
             return nullptr;
-        const WorkedLine line{shape, record, separator, asks != 0};
+        const WorkedLine line{shape, record, memo, separator, asks != 0};
         at = number.Put(record.number, at);
         at = line.Draw(DrawKind::Arrival, kArrivalDrawColumn, at);
         at = line.Number(record.arrival, kArrivalTimeColumn, at);
         if (shape.randomService)
             at = line.Draw(DrawKind::Service, kServiceDrawColumn, at);
-        const int firstChannel = shape.FirstChannelColumn();
-        for (int channel = 0; channel < shape.channels; ++channel) {
-            if (channel == record.channel) {
-                at = line.Number(record.end, firstChannel + channel, at);
-                continue;
-            }
-            const bool busy = record.Busy(channel);
-            *at++ = ',';
-            std::memcpy(at, kWords[busy].data(), kWordRoom);
-            at += busy ? kBusyWord.size() : kFreeWord.size();
+        // The channels before the taking one, its end time, the channels after it; a refused
+        // request's row has words only.
+        const int taking = record.Served() ? record.channel : shape.channels;
+        at = PutChannelWords(record, 0, taking, at);
+        if (taking < shape.channels) {
+            at = line.Number(record.end, shape.FirstChannelColumn() + taking, at);
+            at = PutChannelWords(record, taking + 1, shape.channels, at);
         }
         static_assert(kMark.size() == 1 && kNoMark.size() == 1);
         at[0] = ',';
@@ -261,6 +258,18 @@ struct WorkedLine {
         at[2] = ',';
         at[3] = record.Served() ? kNoMark[0] : kMark[0];
         return at + 4;
+    }
+
+    // The words of channels [from, to): busy or free at the arrival.
+    static char* PutChannelWords(const RequestRecord& record, int from, int to, char* at)
+    {
+        for (int channel = from; channel < to; ++channel) {
+            const bool busy = record.Busy(channel);
+            *at = ',';
+            std::memcpy(at + 1, kWords[busy].data(), kWordRoom);
+            at += 1 + (busy ? kBusyWord.size() : kFreeWord.size());
+        }
+        return at;
     }
 
     static constexpr std::array<std::array<char, kWordRoom>, 2> kWords = [] {
@@ -275,8 +284,7 @@ struct WorkedLine {
     {
         const auto k = static_cast<std::size_t>(kind);
         const DrawRecord& draw = record.draws[k];
-        DrawFieldMemo::Entry& kept =
-            DrawFieldMemo::At(DrawFieldMemo::Table(kind), draw.ri);
+        DrawFieldMemo::Entry& kept = DrawFieldMemo::At(memo[k], draw.ri);
         // The line's separators are all alike.
         if (DrawFieldMemo::Holds(kept, draw, separator, separator)) [[likely]] {
             std::memcpy(at, kept.text, DrawFieldMemo::kCopyBytes);
@@ -308,6 +316,7 @@ struct WorkedLine {
 
     const TableShape& shape;
     const RequestRecord& record;
+    DrawFieldMemo::Entry* const (&memo)[2];  // by DrawKind
     char separator;
     bool quoted;
 };
@@ -337,10 +346,12 @@ std::size_t CsvLineRoom(const TableShape& shape)
 // it is and works out the columns' ranges once for the line.
 [[gnu::always_inline]] inline char* PutCsvRecordLine(const TableShape shape,
                                                     const RequestRecord* row,
-                                                    RowNumberText& number, char* at)
+                                                    RowNumberText& number,
+                                                    DrawFieldMemo::Entry* const (&memo)[2],
+                                                    char* at)
 {
     const int columns = shape.ColumnCount();
-    if (char* end = row ? WorkedLine::Put(shape, *row, number, at) : nullptr) [[likely]] {
+    if (char* end = row ? WorkedLine::Put(shape, *row, number, memo, at) : nullptr) [[likely]] {
         at = end;
     } else if (row) {
         const RequestRecord& record = *row;
@@ -364,11 +375,13 @@ void FormatCsvRowsOf(const TableShape& shape, Find find, int begin, int end, Out
     constexpr int kLinesAtOnce = 64;
     const std::size_t lineRoom = CsvLineRoom(shape);
     RowNumberText number;
+    DrawFieldMemo::Entry* const memo[2] = {DrawFieldMemo::Table(DrawKind::Arrival),
+                                           DrawFieldMemo::Table(DrawKind::Service)};
     for (int r = begin; r < end;) {
         const int last = std::min(end, r + kLinesAtOnce);
         char* at = block.Room(lineRoom * static_cast<std::size_t>(last - r));
         for (; r < last; ++r)
-            at = PutCsvRecordLine(shape, find(r), number, at);
+            at = PutCsvRecordLine(shape, find(r), number, memo, at);
         block.Commit(at);
     }
 }
