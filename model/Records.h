@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string_view>
 #include <vector>
 
@@ -163,7 +162,11 @@ public:
         const auto at = static_cast<std::int64_t>(number) - 1 - openFirstRow_;
         if (at < 0 || at >= kRowsPerBlock) [[unlikely]]
             return OpenInAnotherBlock(number);
-        RequestRecord& record = *::new (&openBlock_[at]) RequestRecord();
+        // Copied from a fresh record: a few wide moves, where clearing the record in place
+        // may become a string instruction that takes longer to start than to finish.
+        static constexpr RequestRecord kFresh{};
+        RequestRecord& record = openBlock_[at];
+        std::memcpy(static_cast<void*>(&record), &kFresh, sizeof record);
         record.number = number;
         recordCount_ = std::max(recordCount_, number);
         return record;
