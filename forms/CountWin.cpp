@@ -304,7 +304,7 @@ void TCountingForm::RunModel()
 
 void TCountingForm::ShowProgress()
 {
-    SG->update();
+    SG->UpdateWhole();
 }
 
 void TCountingForm::EnableTableItems()

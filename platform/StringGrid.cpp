@@ -182,8 +182,17 @@ QSize TStringGrid::sizeHint() const
     return QSize(ColumnCount() * kColPitch, RowCount() * kRowPitch);
 }
 
+void TStringGrid::UpdateWhole()
+{
+    if (wholeUpdateAsked_)
+        return;
+    wholeUpdateAsked_ = true;
+    update();
+}
+
 void TStringGrid::paintEvent(QPaintEvent* event)
 {
+    wholeUpdateAsked_ = false;  // whatever was asked is painted now, or asked again
     QPainter painter(this);
     const QRect area = event->rect();
     const QPalette& colours = palette();

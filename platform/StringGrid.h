@@ -62,6 +62,10 @@ public:
     // Every selected row, or every row when none is selected.
     std::string SelectionText(const std::vector<std::string>& captions) const;
 
+    // A repaint of the whole grid, asked for once until it is painted: a run asks for one
+    // before every wait for a number, and each asking costs more than the painting it asks for.
+    void UpdateWhole();
+
     // The rows that one page of the visible part holds, at least 1.
     int PageRows() const;
     // Scrolls every scroll box around the grid so that the current cell is in view.
@@ -86,4 +90,5 @@ private:
     int row_ = 0;
     int anchorRow_ = -1;  // where the selection began; -1: none
     int extentRow_ = -1;  // where it ends
+    bool wholeUpdateAsked_ = false;  // by UpdateWhole, until the next painting
 };

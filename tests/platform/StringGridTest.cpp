@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <functional>
 #include <map>
@@ -145,6 +146,47 @@ TEST(StringGridTest, ARepaintReadsOnlyTheCellsItCovers)
     // Twelve rows of ten columns touch the page.
     EXPECT_LE(cells.reads, 13 * 10);
     EXPECT_GT(cells.reads, 0);
+}
+
+// Paintings of a widget, and the area of the last.
+class PaintCount : public QObject {
+public:
+    int paints = 0;
+    QRect last;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            last = static_cast<QPaintEvent*>(event)->rect();
+        }
+        return false;
+    }
+};
+
+// A whole repaint asked for many times before it is painted is painted once, and asked for
+// again after each painting; one asked for while hidden does not hold back the next.
+TEST(StringGridTest, AWholeRepaintAskedForAgainIsPaintedOnce)
+{
+    MapCells cells;
+    cells.columns = 3;
+    cells.rows = 20;
+    TStringGrid grid;
+    grid.SetCells(&cells);
+    grid.resize(300, 200);
+    grid.UpdateWhole();  // hidden: nothing is painted
+    grid.show();
+    PaintCount count;
+    grid.installEventFilter(&count);
+    QApplication::processEvents();
+    for (int round = 0; round < 3; ++round) {
+        const int before = count.paints;
+        for (int i = 0; i < 1000; ++i)
+            grid.UpdateWhole();
+        QApplication::processEvents();
+        EXPECT_EQ(count.paints, before + 1) << round;
+        EXPECT_EQ(count.last, grid.rect()) << round;
+    }
+    grid.removeEventFilter(&count);
 }
 
 TEST(StringGridTest, OneCellIsSelectedByMouseOrKeys)
