@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -544,7 +545,9 @@ std::optional<std::string_view> LineReader::NextInLoop()
         discarding_ = false;
         if (lineEnd == '\0') {
             // The text ends here; what stands before the NUL on this line is still a line.
+            // The bytes after it are never read.
             ended_ = true;
+            end_ = begin_;
             if (dropped || lineBytes == 0)
                 return std::nullopt;
             return line;
@@ -837,10 +840,12 @@ void ManualFile::ReadLines()
 
 inline void ManualFile::KeepShortAscii(LineText& text, std::uint64_t key)
 {
-    // The eight bytes whole: the line's, then 0 or its count, never looked at.
-    static_assert(LineText::kBytes >= sizeof key);
-    std::memcpy(text.bytes, &key, sizeof key);
-    text.length = static_cast<std::uint8_t>(key >> 56);
+    // The key turned by a byte is the count, then the seven bytes (the line's, then 0): the
+    // first eight bytes of the text in one store.
+    static_assert(offsetof(LineText, length) == 0 && offsetof(LineText, bytes) == 1 &&
+                  LineText::kBytes >= kKnownTextBytes);
+    const std::uint64_t turned = std::rotl(key, 8);
+    std::memcpy(static_cast<void*>(&text), &turned, sizeof turned);
 }
 
 inline void ManualFile::KeepText(std::uint32_t at, std::string_view bytes)

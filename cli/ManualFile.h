@@ -96,11 +96,11 @@ inline std::uint64_t LineReader::NextShortAscii()
     constexpr std::uint64_t kEach = 0x0101010101010101ULL;
     constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
     const char* data = buffer_.data();
-    if (skipLf_ || ended_) [[unlikely]] {
-        // The bytes after the NUL that ended the text are never lines; an LF still to be read
-        // after a CR is Next's. (Before the first line, and while the rest of an overlong line
-        // is dropped, no bytes stand read.)
-        if (ended_ || begin_ == end_)
+    // (Before the first line, after the NUL that ends the text and while the rest of an
+    // overlong line is dropped, no bytes stand read: begin_ is end_.)
+    if (skipLf_) [[unlikely]] {
+        // An LF still to be read after a CR is Next's.
+        if (begin_ == end_)
             return 0;
         // The line before ended at CR: an LF right after it belongs to it.
         skipLf_ = false;
@@ -112,7 +112,7 @@ inline std::uint64_t LineReader::NextShortAscii()
     // The line ends at the first byte below 14 (CR, LF and NUL all are), found as in
     // FindLineEnd: the first byte marked is exact. None marked gives 8.
     const std::uint64_t below = (word - kEach * 14) & ~word & kHighBits;
-    const auto length = static_cast<std::size_t>(std::countr_zero(below)) / 8;
+    const std::uint64_t length = static_cast<unsigned>(std::countr_zero(below)) / 8;
     // One comparison turns away an empty line, a line of more than seven bytes and a line
     // that the longest line would cut.
     if (length - 1 >= shortAsciiMost_)
@@ -121,21 +121,22 @@ inline std::uint64_t LineReader::NextShortAscii()
     if (lineEnd >= end_)
         return 0;  // the line may go on in bytes not read yet
     const char endByte = data[lineEnd];
-    if (endByte != '\n' && endByte != '\r')
-        return 0;  // a NUL, which ends the text, or a tab or another control byte in the line
-    const std::uint64_t bytes = word & ((std::uint64_t{1} << (8 * length)) - 1);
+    // The bits below the mark of the line's end: the line's bytes.
+    const std::uint64_t bytes = word & ((below ^ (below - 1)) >> 8);
     if ((bytes & kHighBits) != 0)
         return 0;  // not ASCII: Next, whose caller converts it by the encoding
-    std::size_t next = lineEnd + 1;
-    if (endByte == '\r') {
+    if (endByte == '\n') {
+        begin_ = lineEnd + 1;
+    } else if (endByte == '\r') {
         // Its LF, when read already, is passed over now; one still to be read is Next's.
-        if (next < end_)
-            next += data[next] == '\n';
-        else
+        const std::size_t next = lineEnd + 1;
+        if (next == end_)
             skipLf_ = true;
+        begin_ = next + (next < end_ && data[next] == '\n');
+    } else {
+        return 0;  // a NUL, which ends the text, or a tab or another control byte in the line
     }
-    begin_ = next;
-    return bytes | std::uint64_t{length} << 56;
+    return bytes | length << 56;
 }
 
 // The number source of smo-cli's --manual: one line per number, valid UTF-8 taken as such,
