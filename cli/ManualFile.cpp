@@ -402,6 +402,13 @@ LineReader::LineReader(std::FILE* file, std::size_t maxLineCharacters, bool utf8
       capacity_(std::max(blockBytes, kMaxUtf8CharacterBytes * maxLineCharacters + 2))
 {
     buffer_.resize(capacity_ + kReadableFromLineStart);
+    EndAt(0);
+}
+
+void LineReader::EndAt(std::size_t end)
+{
+    end_ = end;
+    std::memset(buffer_.data() + end_, kAfterEnd, sizeof(std::uint64_t));
 }
 
 LineReader::LineReader(ReadSome read, std::size_t maxLineCharacters, bool utf8,
@@ -420,6 +427,12 @@ bool LineReader::Fill()
         end_ -= begin_;
         begin_ = 0;
     }
+    // The move and the read write after end_, a read that fails too: kAfterEnd is put back
+    // after it on every way out.
+    struct EndKept {
+        LineReader& lines;
+        ~EndKept() { lines.EndAt(lines.end_); }
+    } endKept{*this};
     const std::size_t got =
         read_ ? read_(buffer_.data() + end_, capacity_ - end_)
               : std::fread(buffer_.data() + end_, 1, capacity_ - end_, file_);
@@ -547,7 +560,7 @@ std::optional<std::string_view> LineReader::NextInLoop()
             // The text ends here; what stands before the NUL on this line is still a line.
             // The bytes after it are never read.
             ended_ = true;
-            end_ = begin_;
+            EndAt(begin_);
             if (dropped || lineBytes == 0)
                 return std::nullopt;
             return line;

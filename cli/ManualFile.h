@@ -70,6 +70,7 @@ public:
 private:
     std::optional<std::string_view> NextInLoop();
     bool Fill();
+    void EndAt(std::size_t end);
     void DropByteOrderMark();
     std::size_t CutLength(std::size_t lineBytes) const;
 
@@ -81,7 +82,10 @@ private:
     std::vector<char> buffer_;  // the bytes read, then kReadableFromLineStart never read into
     std::size_t capacity_;      // the bytes read at most
     std::size_t begin_ = 0;    // first byte not yet handed out
-    std::size_t end_ = 0;      // end of the bytes read
+    std::size_t end_ = 0;      // end of the bytes read, set by EndAt
+    // The eight bytes after end_, which NextShortAscii loads with a line's first bytes when
+    // the line's end is not read yet: never a line end, so that it finds none there.
+    static constexpr char kAfterEnd = '\xFF';
     std::size_t scanned_ = 0;  // bytes after begin_ known to hold no line end
     bool started_ = false;
     bool eof_ = false;
@@ -106,7 +110,7 @@ inline std::uint64_t LineReader::NextShortAscii()
         skipLf_ = false;
         begin_ += data[begin_] == '\n';
     }
-    // Eight bytes are readable from any line's start; those after end_ are stale, not the line's.
+    // Eight bytes are readable from any line's start: those read, then kAfterEnd.
     std::uint64_t word;
     std::memcpy(&word, data + begin_, sizeof word);
     // The line ends at the first byte below 14 (CR, LF and NUL all are), found as in
@@ -117,9 +121,8 @@ inline std::uint64_t LineReader::NextShortAscii()
     // that the longest line would cut.
     if (length - 1 >= shortAsciiMost_)
         return 0;
+    // A line end found was read: the line is whole.
     const std::size_t lineEnd = begin_ + length;
-    if (lineEnd >= end_)
-        return 0;  // the line may go on in bytes not read yet
     const char endByte = data[lineEnd];
     // The bits below the mark of the line's end: the line's bytes.
     const std::uint64_t bytes = word & ((below ^ (below - 1)) >> 8);
@@ -128,11 +131,14 @@ inline std::uint64_t LineReader::NextShortAscii()
     if (endByte == '\n') {
         begin_ = lineEnd + 1;
     } else if (endByte == '\r') {
-        // Its LF, when read already, is passed over now; one still to be read is Next's.
-        const std::size_t next = lineEnd + 1;
-        if (next == end_)
+        // Its LF, when read already, is passed over now; one still to be read (the CR the
+        // last byte read, the next one kAfterEnd) is Next's.
+        std::size_t next = lineEnd + 1;
+        if (data[next] == '\n')
+            ++next;
+        else if (next == end_)
             skipLf_ = true;
-        begin_ = next + (next < end_ && data[next] == '\n');
+        begin_ = next;
     } else {
         return 0;  // a NUL, which ends the text, or a tab or another control byte in the line
     }
