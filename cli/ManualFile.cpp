@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -394,12 +395,20 @@ LineReader::LineReader(std::FILE* file, std::size_t maxLineCharacters, bool utf8
                        std::size_t blockBytes)
     : file_(file),
       maxLineCharacters_(maxLineCharacters),
+      shortAsciiMost_(std::min(kShortAsciiBytes, maxLineCharacters)),
       utf8_(utf8),
       // Room for the head of an overlong line (four bytes a character at most) and the start
       // of the character after it, which tells that the line goes on.
       capacity_(std::max(blockBytes, kMaxUtf8CharacterBytes * maxLineCharacters + 2))
 {
     buffer_.resize(capacity_ + kReadableFromLineStart);
+    EndAt(0);
+}
+
+void LineReader::EndAt(std::size_t end)
+{
+    end_ = end;
+    std::memset(buffer_.data() + end_, kAfterEnd, sizeof(std::uint64_t));
 }
 
 LineReader::LineReader(ReadSome read, std::size_t maxLineCharacters, bool utf8,
@@ -418,6 +427,12 @@ bool LineReader::Fill()
         end_ -= begin_;
         begin_ = 0;
     }
+    // The move and the read write after end_, a read that fails too: kAfterEnd is put back
+    // after it on every way out.
+    struct EndKept {
+        LineReader& lines;
+        ~EndKept() { lines.EndAt(lines.end_); }
+    } endKept{*this};
     const std::size_t got =
         read_ ? read_(buffer_.data() + end_, capacity_ - end_)
               : std::fread(buffer_.data() + end_, 1, capacity_ - end_, file_);
@@ -543,7 +558,9 @@ std::optional<std::string_view> LineReader::NextInLoop()
         discarding_ = false;
         if (lineEnd == '\0') {
             // The text ends here; what stands before the NUL on this line is still a line.
+            // The bytes after it are never read.
             ended_ = true;
+            EndAt(begin_);
             if (dropped || lineBytes == 0)
                 return std::nullopt;
             return line;
@@ -670,26 +687,55 @@ inline double ManualFile::Convert(std::string_view line, char separator) const
     return StrToFloat(line, separator);
 }
 
-inline double ManualFile::ConvertRead(std::string_view line)
+// What goes into the ring for a line: its number, or the mark of a line converted again at its
+// draw, which then tells why it does not convert.
+ManualFile::AheadLine ManualFile::ConvertToRing(std::string_view line) const
+{
+    try {
+        const auto number = std::bit_cast<AheadLine>(Convert(line, readSeparator_));
+        return number >= kFirstMark ? kLineMark : number;  // a NaN that looks like a mark
+    } catch (const Exception&) {
+        return kLineMark;
+    }
+}
+
+namespace {
+
+std::size_t KnownTextIndex(std::uint64_t key, int shift)
+{
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - shift));
+}
+
+}  // namespace
+
+inline ManualFile::AheadLine ManualFile::ConvertRead(std::string_view line)
 {
     if (line.empty() || line.size() > kKnownTextBytes) [[unlikely]]
-        return Convert(line, readSeparator_);
+        return ConvertToRing(line);
     // The line's bytes and what follows them, which the line reader lets be read, cut to the
-    // line: only the bytes themselves and their count make the key.
+    // line: only the bytes themselves and their count make the key, as NextShortAscii makes it.
     std::uint64_t bytes;
     std::memcpy(&bytes, line.data(), sizeof bytes);
     static_assert(std::endian::native == std::endian::little);
     bytes &= ~std::uint64_t{0} >> (8 * (sizeof bytes - line.size()));
     if ((bytes & 0x8080808080808080ULL) != 0) [[unlikely]]
-        return Convert(line, readSeparator_);  // not ASCII: its text waits for the encoding
+        return ConvertToRing(line);  // not ASCII: its text waits for the encoding
     const std::uint64_t key = bytes | std::uint64_t{line.size()} << 56;
-    KnownText& known =
-        knownTexts_[(key * 0x9E3779B97F4A7C15ULL) >> (64 - kKnownTextsShift)];
+    KnownText& known = knownTexts_[KnownTextIndex(key, kKnownTextsShift)];
     if (known.key == key) [[likely]]
-        return known.value;
-    const double value = Convert(line, readSeparator_);  // a line that does not convert throws
-    known = {key, value};
-    return value;
+        return known.line;
+    return ConvertUnknown(known, key);
+}
+
+// Out of line: a file of numbers holds a few thousand texts, each converted here once.
+[[gnu::noinline]] ManualFile::AheadLine ManualFile::ConvertUnknown(KnownText& known,
+                                                                   std::uint64_t key)
+{
+    char bytes[sizeof key];
+    std::memcpy(bytes, &key, sizeof key);
+    const AheadLine line = ConvertToRing({bytes, static_cast<std::size_t>(key >> 56)});
+    known = {key, line};
+    return line;
 }
 
 void ManualFile::WakeTheOtherSide() const
@@ -717,6 +763,9 @@ void ManualFile::PublishDrawn()
 // The reading thread: each line converted where it converts. A failure to read, like the end
 // of the file, is the last line of the ring; it is thrown at the draw that reaches it, as a
 // line that does not convert is converted again at its draw and fails there.
+// The lines go in batches of kPublishEvery, of kLinesPerCacheLine each, so that what is done
+// once a batch or once a cache line of the ring is not looked at at every line; the common
+// line, short ASCII, takes NextShortAscii's eight bytes as its text, its key and its kept copy.
 void ManualFile::ReadLines()
 {
     if (stream_) {
@@ -724,9 +773,16 @@ void ManualFile::ReadLines()
         changed_.wait(lock, [&] { return stop_ || begun_; });
     }
     knownTexts_ = std::make_unique<KnownText[]>(std::size_t{1} << kKnownTextsShift);
+    // In locals, which the stores of the lines cannot change: read once, not at every line.
+    LineReader& lines = *lines_;
+    AheadLine* const ring = ring_.get();
+    LineText* const texts = texts_.get();
+    KnownText* const knownTexts = knownTexts_.get();
+    // The draws tell drawn_ every kPublishEvery draws, so the ring can be found full only at
+    // the start of a batch.
+    static_assert(kRingSize % kPublishEvery == 0 && kPublishEvery % kLinesPerCacheLine == 0);
     std::uint32_t drawnKnown = 0;
-    for (std::uint32_t at = 0;; ++at) {
-        readingAt_ = at;
+    for (std::uint32_t at = 0;;) {
         if (at - drawnKnown == kRingSize && at - (drawnKnown = drawn_.load()) == kRingSize) {
             // Full: wait until the draws have taken half of it, so as to be woken seldom.
             PublishRead(at);
@@ -741,35 +797,33 @@ void ManualFile::ReadLines()
                 return;
         }
         // Told, and a stop looked for, in batches: a stop reads a few lines more at most.
-        if (at % kPublishEvery == 0 && at != 0) {
+        if (at != 0) {
             PublishRead(at);
             if (stop_)
                 return;
         }
-        // A line the draws have taken is asked for ahead of its writes, once for its eight
-        // entries; never one they may still read.
-        if (at % kLinesPerCacheLine == 0 && at + kWriteAheadLines - drawnKnown < kRingSize &&
-            prefetchForWriting_)
-            PrefetchForWriting(&ring_[(at + kWriteAheadLines) % kRingSize]);
-        AheadLine& line = ring_[at % kRingSize];
         bool last = false;
         try {
-            if (const std::optional<std::string_view> bytes = lines_->Next()) {
-                KeepText(at, *bytes);
-                try {
-                    line = std::bit_cast<AheadLine>(ConvertRead(*bytes));
-                    if (line >= kFirstMark) [[unlikely]]
-                        line = kLineMark;  // a NaN that looks like a mark: converted again
-                } catch (const Exception&) {
-                    line = kLineMark;  // told at its draw
+            for (const std::uint32_t batchEnd = at + kPublishEvery; at != batchEnd && !last;) {
+                // A line the draws have taken is asked for ahead of its writes, once for its
+                // eight entries; never one they may still read.
+                if (at + kWriteAheadLines - drawnKnown < kRingSize && prefetchForWriting_)
+                    PrefetchForWriting(&ring[(at + kWriteAheadLines) % kRingSize]);
+                for (const std::uint32_t lineEnd = at + kLinesPerCacheLine; at != lineEnd; ++at) {
+                    if (const std::uint64_t key = lines.NextShortAscii(); key != 0) [[likely]] {
+                        KeepShortAscii(texts[at % kRingSize], key);
+                        KnownText& known = knownTexts[KnownTextIndex(key, kKnownTextsShift)];
+                        ring[at % kRingSize] =
+                            known.key == key ? known.line : ConvertUnknown(known, key);
+                    } else if (ReadLine(at)) {
+                        last = true;
+                        break;
+                    }
                 }
-            } else {
-                line = kEndMark;
-                last = true;
             }
         } catch (...) {
             failure_ = std::current_exception();
-            line = kFailureMark;
+            ring[at % kRingSize] = kFailureMark;
             last = true;
         }
         if (last) {
@@ -781,6 +835,30 @@ void ManualFile::ReadLines()
             return;
         }
     }
+}
+
+// Any line but the common one, through Next: true when it is the end of the text.
+[[gnu::noinline]] bool ManualFile::ReadLine(std::uint32_t at)
+{
+    readingAt_ = at;  // a stream that waits for its bytes first tells the lines before this one
+    const std::optional<std::string_view> bytes = lines_->Next();
+    if (!bytes) {
+        ring_[at % kRingSize] = kEndMark;
+        return true;
+    }
+    KeepText(at, *bytes);
+    ring_[at % kRingSize] = ConvertRead(*bytes);
+    return false;
+}
+
+inline void ManualFile::KeepShortAscii(LineText& text, std::uint64_t key)
+{
+    // The key turned by a byte is the count, then the seven bytes (the line's, then 0): the
+    // first eight bytes of the text in one store.
+    static_assert(offsetof(LineText, length) == 0 && offsetof(LineText, bytes) == 1 &&
+                  LineText::kBytes >= kKnownTextBytes);
+    const std::uint64_t turned = std::rotl(key, 8);
+    std::memcpy(static_cast<void*>(&text), &turned, sizeof turned);
 }
 
 inline void ManualFile::KeepText(std::uint32_t at, std::string_view bytes)

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -57,20 +59,33 @@ public:
     // text. Throws ManualFileError when the stream cannot be read.
     std::optional<std::string_view> Next();
 
+    // The next line when it is the common line of a file of numbers: 1 to kShortAsciiBytes
+    // bytes of ASCII, whole in the bytes read, ended by LF, CR or CR LF. It comes as its bytes
+    // (those after them 0) with their count in the top byte, which is never 0; 0 is any other
+    // line, which is left for Next. It is found in the line's first eight bytes, loaded once:
+    // no call, no loop, nothing copied, and never a read from the stream.
+    static constexpr std::size_t kShortAsciiBytes = 7;
+    std::uint64_t NextShortAscii();
+
 private:
     std::optional<std::string_view> NextInLoop();
     bool Fill();
+    void EndAt(std::size_t end);
     void DropByteOrderMark();
     std::size_t CutLength(std::size_t lineBytes) const;
 
     std::FILE* file_;
     ReadSome read_;  // instead of file_ when given
     std::size_t maxLineCharacters_;
+    std::size_t shortAsciiMost_;  // the longest line NextShortAscii hands out, never cut
     bool utf8_;
     std::vector<char> buffer_;  // the bytes read, then kReadableFromLineStart never read into
     std::size_t capacity_;      // the bytes read at most
     std::size_t begin_ = 0;    // first byte not yet handed out
-    std::size_t end_ = 0;      // end of the bytes read
+    std::size_t end_ = 0;      // end of the bytes read, set by EndAt
+    // The eight bytes after end_, which NextShortAscii loads with a line's first bytes when
+    // the line's end is not read yet: never a line end, so that it finds none there.
+    static constexpr char kAfterEnd = '\xFF';
     std::size_t scanned_ = 0;  // bytes after begin_ known to hold no line end
     bool started_ = false;
     bool eof_ = false;
@@ -78,6 +93,57 @@ private:
     bool skipLf_ = false;      // the last line ended at CR: an LF right after it belongs to it
     bool discarding_ = false;  // the head of an overlong line was handed out; drop the rest
 };
+
+inline std::uint64_t LineReader::NextShortAscii()
+{
+    static_assert(std::endian::native == std::endian::little);
+    constexpr std::uint64_t kEach = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    const char* data = buffer_.data();
+    // (Before the first line, after the NUL that ends the text and while the rest of an
+    // overlong line is dropped, no bytes stand read: begin_ is end_.)
+    if (skipLf_) [[unlikely]] {
+        // An LF still to be read after a CR is Next's.
+        if (begin_ == end_)
+            return 0;
+        // The line before ended at CR: an LF right after it belongs to it.
+        skipLf_ = false;
+        begin_ += data[begin_] == '\n';
+    }
+    // Eight bytes are readable from any line's start: those read, then kAfterEnd.
+    std::uint64_t word;
+    std::memcpy(&word, data + begin_, sizeof word);
+    // The line ends at the first byte below 14 (CR, LF and NUL all are), found as in
+    // FindLineEnd: the first byte marked is exact. None marked gives 8.
+    const std::uint64_t below = (word - kEach * 14) & ~word & kHighBits;
+    const std::uint64_t length = static_cast<unsigned>(std::countr_zero(below)) / 8;
+    // One comparison turns away an empty line, a line of more than seven bytes and a line
+    // that the longest line would cut.
+    if (length - 1 >= shortAsciiMost_)
+        return 0;
+    // A line end found was read: the line is whole.
+    const std::size_t lineEnd = begin_ + length;
+    const char endByte = data[lineEnd];
+    // The bits below the mark of the line's end: the line's bytes.
+    const std::uint64_t bytes = word & ((below ^ (below - 1)) >> 8);
+    if ((bytes & kHighBits) != 0)
+        return 0;  // not ASCII: Next, whose caller converts it by the encoding
+    if (endByte == '\n') {
+        begin_ = lineEnd + 1;
+    } else if (endByte == '\r') {
+        // Its LF, when read already, is passed over now; one still to be read (the CR the
+        // last byte read, the next one kAfterEnd) is Next's.
+        std::size_t next = lineEnd + 1;
+        if (data[next] == '\n')
+            ++next;
+        else if (next == end_)
+            skipLf_ = true;
+        begin_ = next;
+    } else {
+        return 0;  // a NUL, which ends the text, or a tab or another control byte in the line
+    }
+    return bytes | length << 56;
+}
 
 // The number source of smo-cli's --manual: one line per number, valid UTF-8 taken as such,
 // anything else as code page 1251. The lines before the first byte that is not ASCII read the
@@ -137,12 +203,12 @@ private:
     static_assert(LineText::kBytes <= LineReader::kReadableFromLineStart);
     // A short line of ASCII converted before, by its bytes: a file of numbers with four
     // decimals holds a few thousand texts over and over, and the same bytes convert with the
-    // same separator to the same number. Kept by the reading thread alone.
+    // same separator to the same number, or fail to. Kept by the reading thread alone.
     struct KnownText {
-        std::uint64_t key = 0;  // the bytes, and their count in the top byte; 0: none
-        double value = 0;
+        std::uint64_t key = 0;  // as NextShortAscii gives the bytes; 0: none
+        AheadLine line = 0;     // what goes into the ring for them
     };
-    static constexpr std::size_t kKnownTextBytes = 7;
+    static constexpr std::size_t kKnownTextBytes = LineReader::kShortAsciiBytes;
     static constexpr int kKnownTextsShift = 14;
     // A full ring waits until half of it is drawn: the larger the ring, the fewer wake-ups.
     static constexpr std::uint32_t kRingSize = 16384;  // a power of two
@@ -157,11 +223,15 @@ private:
     static constexpr std::uint32_t kLinesPerCacheLine = 64 / sizeof(AheadLine);
 
     void ReadLines();
+    bool ReadLine(std::uint32_t at);
     void Begin() const;
     std::optional<double> DrawHere();
     double Convert(std::string_view line, char separator) const;
-    // Convert with readSeparator_ on the reading thread, through the texts it knows.
-    double ConvertRead(std::string_view line);
+    // What goes into the ring for a line: converted with readSeparator_ on the reading thread,
+    // through the texts it knows.
+    AheadLine ConvertRead(std::string_view line);
+    AheadLine ConvertUnknown(KnownText& known, std::uint64_t key);
+    AheadLine ConvertToRing(std::string_view line) const;
     // Waits until `count` lines from the next draw's on are read, or the reading has ended;
     // gives how many are read.
     std::uint32_t WaitForLines(std::uint32_t count) const
@@ -176,6 +246,7 @@ private:
     // The line at the draw `at`, converted at its draw with the separator in force then.
     double ConvertAgain(std::uint32_t at);
     void KeepText(std::uint32_t at, std::string_view bytes);
+    static void KeepShortAscii(LineText& text, std::uint64_t key);
     void KeepLongText(std::uint32_t at, std::string_view bytes);
     void PublishRead(std::uint32_t read);
     void PublishDrawn();
@@ -210,8 +281,8 @@ private:
     alignas(64) std::atomic<std::uint32_t> drawn_{0};
     mutable std::atomic<bool> readerWaits_{false};
     mutable std::atomic<bool> drawWaits_{false};
-    // Written at every line by the reading thread alone: on a cache line of its own, away from
-    // what the draws read at every draw.
+    // Written by the reading thread alone before it asks Next for a line, which may wait for a
+    // stream: on a cache line of its own, away from what the draws read at every draw.
     alignas(64) std::uint32_t readingAt_ = 0;  // the line the reading thread is at, for a gate
     alignas(64) std::uint32_t drawnHere_ = 0;       // the draws' own count
     mutable std::uint32_t readKnown_ = 0;           // read_ as the draws last saw it

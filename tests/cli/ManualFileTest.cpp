@@ -1,8 +1,11 @@
 // The numbers file of smo-cli: its lines streamed by the same rules as the program's text
 // files, with small buffers so that every line end falls on a block boundary somewhere; its
 // encoding decided for the whole file; its texts converted as the dialog's OK hands them over.
+#include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +115,109 @@ TEST(LineReader, AgreesWithSplitLinesOnEveryMixOfLineEnds)
     }
 }
 
+// The lines as the reading thread takes them: the common short line through NextShortAscii,
+// from its key, every other one through Next. The bytes come in pieces of the given size, so
+// that the end of the bytes read falls at every place of a line.
+std::vector<std::string> ReadLinesShortFirst(const std::string& bytes, std::size_t maxCharacters,
+                                             std::size_t piece)
+{
+    const std::string text = bytes.substr(0, bytes.find('\0'));
+    const bool utf8 = IsValidUtf8(text);
+    std::vector<std::string> lines;
+    std::size_t given = 0;
+    LineReader reader(
+        [&](char* into, std::size_t most) {
+            const std::size_t count = std::min({most, piece, bytes.size() - given});
+            std::memcpy(into, bytes.data() + given, count);
+            given += count;
+            return count;
+        },
+        maxCharacters, utf8);
+    for (;;) {
+        if (const std::uint64_t key = reader.NextShortAscii(); key != 0) {
+            const auto length = static_cast<std::size_t>(key >> 56);
+            EXPECT_GE(length, 1u);
+            EXPECT_LE(length, LineReader::kShortAsciiBytes);
+            char keyBytes[8];
+            std::memcpy(keyBytes, &key, sizeof key);
+            // The bytes after the line are 0, so that the key is the line's alone.
+            EXPECT_EQ(std::string(keyBytes + length, 7 - length), std::string(7 - length, '\0'));
+            lines.emplace_back(keyBytes, length);
+        } else if (const std::optional<std::string_view> line = reader.Next()) {
+            lines.push_back(utf8 ? std::string(*line) : Cp1251ToUtf8(*line));
+        } else {
+            break;
+        }
+    }
+    return lines;
+}
+
+// Where the short line's end meets the eight bytes loaded, the end of the bytes read and the
+// bytes left after them by the block before.
+const LinesCase kShortLineCases[] = {
+    {"EndAtTheEighthByte", "1234567\n7654321\r\n", 4095, {"1234567", "7654321"}},
+    {"EndJustPastTheEightBytes", "12345678\n1\n87654321\r\n", 4095,
+     {"12345678", "1", "87654321"}},
+    {"CrLfAndCrAlone", "0,2202\r\n0,9326\r0,1\r\n\r\n", 4095, {"0,2202", "0,9326", "0,1", ""}},
+    {"NulInTheFirstEightBytes", "0,5\n12\0" "34\n5\n"s, 4095, {"0,5", "12"}},
+    {"NulRightAfterAShortLine", "0,5\n0,25\0" "0,75\n"s, 4095, {"0,5", "0,25"}},
+    {"NotAsciiAfterAsciiLines", "0,1\n0,2\n1\xE0\n0,3\n", 4095, {"0,1", "0,2", "1а", "0,3"}},
+    {"Utf8AfterAsciiLines", "0,1\n0,2\nб1\n1б\n0,3\n", 4095, {"0,1", "0,2", "б1", "1б", "0,3"}},
+    {"ControlBytesInALine", "1\t2\n\x01\n3\n", 4095, {"1\t2", "\x01", "3"}},
+    // Short lines, then one whose end is not read yet: the bytes left after the read bytes
+    // hold the short lines' line ends.
+    {"StaleLineEndsAfterTheBytesRead", "1\n2\n3\n4\n5\n6\n7\n89abcdef\n1\r2", 4095,
+     {"1", "2", "3", "4", "5", "6", "7", "89abcdef", "1", "2"}},
+    {"ShortLinesOverTheLongest", "123\n1234\n12\n", 3, {"123", "123", "12"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ShortLines, Lines, ::testing::ValuesIn(kShortLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ShortLinesFirst : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(ShortLinesFirst, SplitLikeTheDialogsList)
+{
+    const LinesCase& c = GetParam();
+    for (const std::size_t piece : {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 64, 65536})
+        EXPECT_EQ(ReadLinesShortFirst(c.bytes, c.maxCharacters, piece), c.lines)
+            << "pieces of " << piece;
+}
+
+INSTANTIATE_TEST_SUITE_P(ManualFile, ShortLinesFirst, ::testing::ValuesIn(kLinesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ShortLines, ShortLinesFirst, ::testing::ValuesIn(kShortLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineReader, ShortLinesFirstAgreeWithSplitLinesOnEveryMixOfLineEnds)
+{
+    const char alphabet[] = {'\r', '\n', '\0', '1', '\xD0'};
+    for (int length = 0; length <= 6; ++length) {
+        int combinations = 1;
+        for (int i = 0; i < length; ++i)
+            combinations *= 5;
+        for (int code = 0; code < combinations; ++code) {
+            std::string bytes;
+            for (int i = 0, rest = code; i < length; ++i, rest /= 5)
+                bytes += alphabet[rest % 5];
+            for (const std::size_t max : {1, 2, 4095})
+                for (const std::size_t piece : {1, 3, 8})
+                    ASSERT_EQ(ReadLinesShortFirst(bytes, max, piece), SplitLines(bytes, max))
+                        << "bytes " << ::testing::PrintToString(bytes) << " max " << max;
+        }
+    }
+    // Lines of every length around the eight bytes, with each line end, cut into pieces of
+    // every size up to three lines'.
+    for (const std::string end : {"\n", "\r", "\r\n"}) {
+        std::string bytes;
+        for (int length = 0; length <= 10; ++length)
+            bytes += std::string(static_cast<std::size_t>(length), '7') + end + "0,5" + end;
+        for (std::size_t piece = 1; piece <= 30; ++piece)
+            ASSERT_EQ(ReadLinesShortFirst(bytes, 4095, piece), SplitLines(bytes, 4095))
+                << "end " << ::testing::PrintToString(end) << " pieces of " << piece;
+    }
+}
+
 class NumbersFile : public ::testing::Test {
 protected:
     std::string Write(const std::string& bytes)
@@ -184,6 +290,39 @@ TEST_F(NumbersFile, TextsThatComeAgainConvertAsTheirOwn)
         }
     }
     EXPECT_EQ(numbers.Draw(true), std::nullopt);
+}
+
+// Around the end of each 64 KiB block read, lines of every short length and each line end meet
+// the boundary; a short line that is not ASCII comes after them all.
+TEST_F(NumbersFile, ShortLinesAcrossReadBlocksHandOverTheirOwnNumbers)
+{
+    const char* const ends[] = {"\n", "\r\n", "\r"};
+    std::string ascii;
+    // The first block read ends between the CR and the LF of a short line.
+    while (65535 - ascii.size() > 7)
+        ascii += "7\n";
+    ascii += std::string(65535 - ascii.size(), '5') + "\r\n";
+    for (unsigned i = 0; ascii.size() < 4 * 65536; ++i)
+        ascii += std::to_string(i * 7919u % 100000000u).substr(0, 1 + i % 9) + ends[i / 9 % 3];
+    for (const std::string last : {"1\xE0\n", "1б\r\n0,5"}) {
+        const std::string bytes = ascii + last;
+        ManualFile numbers(Write(bytes), &separator_);
+        for (const std::string& line : SplitLines(bytes, kMaxManualLineCharacters)) {
+            std::optional<double> expected;
+            std::string error;
+            try {
+                expected = StrToFloat(line, ',');
+            } catch (const Exception& e) {
+                error = e.Message();
+            }
+            try {
+                ASSERT_EQ(numbers.Draw(true), expected) << "'" << line << "'";
+            } catch (const Exception& e) {
+                ASSERT_EQ(e.Message(), error) << "'" << line << "'";
+            }
+        }
+        EXPECT_EQ(numbers.Draw(true), std::nullopt);
+    }
 }
 
 // Lines read ahead with one separator are read again at their draw when it has changed since.
