@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -94,10 +95,10 @@ TEST_P(Lines, SplitLikeTheDialogsList)
 INSTANTIATE_TEST_SUITE_P(ManualFile, Lines, ::testing::ValuesIn(kLinesCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LineReader, AgreesWithSplitLinesOnEveryMixOfLineEnds)
+// All texts of up to six bytes over CR, LF, NUL, "1" and "б"'s first byte: read in small
+// blocks, they make every line end meet every block boundary.
+void ForEveryMixOfLineEnds(const std::function<void(const std::string&)>& check)
 {
-    // All texts of up to six bytes over CR, LF, NUL, "1" and "б"'s first byte make every
-    // line end meet every block boundary.
     const char alphabet[] = {'\r', '\n', '\0', '1', '\xD0'};
     for (int length = 0; length <= 6; ++length) {
         int combinations = 1;
@@ -107,12 +108,19 @@ TEST(LineReader, AgreesWithSplitLinesOnEveryMixOfLineEnds)
             std::string bytes;
             for (int i = 0, rest = code; i < length; ++i, rest /= 5)
                 bytes += alphabet[rest % 5];
-            for (const std::size_t max : {1, 2, 4095})
-                for (const std::size_t block : {1, 3})
-                    ASSERT_EQ(ReadLines(bytes, max, block), SplitLines(bytes, max))
-                        << "bytes " << ::testing::PrintToString(bytes) << " max " << max;
+            check(bytes);
         }
     }
+}
+
+TEST(LineReader, AgreesWithSplitLinesOnEveryMixOfLineEnds)
+{
+    ForEveryMixOfLineEnds([](const std::string& bytes) {
+        for (const std::size_t max : {1, 2, 4095})
+            for (const std::size_t block : {1, 3})
+                ASSERT_EQ(ReadLines(bytes, max, block), SplitLines(bytes, max))
+                    << "bytes " << ::testing::PrintToString(bytes) << " max " << max;
+    });
 }
 
 // The lines as the reading thread takes them: the common short line through NextShortAscii,
@@ -191,21 +199,12 @@ INSTANTIATE_TEST_SUITE_P(ShortLines, ShortLinesFirst, ::testing::ValuesIn(kShort
 
 TEST(LineReader, ShortLinesFirstAgreeWithSplitLinesOnEveryMixOfLineEnds)
 {
-    const char alphabet[] = {'\r', '\n', '\0', '1', '\xD0'};
-    for (int length = 0; length <= 6; ++length) {
-        int combinations = 1;
-        for (int i = 0; i < length; ++i)
-            combinations *= 5;
-        for (int code = 0; code < combinations; ++code) {
-            std::string bytes;
-            for (int i = 0, rest = code; i < length; ++i, rest /= 5)
-                bytes += alphabet[rest % 5];
-            for (const std::size_t max : {1, 2, 4095})
-                for (const std::size_t piece : {1, 3, 8})
-                    ASSERT_EQ(ReadLinesShortFirst(bytes, max, piece), SplitLines(bytes, max))
-                        << "bytes " << ::testing::PrintToString(bytes) << " max " << max;
-        }
-    }
+    ForEveryMixOfLineEnds([](const std::string& bytes) {
+        for (const std::size_t max : {1, 2, 4095})
+            for (const std::size_t piece : {1, 3, 8})
+                ASSERT_EQ(ReadLinesShortFirst(bytes, max, piece), SplitLines(bytes, max))
+                    << "bytes " << ::testing::PrintToString(bytes) << " max " << max;
+    });
     // Lines of every length around the eight bytes, with each line end, cut into pieces of
     // every size up to three lines'.
     for (const std::string end : {"\n", "\r", "\r\n"}) {
