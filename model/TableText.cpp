@@ -115,7 +115,8 @@ inline char* PutCsvCell(const TableShape& shape, const RequestRecord& record, in
 
 // The fields of a draw (ri, -Ln(ri), the gap or service time, each after its comma) as the
 // line writes them, kept for the draws to come: a run's draws take a few thousand values over
-// and over (the generator's ri are r / 10000), so most draws find their three fields made. An
+// and over (ri are numbers of four decimals, generated or typed), so most draws find their
+// three fields made. An
 // entry is used only for the very same three doubles and separators, so what it gives is what
 // making the fields again gives. One table per draw kind, at the place of ri's fourth-decimal
 // units; kept per thread, since blocks of rows are made into text on several at once.
