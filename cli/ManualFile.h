@@ -209,7 +209,7 @@ private:
         AheadLine line = 0;     // what goes into the ring for them
     };
     static constexpr std::size_t kKnownTextBytes = LineReader::kShortAsciiBytes;
-    static constexpr int kKnownTextsShift = 14;
+    static constexpr int kKnownTextsShift = 15;  // ten thousand texts, a few of them sharing a place
     // A full ring waits until half of it is drawn: the larger the ring, the fewer wake-ups.
     static constexpr std::uint32_t kRingSize = 16384;  // a power of two
     static constexpr std::uint32_t kPublishEvery = 64;  // lines, and draws
