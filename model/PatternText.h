@@ -80,6 +80,18 @@ inline std::uint64_t EightDigits(std::uint32_t value)
     return digits + 0x3030303030303030ULL;
 }
 
+// "0000" to "9999" as the bytes of a word each, in the order they are written.
+inline constexpr std::array<std::uint32_t, 10000> kFourDigits = [] {
+    std::array<std::uint32_t, 10000> words{};
+    for (std::uint32_t value = 0; value < 10000; ++value) {
+        std::uint32_t word = 0;
+        for (std::uint32_t place = 0, rest = value; place < 4; ++place, rest /= 10)
+            word |= ('0' + rest % 10) << (8 * (3 - place));
+        words[value] = word;
+    }
+    return words;
+}();
+
 // The digits of 1 <= value < 10^8 without leading zeros; gives their end. Writes eight bytes.
 inline char* WriteUpToEightDigits(char* out, std::uint32_t value)
 {
@@ -140,7 +152,19 @@ inline char* WriteUpToEightDigits(char* out, std::uint32_t value)
     if (integerPart < 10) {
         *p++ = static_cast<char>('0' + integerPart);
     } else if (integerPart < 100000000) {
-        p = WriteUpToEightDigits(p, static_cast<std::uint32_t>(integerPart));
+        // Its two halves of four digits from the table, in one word, the leading zeros
+        // shifted out.
+        static_assert(std::endian::native == std::endian::little);
+        const auto whole = static_cast<std::uint32_t>(integerPart);
+        const std::uint64_t digits = kFourDigits[whole / 10000] |
+                                     std::uint64_t{kFourDigits[whole % 10000]} << 32;
+        const int count = DecimalDigits(whole);
+        const std::uint64_t kept = digits >> (8 * (8 - count));
+        std::memcpy(p, &kept, sizeof kept);
+        p += count;
+        *p = separator;
+        std::memcpy(p + 1, &kFourDigits[fraction], 4);
+        return p + 1 + kDecimals;
     } else {
         const int digits = DecimalDigits(integerPart);
         WriteFixed(p, integerPart, digits);
