@@ -66,20 +66,6 @@ inline int DecimalDigits(std::uint64_t value)
     return estimate + (odd >= kPowersOfTen[static_cast<std::size_t>(estimate)]);
 }
 
-// The eight decimal digits of value < 10^8, leading zeros included, as the bytes of a word in
-// the order they are written (the first digit in the lowest byte): both halves of four digits
-// and then each pair split at once, lane by lane, by multiplications that stay inside their
-// lanes.
-inline std::uint64_t EightDigits(std::uint32_t value)
-{
-    const std::uint64_t halves = value / 10000 | std::uint64_t{value % 10000} << 32;
-    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;  // / 100
-    const std::uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
-    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;  // / 10
-    const std::uint64_t digits = tens | (pairs - tens * 10) << 8;
-    return digits + 0x3030303030303030ULL;
-}
-
 // "0000" to "9999" as the bytes of a word each, in the order they are written.
 inline constexpr std::array<std::uint32_t, 10000> kFourDigits = [] {
     std::array<std::uint32_t, 10000> words{};
@@ -91,16 +77,6 @@ inline constexpr std::array<std::uint32_t, 10000> kFourDigits = [] {
     }
     return words;
 }();
-
-// The digits of 1 <= value < 10^8 without leading zeros; gives their end. Writes eight bytes.
-inline char* WriteUpToEightDigits(char* out, std::uint32_t value)
-{
-    const int count = DecimalDigits(value);
-    static_assert(std::endian::native == std::endian::little);
-    const std::uint64_t digits = EightDigits(value) >> (8 * (8 - count));
-    std::memcpy(out, &digits, sizeof digits);
-    return out + count;
-}
 
 // |value| counted in units of the fourth decimal and rounded as FormatFloat rounds it, straight
 // from the binary value, for 2^-12 <= |value| < 2^36: the times and draws of a run, formatted
