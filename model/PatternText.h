@@ -138,17 +138,13 @@ inline constexpr std::array<std::uint32_t, 10000> kFourDigits = [] {
         const std::uint64_t kept = digits >> (8 * (8 - count));
         std::memcpy(p, &kept, sizeof kept);
         p += count;
-        *p = separator;
-        std::memcpy(p + 1, &kFourDigits[fraction], 4);
-        return p + 1 + kDecimals;
     } else {
         const int digits = DecimalDigits(integerPart);
         WriteFixed(p, integerPart, digits);
         p += digits;
     }
     *p++ = separator;
-    std::memcpy(p, &kDigitPairs[2 * (fraction / 100)], 2);
-    std::memcpy(p + 2, &kDigitPairs[2 * (fraction % 100)], 2);
+    std::memcpy(p, &kFourDigits[fraction], kDecimals);
     return p + kDecimals;
 }
 
