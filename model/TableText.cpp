@@ -122,15 +122,14 @@ inline char* PutCsvCell(const TableShape& shape, const RequestRecord& record, in
 // units; kept per thread, since blocks of rows are made into text on several at once.
 class DrawFieldMemo {
 public:
-    static constexpr std::size_t kTextRoom = 37;
+    static constexpr std::size_t kTextRoom = 38;
     static constexpr std::size_t kCopyBytes = 48;  // copied whole: the entry after it is room
 
     struct alignas(64) Entry {
         std::uint64_t ri = 0;
         std::uint64_t minusLn = 0;
         std::uint64_t value = 0;
-        char riSeparator = 0;  // 0: nothing kept
-        char separator = 0;
+        char separator = 0;  // of all three fields (a line's are alike); 0: nothing kept
         std::uint8_t size = 0;
         char text[kTextRoom] = {};
     };
@@ -153,23 +152,21 @@ public:
         const int place = scaled >= 0 && scaled < kPlaces ? static_cast<int>(scaled + 0.5) : 0;
         return table[place < kPlaces ? place : 0];
     }
-    static bool Holds(const Entry& entry, const DrawRecord& draw, char riSeparator,
-                      char separator)
+    static bool Holds(const Entry& entry, const DrawRecord& draw, char separator)
     {
-        return entry.riSeparator == riSeparator && entry.separator == separator &&
+        return entry.separator == separator &&
                entry.ri == std::bit_cast<std::uint64_t>(draw.ri) &&
                entry.minusLn == std::bit_cast<std::uint64_t>(draw.minusLn) &&
                entry.value == std::bit_cast<std::uint64_t>(draw.value);
     }
-    static void Keep(Entry& entry, const DrawRecord& draw, char riSeparator, char separator,
-                     const char* text, std::size_t size)
+    static void Keep(Entry& entry, const DrawRecord& draw, char separator, const char* text,
+                     std::size_t size)
     {
-        if (size > kTextRoom || riSeparator == 0)
+        if (size > kTextRoom || separator == 0)
             return;
         entry.ri = std::bit_cast<std::uint64_t>(draw.ri);
         entry.minusLn = std::bit_cast<std::uint64_t>(draw.minusLn);
         entry.value = std::bit_cast<std::uint64_t>(draw.value);
-        entry.riSeparator = riSeparator;
         entry.separator = separator;
         entry.size = static_cast<std::uint8_t>(size);
         std::memcpy(entry.text, text, size);
@@ -286,8 +283,7 @@ struct WorkedLine {
         const auto k = static_cast<std::size_t>(kind);
         const DrawRecord& draw = record.draws[k];
         DrawFieldMemo::Entry& kept = DrawFieldMemo::At(memo[k], draw.ri);
-        // The line's separators are all alike.
-        if (DrawFieldMemo::Holds(kept, draw, separator, separator)) [[likely]] {
+        if (DrawFieldMemo::Holds(kept, draw, separator)) [[likely]] {
             std::memcpy(at, kept.text, DrawFieldMemo::kCopyBytes);
             return at + kept.size;
         }
@@ -295,8 +291,7 @@ struct WorkedLine {
         at = Number(draw.ri, firstColumn, at);
         at = Number(draw.minusLn, firstColumn + 1, at);
         at = Number(draw.value, firstColumn + 2, at);
-        DrawFieldMemo::Keep(kept, draw, separator, separator, start,
-                            static_cast<std::size_t>(at - start));
+        DrawFieldMemo::Keep(kept, draw, separator, start, static_cast<std::size_t>(at - start));
         return at;
     }
 
