@@ -10,9 +10,6 @@
 #include <mutex>
 #include <thread>
 
-#ifdef __linux__
-#include <sched.h>
-#endif
 
 #include <rapidjson/writer.h>
 
@@ -137,15 +134,7 @@ unsigned WorkerCount(int blocks)
 
 unsigned OutputWorkers()
 {
-    unsigned processors = std::thread::hardware_concurrency();
-#ifdef __linux__
-    // The processors this process may run on: a process held to one core (taskset) gains
-    // nothing from more workers than that, and loses their switching.
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        processors = static_cast<unsigned>(CPU_COUNT(&allowed));
-#endif
-    return std::min(std::max(1u, processors), kMaxWorkers);
+    return std::min(static_cast<unsigned>(ProcessorCount()), kMaxWorkers);
 }
 
 OutBuffer::OutBuffer(std::FILE* file, std::size_t capacity)

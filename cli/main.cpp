@@ -34,6 +34,7 @@
 #include "Records.h"
 #include "ReplicationOutput.h"
 #include "Replications.h"
+#include "Threads.h"
 #include "RowStream.h"
 #include "Run.h"
 
@@ -171,9 +172,6 @@ struct ReplicationRequest {
 constexpr std::int64_t kMinReplications = 2;
 constexpr std::int64_t kMaxReplications = 1000000;
 constexpr int kMaxJobs = 1024;
-
-// The threads of the processors this process may run on, at least 1.
-int ProcessorCount() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
 // "A:B" with 1 <= A <= B <= 100, in decimal digits.
 std::optional<ChannelRange> ParseChannelRange(std::string_view text)

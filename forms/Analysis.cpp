@@ -34,6 +34,7 @@
 #include "MaskEdit.h"
 #include "NumberText.h"
 #include "Random.h"
+#include "Threads.h"
 #include "ui_Analysis.h"
 
 namespace {
@@ -106,7 +107,7 @@ QString Integer(std::int64_t value)
 
 int ProcessorThreads()
 {
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return ProcessorCount();
 }
 
 // A whole number of the field within [low, high], as StrToInt reads it.

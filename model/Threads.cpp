@@ -1,9 +1,14 @@
 // Starting threads through one replaceable function.
 #include "Threads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <utility>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace {
 
@@ -12,6 +17,18 @@ std::thread StartSystemThread(std::function<void()> work) { return std::thread(s
 std::atomic<ThreadStarter> gStarter{&StartSystemThread};
 
 }  // namespace
+
+int ProcessorCount()
+{
+#ifdef __linux__
+    // hardware_concurrency() counts every processor of the machine; a process held to a few
+    // (taskset, a container's cpuset) gains nothing from more threads than it may run on.
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return std::max(1, CPU_COUNT(&allowed));
+#endif
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 std::thread StartThread(std::function<void()> work) { return gStarter.load()(std::move(work)); }
 

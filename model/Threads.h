@@ -1,12 +1,16 @@
-// Where smo-cli's output workers and its reading thread are started: the system may refuse a
-// thread (a small address space, a cap on processes), and then the work goes on with the
-// threads it gave, or on the calling thread alone; tests refuse threads on purpose here.
+// Where every thread of the program is started (smo-cli's workers and reader, the replications):
+// the system may refuse a thread (a small address space, a cap on processes), and then the work
+// goes on with the threads it gave, or on the calling thread alone; tests refuse threads here.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <thread>
 #include <vector>
+
+// The processors this process may run on (its affinity mask, as taskset sets it), at least 1:
+// the one count behind every default number of threads.
+int ProcessorCount();
 
 // A thread running work, or std::system_error (std::bad_alloc) when none can be had.
 std::thread StartThread(std::function<void()> work);
