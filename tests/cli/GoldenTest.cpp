@@ -244,15 +244,16 @@ const std::vector<GoldenCase>& Cases()
         // Fixed service, three channel counts with the same seeds.
         {"replications_sweep_text", sweep, {}, {}},
         {"replications_sweep_json", with(sweep, {"--format", "json"}), {}, {}},
-        // Seed 1700012795 draws 0 first, the service number of request 1: that run is cut
-        // before it observed any time and has no figures; the others enter the statistics.
+        // Run 1 of S = 1700010606 (seed 1929842443) draws 0 first, the service number of
+        // request 1: that run is cut before it observed any time and has no figures; the
+        // others enter the statistics.
         {"replications_cut_csv",
-         {"--replications", "3", "--seed", "1700012794", "--separator", ",", "--time", "10",
+         {"--replications", "3", "--seed", "1700010606", "--separator", ",", "--time", "10",
           "--format", "csv"},
          {},
          {}},
         {"replications_cut_text",
-         {"--replications", "3", "--seed", "1700012794", "--separator", ",", "--time", "10"},
+         {"--replications", "3", "--seed", "1700010606", "--separator", ",", "--time", "10"},
          {},
          {}},
         // Checked as for one run; the channel text is not read with a sweep.
