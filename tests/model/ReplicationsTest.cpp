@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Errors.h"
@@ -18,6 +22,7 @@
 #include "Records.h"
 #include "Replications.h"
 #include "Run.h"
+#include "Threads.h"
 
 namespace {
 
@@ -492,6 +497,188 @@ TEST(ReplicationsTest, JobsThatBreakTheirConditionsAreProgrammingErrors)
     job.replications = 3;
     job.warmUp = 4.5;
     EXPECT_EQ(RunReplications(job).summaries.size(), 1u);
+}
+
+// With a precision the runs go in rounds of 100 until the half-width of P is at most H: the
+// outcome is exactly that of a job of as many runs, the same for every count of threads, and
+// each channel count stops on its own.
+TEST(ReplicationsTest, PrecisionStopsEachChannelCountAfterTheRoundThatReachesIt)
+{
+    ReplicationJob job;
+    job.parameters = RandomService("not read", "50", "2", "1");
+    job.firstSeed = 1234;
+    job.replications = 5000;
+    job.sweep = ChannelRange{1, 4};
+    job.precision = 0.004;
+    job.jobs = 1;
+    const ReplicationOutcome alone = RunReplications(job);
+    ASSERT_EQ(alone.summaries.size(), 4u);
+    std::vector<std::int64_t> used;
+    for (const ReplicationSummary& summary : alone.summaries) {
+        SCOPED_TRACE(summary.channels);
+        EXPECT_EQ(summary.runs % kReplicationRound, 0);
+        EXPECT_TRUE(summary.precisionReached);
+        const ConfidenceInterval& ci = *summary.refusalProbability.ci95;
+        EXPECT_LE((ci.high - ci.low) / 2, 0.004 + 1e-12);
+        used.push_back(summary.runs);
+        // One round fewer would not have done.
+        ReplicationJob shorter = job;
+        shorter.sweep = ChannelRange{summary.channels, summary.channels};
+        shorter.precision.reset();
+        shorter.replications = summary.runs;
+        const ReplicationOutcome exact = RunReplications(shorter);
+        ExpectSameBits(summary, [&] {
+            ReplicationSummary s = exact.summaries[0];
+            s.precisionReached = true;
+            return s;
+        }());
+        if (summary.runs > kReplicationRound) {
+            shorter.replications = summary.runs - kReplicationRound;
+            const ConfidenceInterval& before =
+                *RunReplications(shorter).summaries[0].refusalProbability.ci95;
+            EXPECT_GT((before.high - before.low) / 2, 0.004);
+        }
+    }
+    // The channel counts need different runs, not all of the most.
+    EXPECT_NE(used.front(), used.back());
+    EXPECT_LT(*std::max_element(used.begin(), used.end()), job.replications);
+    for (const int jobs : {3, 16}) {
+        job.jobs = jobs;
+        const ReplicationOutcome together = RunReplications(job);
+        for (std::size_t n = 0; n < 4; ++n)
+            ExpectSameBits(alone.summaries[n], together.summaries[n]);
+    }
+    // Out of runs before the precision: all K, not reached.
+    job.replications = 250;
+    job.precision = 0.001;
+    const ReplicationOutcome most = RunReplications(job);
+    EXPECT_EQ(most.summaries[0].runs, 250);
+    EXPECT_FALSE(most.summaries[0].precisionReached);
+}
+
+// The share of runs with all channels busy, tallied at the transient's times from the runs'
+// own tables, beside the chain's probability.
+TEST(ReplicationsTest, TransientTalliesTheRunsAndStandsBesideTheChain)
+{
+    ReplicationJob job;
+    job.parameters = RandomService("2", "6", "1,5", "1");
+    job.firstSeed = 99;
+    job.replications = 40;
+    job.transient = true;
+    job.jobs = 3;
+    const ReplicationOutcome outcome = RunReplications(job);
+    const std::vector<TransientPoint>& transient = outcome.summaries[0].transient;
+    ASSERT_EQ(transient.size(), static_cast<std::size_t>(kTransientPoints));
+    const auto times = TransientTimes(6);
+    for (int m = 0; m < kTransientPoints; ++m) {
+        const TransientPoint& point = transient[static_cast<std::size_t>(m)];
+        SCOPED_TRACE(m);
+        EXPECT_EQ(point.time, times[static_cast<std::size_t>(m)]);
+        // From the tables: a run is observed at tau up to its end (the arrival before the cut),
+        // all busy where every channel holds a request with arrival <= tau < end.
+        std::int64_t observed = 0;
+        std::int64_t allBusy = 0;
+        for (std::int64_t i = 0; i < job.replications; ++i) {
+            RunRecords records;
+            SilentFrame frame;
+            Generator generator;
+            const char separator = ',';
+            RunEnvironment environment;
+            environment.records = &records;
+            environment.frame = &frame;
+            environment.generator = &generator;
+            environment.reports = &frame;
+            environment.decimalSeparator = &separator;
+            const std::int64_t seed = ReplicationSeed(job.firstSeed, i);
+            environment.clock = [seed] { return seed; };
+            RunModel(job.parameters, environment);
+            double t = 6;
+            int kept = records.RowCount();
+            for (int row = 0; row < records.RowCount(); ++row) {
+                const RequestRecord& record = *records.Find(row);
+                if ((row > 0 && record.draws[0].ri == 0) || record.draws[1].ri == 0) {
+                    kept = row;
+                    t = row >= 1 ? records.Find(row - 1)->arrival : 0;
+                    break;
+                }
+            }
+            if (point.time > t)
+                continue;
+            ++observed;
+            bool busy[2] = {false, false};
+            for (int row = 0; row < kept; ++row) {
+                const RequestRecord& record = *records.Find(row);
+                if (record.reached == Reached::Worked && record.Served() &&
+                    record.arrival <= point.time && point.time < record.end)
+                    busy[record.channel] = true;
+            }
+            allBusy += busy[0] && busy[1] ? 1 : 0;
+        }
+        EXPECT_EQ(point.observed, observed);
+        EXPECT_EQ(point.allBusy, allBusy);
+        ASSERT_TRUE(point.theory && point.ci95);
+    }
+    EXPECT_EQ(transient[0].theory, 0.0);  // one busy channel of two at 0
+    EXPECT_EQ(transient[0].fraction, 0.0);
+    // A fixed service time has no chain to compare with.
+    job.parameters = FixedService("2", "6", "1,5", "1");
+    const ReplicationOutcome fixed = RunReplications(job);
+    EXPECT_FALSE(fixed.summaries[0].transient[50].theory);
+    EXPECT_TRUE(fixed.summaries[0].transient[50].fraction);
+    // Without the transient, none.
+    job.transient = false;
+    EXPECT_TRUE(RunReplications(job).summaries[0].transient.empty());
+}
+
+// Many runs: the simulated share follows the chain within its intervals most of the time.
+TEST(ReplicationsTest, TransientAgreesWithTheChain)
+{
+    ReplicationJob job;
+    job.parameters = RandomService("3", "12", "3", "1");
+    job.firstSeed = 5;
+    job.replications = 4000;
+    job.transient = true;
+    job.jobs = 4;
+    const ReplicationOutcome outcome = RunReplications(job);
+    int held = 0;
+    for (const TransientPoint& point : outcome.summaries[0].transient) {
+        ASSERT_TRUE(point.theory && point.ci95);
+        held += point.ci95->low <= *point.theory && *point.theory <= point.ci95->high ? 1 : 0;
+        EXPECT_NEAR(*point.fraction, *point.theory, 0.04) << point.time;
+    }
+    // The 101 points are correlated along each run; nearly all hold.
+    EXPECT_GE(held, 85);
+}
+
+// Starting a thread may fail with any std::exception (no memory for its stack or state):
+// the job goes on with the threads it got, with the same bits.
+std::thread RefuseAfterTwo(std::function<void()> work)
+{
+    static std::atomic<int> started{0};
+    if (started.fetch_add(1) % 3 == 2)
+        throw std::bad_alloc();
+    return std::thread(std::move(work));
+}
+
+std::thread RefuseAll(std::function<void()>) { throw std::bad_alloc(); }
+
+TEST(ReplicationsTest, ThreadsThatCannotStartLeaveTheWorkToTheOthers)
+{
+    ReplicationJob job;
+    job.parameters = RandomService("2", "40", "1", "0,5");
+    job.firstSeed = 17;
+    job.replications = 1000;
+    job.jobs = 1;
+    const ReplicationOutcome alone = RunReplications(job);
+    for (const ThreadStarter starter : {&RefuseAfterTwo, &RefuseAll}) {
+        SetThreadStarter(starter);
+        job.jobs = 8;
+        const ReplicationOutcome refused = RunReplications(job);
+        SetThreadStarter(nullptr);
+        ExpectSameBits(alone.summaries[0], refused.summaries[0]);
+        EXPECT_LE(refused.threads, 2);
+        EXPECT_GE(refused.threads, 1);
+    }
 }
 
 }  // namespace
