@@ -306,12 +306,17 @@ int RunBatch(Batch& batch, int threads, std::int64_t doneBefore, std::int64_t to
             const std::lock_guard lock(mutex);
             ++working;
         }
-        const bool started = workers.Start([&] {
-            batch.Work();
-            const std::lock_guard lock(mutex);
-            if (--working == 0)
-                allDone.notify_one();
-        });
+        bool started = false;
+        try {
+            // The work's own copy may already find no memory, before the group tries.
+            started = workers.Start([&] {
+                batch.Work();
+                const std::lock_guard lock(mutex);
+                if (--working == 0)
+                    allDone.notify_one();
+            });
+        } catch (const std::exception&) {
+        }
         if (!started) {
             // The system gives no more threads: the ones started do the work.
             const std::lock_guard lock(mutex);
