@@ -43,28 +43,74 @@ void TransientTally::Add(const TransientTally& other)
     }
 }
 
-ReplicationSummary SummariseReplications(int channels, double arrivalRate, double load,
-                                         std::span<const RunFigures> runs)
-{
-    ReplicationSummary summary;
-    summary.channels = channels;
-    summary.theory = ErlangTheory(channels, arrivalRate, load);
-    summary.runs = static_cast<std::int64_t>(runs.size());
+namespace {
 
-    std::int64_t refused = 0;
-    std::int64_t served = 0;
+template <class Pairs>
+RatioSums SumRatio(Pairs pairs)
+{
+    RatioSums sums;
+    CompensatedSum x;
+    CompensatedSum y;
+    pairs([&](double numerator, double denominator) {
+        x.Add(numerator);
+        y.Add(denominator);
+    });
+    sums.x = x.Value();
+    sums.y = y.Value();
+    sums.ratio = sums.y != 0 ? sums.x / sums.y : 0.0;
+    CompensatedSum residuals;
+    CompensatedSum cross;
+    CompensatedSum yy;
+    pairs([&](double numerator, double denominator) {
+        const double residual = numerator - sums.ratio * denominator;
+        residuals.Add(residual * residual);
+        cross.Add(denominator * residual);
+        yy.Add(denominator * denominator);
+    });
+    sums.residuals = residuals.Value();
+    sums.cross = cross.Value();
+    sums.yy = yy.Value();
+    return sums;
+}
+
+// The ratio over the rounds; `part` picks the figure's sums of a round.
+template <class Part>
+RatioStatistics FoldRatio(std::span<const RoundSums> rounds, std::int64_t count, Part part)
+{
+    CompensatedSum x;
+    CompensatedSum y;
+    for (const RoundSums& round : rounds) {
+        x.Add(part(round).x);
+        y.Add(part(round).y);
+    }
+    if (!(y.Value() != 0) || count < 2)
+        return RatioFromSums(count, x.Value(), y.Value(), 0);
+    const double ratio = x.Value() / y.Value();
+    CompensatedSum residuals;
+    for (const RoundSums& round : rounds) {
+        const RatioSums& sums = part(round);
+        const double shift = sums.ratio - ratio;
+        residuals.Add(sums.residuals + 2 * shift * sums.cross + shift * shift * sums.yy);
+    }
+    return RatioFromSums(count, x.Value(), y.Value(), std::max(0.0, residuals.Value()));
+}
+
+}  // namespace
+
+RoundSums SumRound(std::span<const RunFigures> runs)
+{
+    RoundSums sums;
+    sums.runs = static_cast<std::int64_t>(runs.size());
     for (const RunFigures& run : runs) {
-        summary.cutRuns += run.cut ? 1 : 0;
+        sums.cut += run.cut ? 1 : 0;
         if (!run.HasFigures())
             continue;
-        ++summary.runsWithFigures;
-        refused += run.refused;
-        served += run.served;
+        ++sums.withFigures;
+        sums.refused += run.refused;
+        sums.served += run.served;
     }
-    // The pairs of the runs with figures, in seed order, one figure at a time; nothing is
-    // copied, so that a job's end needs no memory beside its runs.
-    auto estimate = [&](auto numerator, auto denominator) {
-        return EstimateRatioOf([&](auto add) {
+    auto ratio = [&](auto numerator, auto denominator) {
+        return SumRatio([&](auto add) {
             for (const RunFigures& run : runs)
                 if (run.HasFigures())
                     add(numerator(run), denominator(run));
@@ -72,10 +118,53 @@ ReplicationSummary SummariseReplications(int channels, double arrivalRate, doubl
     };
     auto arrivals = [](const RunFigures& run) { return static_cast<double>(run.arrivals); };
     auto observed = [](const RunFigures& run) { return run.observedTime; };
+    sums.refusal =
+        ratio([](const RunFigures& run) { return static_cast<double>(run.refused); }, arrivals);
+    sums.throughput =
+        ratio([](const RunFigures& run) { return static_cast<double>(run.served); }, observed);
+    sums.busy = ratio([](const RunFigures& run) { return run.busyTime; }, observed);
+    if (sums.withFigures > 0) {
+        sums.requestsMean = sums.refusal.y / static_cast<double>(sums.withFigures);
+        CompensatedSum squares;
+        for (const RunFigures& run : runs)
+            if (run.HasFigures())
+                squares.Add((arrivals(run) - sums.requestsMean) *
+                            (arrivals(run) - sums.requestsMean));
+        sums.requestsSquares = squares.Value();
+    }
+    return sums;
+}
+
+ReplicationSummary SummariseRounds(int channels, double arrivalRate, double load,
+                                   std::span<const RoundSums> rounds)
+{
+    ReplicationSummary summary;
+    summary.channels = channels;
+    summary.theory = ErlangTheory(channels, arrivalRate, load);
+    std::int64_t refused = 0;
+    std::int64_t served = 0;
+    // The requests' mean and squares merged round after round (Chan's pairwise update).
+    double mean = 0;
+    double squares = 0;
+    for (const RoundSums& round : rounds) {
+        summary.runs += round.runs;
+        summary.cutRuns += round.cut;
+        refused += round.refused;
+        served += round.served;
+        if (round.withFigures == 0)
+            continue;
+        const auto before = static_cast<double>(summary.runsWithFigures);
+        const auto added = static_cast<double>(round.withFigures);
+        const double delta = round.requestsMean - mean;
+        const double total = before + added;
+        mean += delta * (added / total);
+        squares += round.requestsSquares + delta * delta * (before * added / total);
+        summary.runsWithFigures += round.withFigures;
+    }
+    const std::int64_t count = summary.runsWithFigures;
 
     RatioStatistics& p = summary.refusalProbability;
-    p = estimate([](const RunFigures& run) { return static_cast<double>(run.refused); },
-                 arrivals);
+    p = FoldRatio(rounds, count, [](const RoundSums& r) -> const RatioSums& { return r.refusal; });
     p.fewEvents = refused < kFewEvents || served < kFewEvents;
     if (p.ci95)
         p.ci95 = ClipToProbability(*p.ci95);
@@ -85,16 +174,22 @@ ReplicationSummary SummariseReplications(int channels, double arrivalRate, doubl
         q.estimate = 1 - *p.estimate;
     if (p.ci95)
         q.ci95 = ClipToProbability({1 - p.ci95->high, 1 - p.ci95->low});
-    summary.absoluteThroughput =
-        estimate([](const RunFigures& run) { return static_cast<double>(run.served); }, observed);
+    summary.absoluteThroughput = FoldRatio(
+        rounds, count, [](const RoundSums& r) -> const RatioSums& { return r.throughput; });
     summary.meanBusyChannels =
-        estimate([](const RunFigures& run) { return run.busyTime; }, observed);
-    summary.requests = SummariseOf([&](auto add) {
-        for (const RunFigures& run : runs)
-            if (run.HasFigures())
-                add(arrivals(run));
-    });
+        FoldRatio(rounds, count, [](const RoundSums& r) -> const RatioSums& { return r.busy; });
+    summary.requests = SampleFromSums(count, mean, squares);
     return summary;
+}
+
+ReplicationSummary SummariseReplications(int channels, double arrivalRate, double load,
+                                         std::span<const RunFigures> runs)
+{
+    std::vector<RoundSums> rounds;
+    rounds.reserve((runs.size() + kSummaryRound - 1) / kSummaryRound);
+    for (std::size_t first = 0; first < runs.size(); first += kSummaryRound)
+        rounds.push_back(SumRound(runs.subspan(first, std::min(kSummaryRound, runs.size() - first))));
+    return SummariseRounds(channels, arrivalRate, load, rounds);
 }
 
 void SummariseTransient(const std::array<double, kTransientPoints>& times,
