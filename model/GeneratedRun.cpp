@@ -15,13 +15,24 @@ constexpr double kMostRequests = 2.0e9;
 
 double MinusLnOf(int r) { return -std::log(r * kStep); }
 
+// -Ln(ri) of every r, worked out once: ten thousand logarithms cost more than a short job.
+const std::array<double, kRange>& MinusLnTable()
+{
+    static const std::array<double, kRange> table = [] {
+        std::array<double, kRange> minusLn{};
+        for (int r = 1; r < kRange; ++r)
+            minusLn[static_cast<std::size_t>(r)] = MinusLnOf(r);
+        return minusLn;
+    }();
+    return table;
+}
+
 template <bool RandomService>
-void Run(const GeneratedRunPlan& plan, std::int64_t seed, RunObserver& observer,
+void Run(const GeneratedRunPlan& plan, int channels, std::int64_t seed, RunObserver& observer,
          const std::atomic<bool>& stop)
 {
     Generator generator;
     generator.Seed(seed);
-    const int channels = plan.channels;
     const double totalTime = plan.totalTime;
 
     // Request 1 arrives at 0 and takes channel 1.
@@ -68,10 +79,9 @@ void Run(const GeneratedRunPlan& plan, std::int64_t seed, RunObserver& observer,
 
 }  // namespace
 
-std::unique_ptr<GeneratedRunPlan> GeneratedRunPlan::For(int channels, double totalTime,
-                                                        double warmUp, double arrivalRate,
-                                                        bool fixedService, double serviceRate,
-                                                        double serviceTime)
+std::unique_ptr<GeneratedRunPlan> GeneratedRunPlan::For(double totalTime, double warmUp,
+                                                        double arrivalRate, bool fixedService,
+                                                        double serviceRate, double serviceTime)
 {
     const double largest = MinusLnOf(1);
     const double smallest = MinusLnOf(kRange - 1);
@@ -89,25 +99,25 @@ std::unique_ptr<GeneratedRunPlan> GeneratedRunPlan::For(int channels, double tot
         return nullptr;
 
     auto plan = std::make_unique<GeneratedRunPlan>();
-    plan->channels = channels;
     plan->totalTime = totalTime;
     plan->warmUp = warmUp;
     plan->randomService = !fixedService;
     plan->serviceTime = serviceTime;
+    const std::array<double, kRange>& table = MinusLnTable();
     for (int r = 1; r < kRange; ++r) {
         const auto at = static_cast<std::size_t>(r);
-        const double minusLn = MinusLnOf(r);
+        const double minusLn = table[at];
         plan->gaps[at] = arrivalReciprocal * minusLn;
         plan->services[at] = serviceReciprocal * minusLn;
     }
     return plan;
 }
 
-void RunGenerated(const GeneratedRunPlan& plan, std::int64_t seed, RunObserver& observer,
-                  const std::atomic<bool>& stop)
+void RunGenerated(const GeneratedRunPlan& plan, int channels, std::int64_t seed,
+                  RunObserver& observer, const std::atomic<bool>& stop)
 {
     if (plan.randomService)
-        Run<true>(plan, seed, observer, stop);
+        Run<true>(plan, channels, seed, observer, stop);
     else
-        Run<false>(plan, seed, observer, stop);
+        Run<false>(plan, channels, seed, observer, stop);
 }

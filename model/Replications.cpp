@@ -103,7 +103,7 @@ struct CountPlan {
     RunParameters parameters;  // the channel text of this count
     int channels = 0;
     const ReplicationSettings* settings = nullptr;
-    std::unique_ptr<GeneratedRunPlan> generated;  // absent: through the model
+    const GeneratedRunPlan* generated = nullptr;  // absent: through the model
     const std::array<double, kTransientPoints>* times = nullptr;  // with the transient
 };
 
@@ -129,7 +129,7 @@ public:
         observer_.Begin(plan.settings->totalTime, plan.settings->warmUp, plan.channels,
                         marks ? plan.times : nullptr, marks);
         if (plan.generated) {
-            RunGenerated(*plan.generated, seed, observer_, stop_);
+            RunGenerated(*plan.generated, plan.channels, seed, observer_, stop_);
         } else {
             seed_ = seed;
             sink_.Begin();
@@ -427,6 +427,9 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
         }
     };
 
+    const std::unique_ptr<GeneratedRunPlan> generated = GeneratedRunPlan::For(
+        settings.totalTime, settings.warmUp, settings.arrivalRate, settings.fixedService,
+        settings.serviceRate, settings.serviceTime);
     auto planFor = [&](int channels) {
         CountPlan plan;
         plan.parameters = job.parameters;
@@ -435,9 +438,7 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
         plan.channels = channels;
         plan.settings = &settings;
         plan.times = &times;
-        plan.generated = GeneratedRunPlan::For(
-            channels, settings.totalTime, settings.warmUp, settings.arrivalRate,
-            settings.fixedService, settings.serviceRate, settings.serviceTime);
+        plan.generated = generated.get();
         return plan;
     };
     // The runs used of a count done: its summary, told to the caller. False once stopped.
