@@ -139,7 +139,11 @@ public:
         return observer_.Figures();
     }
 
+    // Room for a round of runs that nobody keeps: summed, then forgotten.
+    std::span<RunFigures> Round() { return round_; }
+
 private:
+    std::array<RunFigures, kReplicationRound> round_;
     char separator_;
     const std::atomic<bool>& stop_;
     std::int64_t seed_ = 0;
@@ -182,12 +186,17 @@ static_assert(kSummaryRound == kReplicationRound, "a round is summed where it is
 // The runs of one channel count: run i at index i, the sums and the transient of each round.
 class CountWork {
 public:
-    CountWork(CountPlan plan, const ReplicationJob& job)
-        : plan_(std::move(plan)), job_(job), runs_(static_cast<std::size_t>(job.replications)),
+    // `runs` is the room for the runs when they are kept (`keep`: the caller sees them), kept
+    // from a count done before: every run is written before it is read, so a room used once is
+    // not cleared again.
+    CountWork(CountPlan plan, const ReplicationJob& job, bool keep, std::vector<RunFigures>& runs)
+        : plan_(std::move(plan)), job_(job), keep_(keep), runs_(runs),
           sums_(static_cast<std::size_t>(Rounds())),
           tallies_(job.transient ? static_cast<std::size_t>(Rounds()) : 0),
           firstFailure_(job.replications)
     {
+        if (keep)
+            runs_.resize(static_cast<std::size_t>(job.replications));
     }
 
     std::int64_t Rounds() const
@@ -205,9 +214,14 @@ public:
             return !stop.load(std::memory_order_relaxed);  // not needed: a run before failed
         TransientMarks marks;
         TransientMarks* transient = job_.transient ? &marks : nullptr;
+        // Kept for the caller, or only summed.
+        const std::span<RunFigures> made =
+            keep_ ? std::span<RunFigures>(runs_).subspan(static_cast<std::size_t>(first),
+                                                         static_cast<std::size_t>(last - first))
+                  : runner.Round().first(static_cast<std::size_t>(last - first));
         for (std::int64_t index = first; index < last; ++index) {
             try {
-                runs_[static_cast<std::size_t>(index)] =
+                made[static_cast<std::size_t>(index - first)] =
                     runner.Run(plan_, ReplicationSeed(job_.firstSeed, index), transient);
             } catch (const RunStopped&) {
                 return false;
@@ -217,7 +231,7 @@ public:
             }
         }
         const auto at = static_cast<std::size_t>(round);
-        sums_[at] = SumRound(Runs(last).subspan(static_cast<std::size_t>(first)));
+        sums_[at] = SumRound(made);
         if (transient)
             tallies_[at] = marks.Tally();
         done_.fetch_add(last - first, std::memory_order_relaxed);
@@ -234,8 +248,11 @@ public:
     }
 
     std::int64_t Done() const { return done_.load(std::memory_order_relaxed); }
+    // The runs kept (none unless kept).
     std::span<const RunFigures> Runs(std::int64_t count) const
     {
+        if (!keep_)
+            return {};
         return std::span<const RunFigures>(runs_).first(static_cast<std::size_t>(count));
     }
     std::span<const RoundSums> Sums(std::int64_t rounds) const
@@ -259,7 +276,8 @@ public:
 private:
     CountPlan plan_;
     const ReplicationJob& job_;
-    std::vector<RunFigures> runs_;
+    bool keep_;
+    std::vector<RunFigures>& runs_;
     std::vector<RoundSums> sums_;
     std::vector<TransientTally> tallies_;
     std::atomic<std::int64_t> done_{0};
@@ -470,6 +488,10 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
         return outcome;
     };
     const std::int64_t rounds = (job.replications + kReplicationRound - 1) / kReplicationRound;
+    // The room for the runs of each count of a group, kept from group to group; none when
+    // nobody looks at the runs.
+    std::vector<std::vector<RunFigures>> rooms;
+    const bool keep = static_cast<bool>(control.finished);
 
     if (!job.precision) {
         for (int first = range.first; first <= range.last;) {
@@ -479,8 +501,11 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
                 ++last;
             std::vector<std::unique_ptr<CountWork>> works;
             std::vector<CountWork*> counts;
+            rooms.resize(std::max(rooms.size(), static_cast<std::size_t>(last - first + 1)));
             for (int channels = first; channels <= last; ++channels) {
-                works.push_back(std::make_unique<CountWork>(planFor(channels), job));
+                works.push_back(std::make_unique<CountWork>(
+                    planFor(channels), job, keep,
+                    rooms[static_cast<std::size_t>(channels - first)]));
                 counts.push_back(works.back().get());
             }
             Group group(counts, 0, rounds, job, control);
@@ -505,8 +530,9 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
 
     // With a precision each count on its own, its rounds in stages, each as long as all before
     // it, looked at in order: the runs after the round that reaches it are not used.
+    rooms.resize(1);
     for (int channels = range.first; channels <= range.last; ++channels) {
-        CountWork work(planFor(channels), job);
+        CountWork work(planFor(channels), job, keep, rooms[0]);
         const std::int64_t doneBefore = (channels - range.first) * job.replications;
         std::int64_t used = 0;
         bool reached = false;
