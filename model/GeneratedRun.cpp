@@ -27,7 +27,7 @@ const std::array<double, kRange>& MinusLnTable()
     return table;
 }
 
-template <bool RandomService>
+template <bool RandomService, bool Transient>
 void Run(const GeneratedRunPlan& plan, int channels, std::int64_t seed, RunObserver& observer,
          const std::atomic<bool>& stop)
 {
@@ -43,8 +43,13 @@ void Run(const GeneratedRunPlan& plan, int channels, std::int64_t seed, RunObser
             return observer.Cut();
         service = plan.services[static_cast<std::size_t>(r)];
     }
+    auto take = [&](int channel, double arrival, double end) {
+        observer.TakeOnly(channel, arrival, end);
+        if constexpr (Transient)
+            observer.NoteTaken(channel, arrival);
+    };
     observer.Arrive(0.0);
-    observer.Take(0, 0.0, 0.0 + service);
+    take(0, 0.0, 0.0 + service);
 
     double arrival = 0;
     const double* ends = observer.Ends();
@@ -71,7 +76,7 @@ void Run(const GeneratedRunPlan& plan, int channels, std::int64_t seed, RunObser
         while (channel < channels && !(ends[channel] < arrival))
             ++channel;
         if (channel < channels)
-            observer.Take(channel, arrival, end);
+            take(channel, arrival, end);
         else
             observer.Refuse(arrival);
     }
@@ -114,10 +119,17 @@ std::unique_ptr<GeneratedRunPlan> GeneratedRunPlan::For(double totalTime, double
 }
 
 void RunGenerated(const GeneratedRunPlan& plan, int channels, std::int64_t seed,
-                  RunObserver& observer, const std::atomic<bool>& stop)
+                  RunObserver& observer, bool transient, const std::atomic<bool>& stop)
 {
-    if (plan.randomService)
-        Run<true>(plan, channels, seed, observer, stop);
-    else
-        Run<false>(plan, channels, seed, observer, stop);
+    if (plan.randomService) {
+        if (transient)
+            Run<true, true>(plan, channels, seed, observer, stop);
+        else
+            Run<true, false>(plan, channels, seed, observer, stop);
+    } else {
+        if (transient)
+            Run<false, true>(plan, channels, seed, observer, stop);
+        else
+            Run<false, false>(plan, channels, seed, observer, stop);
+    }
 }

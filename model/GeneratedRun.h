@@ -33,7 +33,8 @@ public:
     std::array<double, 10000> services{};
 };
 
-// One run of `channels` channels and seed `seed` into `observer` (begun by the caller); the
-// stop is looked at every few thousand requests (RunStopped).
+// One run of `channels` channels and seed `seed` into `observer` (begun by the caller, with
+// the transient's times when `transient`); the stop is looked at every few thousand requests
+// (RunStopped).
 void RunGenerated(const GeneratedRunPlan& plan, int channels, std::int64_t seed,
-                  RunObserver& observer, const std::atomic<bool>& stop);
+                  RunObserver& observer, bool transient, const std::atomic<bool>& stop);

@@ -129,7 +129,8 @@ public:
         observer_.Begin(plan.settings->totalTime, plan.settings->warmUp, plan.channels,
                         marks ? plan.times : nullptr, marks);
         if (plan.generated) {
-            RunGenerated(*plan.generated, plan.channels, seed, observer_, stop_);
+            RunGenerated(*plan.generated, plan.channels, seed, observer_, marks != nullptr,
+                         stop_);
         } else {
             seed_ = seed;
             sink_.Begin();

@@ -54,6 +54,8 @@ struct TransientMarks {
 // takes the last free channel.
 class RunObserver {
 public:
+    static constexpr double kNever = std::numeric_limits<double>::infinity();
+
     // A new run of `channels` channels over [0, T] seen from W; `times` and `marks` (both or
     // neither) for the transient.
     void Begin(double totalTime, double warmUp, int channels,
@@ -87,6 +89,15 @@ public:
     // The request that arrived last is served by `channel` until `end`.
     void Take(int channel, double arrival, double end)
     {
+        TakeOnly(channel, arrival, end);
+        if (times_) [[unlikely]]
+            NoteTaken(channel, arrival);
+    }
+
+    // Take without the transient, and the transient's part of it, for a caller that knows at
+    // compile time whether there is one.
+    void TakeOnly(int channel, double arrival, double end)
+    {
         const auto c = static_cast<std::size_t>(channel);
         used_ = std::max(used_, channel + 1);
         // The request the channel served before ended by this arrival.
@@ -94,8 +105,29 @@ public:
         start_[c] = std::max(arrival, warmUp_);
         end_[c] = end;
         Count(arrival, Last::Served);
-        if (times_) [[unlikely]]
-            NoteTaken(channel, arrival);
+    }
+
+    // A channel was taken at `arrival`: a stretch before it is over, and a new one begins when
+    // every channel holds a request past the arrival.
+    void NoteTaken(int channel, double arrival)
+    {
+        if (stretch_) {
+            MarkStretch(kTransientPoints);
+            stretch_ = false;
+        }
+        // The channels above the taken one are the likelier to be free.
+        for (int c = channel + 1; c < channels_; ++c)
+            if (!(end_[static_cast<std::size_t>(c)] > arrival))
+                return;
+        for (int c = 0; c < channel; ++c)
+            if (!(end_[static_cast<std::size_t>(c)] > arrival))
+                return;
+        double earliest = kNever;
+        for (int c = 0; c < channels_; ++c)
+            earliest = std::min(earliest, end_[static_cast<std::size_t>(c)]);
+        stretch_ = true;
+        stretchStart_ = arrival;
+        stretchEnd_ = earliest;
     }
 
     void Refuse(double arrival) { Count(arrival, Last::Refused); }
@@ -122,7 +154,6 @@ public:
 
 private:
     enum class Last : std::uint8_t { None, Outside, Served, Refused };
-    static constexpr double kNever = std::numeric_limits<double>::infinity();
 
     void Count(double arrival, Last counted)
     {
@@ -182,29 +213,6 @@ private:
         while (m < kTransientPoints && before(m))
             ++m;
         return m;
-    }
-
-    // A channel was taken at `arrival`: a stretch before it is over, and a new one begins when
-    // every channel holds a request past the arrival.
-    void NoteTaken(int channel, double arrival)
-    {
-        if (stretch_) {
-            MarkStretch(kTransientPoints);
-            stretch_ = false;
-        }
-        // The channels above the taken one are the likelier to be free.
-        for (int c = channel + 1; c < channels_; ++c)
-            if (!(end_[static_cast<std::size_t>(c)] > arrival))
-                return;
-        for (int c = 0; c < channel; ++c)
-            if (!(end_[static_cast<std::size_t>(c)] > arrival))
-                return;
-        double earliest = kNever;
-        for (int c = 0; c < channels_; ++c)
-            earliest = std::min(earliest, end_[static_cast<std::size_t>(c)]);
-        stretch_ = true;
-        stretchStart_ = arrival;
-        stretchEnd_ = earliest;
     }
 
     // The times of the open stretch, before the time `last`.
