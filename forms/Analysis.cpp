@@ -8,18 +8,24 @@
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
+#include <QFontMetricsF>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QLocale>
-#include <QPixmap>
+#include <QPainter>
+#include <QScreen>
 #include <QProgressBar>
 #include <QScatterSeries>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QValueAxis>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <thread>
@@ -34,16 +40,30 @@
 #include "MaskEdit.h"
 #include "NumberText.h"
 #include "Random.h"
+#include "ReplicationCsv.h"
+#include "ScreenPlace.h"
+#include "SeedDialog.h"
 #include "Threads.h"
 #include "ui_Analysis.h"
 
 namespace {
 
-// A dialog frame of fixed size whose only title-bar button is the close box.
-constexpr Qt::WindowFlags kFrame = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-constexpr QSize kClientSize(780, 700);
+// A window of its own beside the parameters window, which stays usable: it can be resized,
+// maximised and minimised, and the chart takes the room it is given.
+constexpr Qt::WindowFlags kFrame = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                   Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                                   Qt::WindowCloseButtonHint;
+// The size at its opening, made smaller where the screen has not the room.
+constexpr QSize kClientSize(880, 700);
 constexpr QPoint kScreenPlace(120, 30);
+// The least room of the table and of the chart, so that the window still fits a screen of
+// 500 logical pixels (1000 pixels at a scale of 2).
+constexpr int kTableMinimumHeight = 70;
+constexpr QSize kChartMinimumSize(320, 170);
+// The print size of the saved picture: the chart laid out at this logical size and drawn at
+// twice its pixels, with the window's fonts.
+constexpr QSizeF kPictureSize(900, 540);
+constexpr qreal kPictureScale = 2;
 
 constexpr std::int64_t kDefaultRuns = 200;
 constexpr std::int64_t kMinRuns = 2;
@@ -56,35 +76,56 @@ constexpr int kDefaultLastChannels = 8;
 
 const QString kNone = QStringLiteral("—");
 
-// The table's columns.
+// The table's columns: one number in each cell, so that a spreadsheet can compute with a copy.
 enum Column {
     kChannelsColumn,
     kLoadColumn,
     kTheoryColumn,
     kSimulationColumn,
-    kIntervalColumn,
-    kBusyColumn,
+    kLowColumn,
+    kHighColumn,
+    kBusyTheoryColumn,
+    kBusySimulationColumn,
     kCutColumn,
     kColumnCount
 };
-// The widths of the columns as they are shown, in pixels; the last one takes what is left.
-constexpr int kColumnWidths[kColumnCount] = {52, 72, 84, 112, 132, 196, 90};
 
 // A caption shown on two lines where it is long: the line break replaces a blank.
 const char* const kShownCaptions[kColumnCount] = {
     "Каналы",
     "Нагрузка ρ",
-    "P отказа\n(теория)",
-    "P отказа\n(моделирование)",
-    "95 % интервал",
-    "Ср. число занятых каналов\n(теория / моделирование)",
+    "P отказа, теория\n(установившийся режим)",
+    "P отказа, оценка\nпо прогонам",
+    "P отказа, 95 %\nинтервал: от",
+    "P отказа, 95 %\nинтервал: до",
+    "Занятых каналов, теория\n(установившийся режим)",
+    "Занятых каналов,\nоценка по прогонам",
     "Прерванных\nпрогонов",
 };
 
-// The error bars: the half width of their ends, in channels.
-constexpr double kBarEndHalfWidth = 0.15;
-// The value axis ends at the next tenth above the highest value drawn.
-constexpr double kProbabilityStep = 0.1;
+// The same columns in the table's CSV, named for scripts as smo-cli names its figures.
+const char* const kCsvColumns[kColumnCount] = {
+    "channels",
+    "load",
+    "theory_refusal_probability",
+    "refusal_probability",
+    "refusal_probability_ci95_low",
+    "refusal_probability_ci95_high",
+    "theory_mean_busy_channels",
+    "mean_busy_channels",
+    "cut_runs",
+};
+
+// The error bars: the half width of their ends, in pixels, a little wider than the point's
+// marker so that a bar shorter than the marker still shows its two ends.
+constexpr double kBarEndHalfWidth = 7;
+constexpr double kMarkerSize = 9;
+// The value axis: numbered at multiples of the first of these steps whose labels have the
+// room of one and a half lines each; a margin of pixels beyond 0 and the top, so that the
+// marker of a point there is not cut by the frame.
+constexpr double kProbabilitySteps[] = {0.05, 0.1, 0.2, 0.25, 0.5, 1};
+constexpr double kLabelRoom = 1.5;
+constexpr double kAxisMarginPixels = 8;
 
 const QColor kTheoryColour(0, 0, 128);
 const QColor kSimulationColour(128, 0, 0);
@@ -108,6 +149,18 @@ QString Integer(std::int64_t value)
 int ProcessorThreads()
 {
     return ProcessorCount();
+}
+
+// The job's own fields as the last window left them: kept while the program runs.
+struct Choices {
+    QString runs;
+    QString firstChannels;
+    QString lastChannels;
+};
+std::optional<Choices>& KeptChoices()
+{
+    static std::optional<Choices> choices;
+    return choices;
 }
 
 // A whole number of the field within [low, high], as StrToInt reads it.
@@ -134,6 +187,11 @@ const std::vector<QString>& TAnalysisForm::ColumnCaptions()
         return texts;
     }();
     return captions;
+}
+
+void TAnalysisForm::ForgetChoices()
+{
+    KeptChoices().reset();
 }
 
 TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSeparator,
@@ -163,7 +221,18 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     SeedLabel = ui->SeedLabel;
     Chart = ui->Chart;
 
-    setFixedSize(kClientSize);
+    // The opening size, within the screen's room (the frame taken to be the main window's).
+    QSize room = kClientSize;
+    if (QScreen* shown = screen()) {
+        const QWidget* main = Application ? Application->MainWindow() : nullptr;
+        const QMargins frame = main ? KnownFrameMargins(main) : QMargins();
+        room = room.boundedTo(shown->availableGeometry().size().shrunkBy(frame));
+    }
+    Table->setMinimumHeight(kTableMinimumHeight);
+    Chart->setMinimumSize(kChartMinimumSize);
+    ui->Splitter->setStretchFactor(0, 1);
+    ui->Splitter->setStretchFactor(1, 2);
+    resize(room.expandedTo(minimumSizeHint()));
     move(kScreenPlace);
     // Kept on the screen at every showing, as the windows the application creates are.
     if (Application)
@@ -185,6 +254,20 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     const int defaultLast =
         std::min(kMaxChannels, std::max(settings_.channels + kChannelsBeyondN, kDefaultLastChannels));
     LastChannels->setText(Integer(defaultLast));
+    if (const std::optional<Choices>& kept = KeptChoices()) {
+        Runs->setText(kept->runs);
+        FirstChannels->setText(kept->firstChannels);
+        LastChannels->setText(kept->lastChannels);
+    }
+    // The chart shows the range of the fields where they read as one.
+    int shownFirst = 1;
+    int shownLast = defaultLast;
+    const auto keptFirst = WholeNumber(FirstChannels->text(), 1, kMaxChannels);
+    const auto keptLast = WholeNumber(LastChannels->text(), 1, kMaxChannels);
+    if (keptFirst && keptLast && *keptFirst <= *keptLast) {
+        shownFirst = static_cast<int>(*keptFirst);
+        shownLast = static_cast<int>(*keptLast);
+    }
 
     StartButton->SetGlyph(CogwheelsGlyph());
     for (TBitBtn* button : {StartButton, StopButton}) {
@@ -197,11 +280,10 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
 
     Table->setColumnCount(kColumnCount);
     Table->setRowCount(0);
-    for (int column = 0; column < kColumnCount; ++column) {
+    for (int column = 0; column < kColumnCount; ++column)
         Table->setHorizontalHeaderItem(column,
                                        new QTableWidgetItem(QString::fromUtf8(kShownCaptions[column])));
-        Table->setColumnWidth(column, kColumnWidths[column]);
-    }
+    Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     Table->horizontalHeader()->setStretchLastSection(true);
     Table->horizontalHeader()->setSectionsClickable(false);
     Table->verticalHeader()->hide();
@@ -213,11 +295,14 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     auto* copy = new QAction(QStringLiteral("Копировать"), Table);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
-    auto* saveCsv = new QAction(QStringLiteral("Сохранить как CSV..."), Table);
+    auto* saveTable = new QAction(QStringLiteral("Сохранить таблицу как CSV..."), Table);
+    auto* saveRuns = new QAction(QStringLiteral("Сохранить прогоны как CSV..."), Table);
     Table->addAction(copy);
-    Table->addAction(saveCsv);
+    Table->addAction(saveTable);
+    Table->addAction(saveRuns);
     connect(copy, &QAction::triggered, this, [this] { Guard([this] { CopyTable(); }); });
-    connect(saveCsv, &QAction::triggered, this, [this] { Guard([this] { SaveCsv(); }); });
+    connect(saveTable, &QAction::triggered, this, [this] { Guard([this] { SaveTableCsv(); }); });
+    connect(saveRuns, &QAction::triggered, this, [this] { Guard([this] { SaveRunsCsv(); }); });
 
     Chart->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* saveChart = new QAction(QStringLiteral("Сохранить рисунок..."), Chart);
@@ -225,7 +310,7 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     connect(saveChart, &QAction::triggered, this, [this] { Guard([this] { SaveChart(); }); });
     PrepareChart();
     // The formula's line for the range offered, before any press.
-    ResetChart(1, defaultLast);
+    ResetChart(shownFirst, shownLast);
 
     connect(StartButton, &QPushButton::clicked, this, [this] { Guard([this] { StartButtonClick(); }); });
     connect(StopButton, &QPushButton::clicked, this, [this] { Guard([this] { StopButtonClick(); }); });
@@ -258,10 +343,23 @@ void TAnalysisForm::ShowParameters()
     }
     Label4->adjustSize();
     Load->setText(Decimals(settings_.load));
+    // The parameters belong to the parameters window, which checks them: here they are shown
+    // plainly as texts, without the frame and the white of a field one types in, yet they can
+    // still be selected and copied.
     for (QLineEdit* field : {NOfChannels, TotalTime, ArrivalRate, Service, Load}) {
         field->setReadOnly(true);
         field->setFocusPolicy(Qt::ClickFocus);
+        field->setFrame(false);
+        QPalette colours = field->palette();
+        colours.setColor(QPalette::Base, colours.color(QPalette::Window));
+        field->setPalette(colours);
+        field->setToolTip(QStringLiteral("Изменяется в окне параметров"));
     }
+}
+
+void TAnalysisForm::KeepChoices() const
+{
+    KeptChoices() = Choices{Runs->text(), FirstChannels->text(), LastChannels->text()};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -303,11 +401,15 @@ void TAnalysisForm::StartButtonClick()
     std::optional<AnalysisJob> job = ReadJob();
     if (!job)
         return;
-    // The seeds: the clock's at this press, told so that smo-cli gives the same figures.
-    job->firstSeed = clock_();
+    KeepChoices();
+    // The seeds: the value fixed in the seed dialog, or else the clock's at this press; told,
+    // so that smo-cli gives the same figures.
+    const std::optional<std::int64_t>& fixed = ChosenSeed();
+    job->firstSeed = fixed ? *fixed : clock_();
     seed_ = job->firstSeed;
-    SeedLabel->setText(QStringLiteral("Начальное значение: ") + Integer(*seed_));
-    SeedLabel->adjustSize();
+    lastJob_ = *job;
+    SeedLabel->setText(QStringLiteral("Начальное значение: ") + Integer(*seed_) +
+                       (fixed ? QStringLiteral(" (задано в меню «Файл»)") : QString()));
 
     summaries_.clear();
     Table->setRowCount(0);
@@ -378,6 +480,10 @@ void TAnalysisForm::done(int result)
 {
     // The window goes only once its threads have ended; the news they left is of no use.
     work_.Stop();
+    // What was typed and not yet pressed is kept as well; untouched fields are not, so that
+    // the default range still follows N.
+    if (Runs->isModified() || FirstChannels->isModified() || LastChannels->isModified())
+        KeepChoices();
     QDialog::done(result);
 }
 
@@ -391,29 +497,48 @@ void TAnalysisForm::AddSummary(const ReplicationSummary& summary)
     AddChartPoint(summary);
 }
 
-void TAnalysisForm::AddTableRow(const ReplicationSummary& summary)
+namespace {
+
+// The figures of a row, one per column, absent where the runs give none.
+std::array<std::optional<double>, kColumnCount> RowFigures(const ReplicationSummary& summary)
 {
     const SampleStatistics& refusal = summary.refusalProbability;
     const SampleStatistics& busy = summary.meanBusyChannels;
-    QString interval = kNone;
-    if (refusal.ci95)
-        interval = QStringLiteral("[") + Decimals(refusal.ci95->low) + QStringLiteral("; ") +
-                   Decimals(refusal.ci95->high) + QStringLiteral("]");
-    const QString cells[kColumnCount] = {
-        Integer(summary.channels),
-        Decimals(summary.theory.load),
-        Decimals(summary.theory.refusalProbability),
-        refusal.mean ? Decimals(*refusal.mean) : kNone,
-        interval,
-        Decimals(summary.theory.meanBusyChannels) + QStringLiteral(" / ") +
-            (busy.mean ? Decimals(*busy.mean) : kNone),
-        Integer(summary.cutRuns),
-    };
+    std::array<std::optional<double>, kColumnCount> figures;
+    figures[kChannelsColumn] = summary.channels;
+    figures[kLoadColumn] = summary.theory.load;
+    figures[kTheoryColumn] = summary.theory.refusalProbability;
+    figures[kSimulationColumn] = refusal.mean;
+    if (refusal.ci95) {
+        // A probability's interval never leaves [0, 1].
+        figures[kLowColumn] = std::clamp(refusal.ci95->low, 0.0, 1.0);
+        figures[kHighColumn] = std::clamp(refusal.ci95->high, 0.0, 1.0);
+    }
+    figures[kBusyTheoryColumn] = summary.theory.meanBusyChannels;
+    figures[kBusySimulationColumn] = busy.mean;
+    figures[kCutColumn] = static_cast<double>(summary.cutRuns);
+    return figures;
+}
+
+bool IsCount(int column)
+{
+    return column == kChannelsColumn || column == kCutColumn;
+}
+
+}  // namespace
+
+void TAnalysisForm::AddTableRow(const ReplicationSummary& summary)
+{
+    const auto figures = RowFigures(summary);
     const int row = Table->rowCount();
     Table->setRowCount(row + 1);
     const bool current = summary.channels == settings_.channels;
     for (int column = 0; column < kColumnCount; ++column) {
-        auto* item = new QTableWidgetItem(cells[column]);
+        const std::optional<double>& figure = figures[static_cast<std::size_t>(column)];
+        QString text = kNone;
+        if (figure)
+            text = IsCount(column) ? Integer(std::llround(*figure)) : Decimals(*figure);
+        auto* item = new QTableWidgetItem(text);
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (current) {
             QFont font = item->font();
@@ -432,13 +557,41 @@ QString TAnalysisForm::TableText() const
     for (const QString& caption : ColumnCaptions())
         captions << caption;
     lines << captions.join(u'\t');
-    for (int row = 0; row < Table->rowCount(); ++row) {
+    for (const ReplicationSummary& summary : summaries_) {
+        const auto figures = RowFigures(summary);
         QStringList cells;
-        for (int column = 0; column < kColumnCount; ++column)
-            cells << Table->item(row, column)->text();
+        for (int column = 0; column < kColumnCount; ++column) {
+            const std::optional<double>& figure = figures[static_cast<std::size_t>(column)];
+            if (!figure)
+                cells << QString();
+            else
+                cells << (IsCount(column) ? Integer(std::llround(*figure)) : Decimals(*figure));
+        }
         lines << cells.join(u'\t');
     }
     return lines.join(u'\n') + u'\n';
+}
+
+std::string TAnalysisForm::TableCsv() const
+{
+    std::string text;
+    for (int column = 0; column < kColumnCount; ++column) {
+        if (column > 0)
+            text += ',';
+        text += kCsvColumns[column];
+    }
+    text += "\r\n";
+    for (const ReplicationSummary& summary : summaries_) {
+        const auto figures = RowFigures(summary);
+        for (int column = 0; column < kColumnCount; ++column) {
+            if (column > 0)
+                text += ',';
+            if (const std::optional<double>& figure = figures[static_cast<std::size_t>(column)])
+                text += Shortest(*figure);
+        }
+        text += "\r\n";
+    }
+    return text;
 }
 
 void TAnalysisForm::CopyTable()
@@ -454,16 +607,41 @@ void TellNotWritten(const QString& path, const QString& reason)
                 reason);
 }
 
+void TellNothingToSave()
+{
+    ShowMessage(QStringLiteral("Сохранять пока нечего: нажмите «Моделировать» и дождитесь "
+                               "конца прогонов"));
+}
+
 }  // namespace
 
-void TAnalysisForm::SaveCsv()
+void TAnalysisForm::SaveTableCsv()
 {
-    if (running_ || !csvReady_) {
-        ShowMessage(QStringLiteral("Сохранять пока нечего: нажмите «Моделировать» и дождитесь "
-                                   "конца прогонов"));
+    if (running_ || summaries_.empty()) {
+        TellNothingToSave();
         return;
     }
-    const QString path = AskSaveFileName({QStringLiteral("Сохранить как CSV"),
+    const QString path = AskSaveFileName({QStringLiteral("Сохранить таблицу как CSV"),
+                                          QStringLiteral("Файлы CSV (*.csv)"),
+                                          QStringLiteral("comparison.csv")});
+    if (path.isEmpty())
+        return;
+    const std::string text = TableCsv();
+    const QString failure = SaveWhole(path, [&text](QIODevice& file) {
+        return file.write(text.data(), static_cast<qint64>(text.size())) ==
+               static_cast<qint64>(text.size());
+    });
+    if (!failure.isEmpty())
+        TellNotWritten(path, failure);
+}
+
+void TAnalysisForm::SaveRunsCsv()
+{
+    if (running_ || !csvReady_) {
+        TellNothingToSave();
+        return;
+    }
+    const QString path = AskSaveFileName({QStringLiteral("Сохранить прогоны как CSV"),
                                           QStringLiteral("Файлы CSV (*.csv)"),
                                           QStringLiteral("replications.csv")});
     if (path.isEmpty())
@@ -484,7 +662,9 @@ void TAnalysisForm::PrepareChart()
 {
     chart_ = new QChart();
     chart_->setFont(font());
-    chart_->setTitleFont(font());
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    chart_->setTitleFont(titleFont);
     chart_->legend()->setFont(font());
     chart_->legend()->setAlignment(Qt::AlignBottom);
     chart_->setBackgroundBrush(palette().brush(QPalette::Window));
@@ -506,6 +686,8 @@ void TAnalysisForm::PrepareChart()
     probabilityAxis_ = new QValueAxis(chart_);
     probabilityAxis_->setTitleText(QStringLiteral("Вероятность отказа"));
     probabilityAxis_->setLabelFormat(QStringLiteral("%.2f"));
+    probabilityAxis_->setTickType(QValueAxis::TicksDynamic);
+    probabilityAxis_->setTickAnchor(0);
     for (QValueAxis* axis : {channelAxis_, probabilityAxis_}) {
         axis->setTitleFont(font());
         axis->setLabelsFont(font());
@@ -514,14 +696,16 @@ void TAnalysisForm::PrepareChart()
     chart_->addAxis(probabilityAxis_, Qt::AlignLeft);
 
     theory_ = new QLineSeries(chart_);
-    theory_->setName(QStringLiteral("Теория (формула Эрланга)"));
+    theory_->setName(QStringLiteral("Теория, установившийся режим"));
     theory_->setPointsVisible(true);
     theory_->setPen(QPen(kTheoryColour, 2));
     simulation_ = new QScatterSeries(chart_);
-    simulation_->setName(QStringLiteral("Моделирование: среднее и 95 % интервал"));
-    simulation_->setMarkerSize(8);
-    simulation_->setColor(kSimulationColour);
+    simulation_->setName(QStringLiteral("Оценка по прогонам, 95 % интервал"));
+    // A ring, so that an interval shorter than the marker shows through it.
+    simulation_->setMarkerSize(kMarkerSize);
+    simulation_->setColor(Qt::transparent);
     simulation_->setBorderColor(kSimulationColour);
+    simulation_->setPen(QPen(kSimulationColour, 2));
     currentChannels_ = new QLineSeries(chart_);
     currentChannels_->setPen(QPen(kCurrentColour, 1, Qt::DashLine));
     for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{theory_, currentChannels_, simulation_}) {
@@ -529,6 +713,11 @@ void TAnalysisForm::PrepareChart()
         series->attachAxis(channelAxis_);
         series->attachAxis(probabilityAxis_);
     }
+    // The axis' steps and the bars' ends follow the plot's size in pixels.
+    connect(chart_, &QChart::plotAreaChanged, this, [this] {
+        FitValueAxis();
+        PlaceErrorBars();
+    });
     Chart->setChart(chart_);
     Chart->setRenderHint(QPainter::Antialiasing);
     Chart->setFrameShape(QFrame::StyledPanel);
@@ -536,9 +725,9 @@ void TAnalysisForm::PrepareChart()
 
 void TAnalysisForm::ResetChart(int first, int last)
 {
-    for (QLineSeries* bar : errorBars_) {
-        chart_->removeSeries(bar);
-        delete bar;
+    for (const ErrorBar& bar : errorBars_) {
+        chart_->removeSeries(bar.series);
+        delete bar.series;
     }
     errorBars_.clear();
     simulation_->clear();
@@ -572,14 +761,47 @@ void TAnalysisForm::ResetChart(int first, int last)
 
 void TAnalysisForm::FitValueAxis()
 {
-    // The next tenth above the highest point, never the empty range.
-    const double top = std::max(kProbabilityStep,
-                                std::ceil(highestProbability_ / kProbabilityStep - 1e-9) *
-                                    kProbabilityStep);
-    probabilityAxis_->setRange(0, std::min(1.0, top));
-    probabilityAxis_->setTickCount(static_cast<int>(std::lround(std::min(1.0, top) / kProbabilityStep)) + 1);
+    if (fitting_)
+        return;
+    fitting_ = true;
+    // The first step whose numbers have the room of their lines; the axis numbered from 0 to the
+    // step at or above the highest point.
+    const double plotHeight = std::max(1.0, chart_->plotArea().height());
+    // A label's line, with the margins of the text item it is drawn in.
+    const double lineHeight = QFontMetricsF(probabilityAxis_->labelsFont()).height() + 8;
+    const double highest = std::clamp(highestProbability_, 0.0, 1.0);
+    double step = kProbabilitySteps[std::size(kProbabilitySteps) - 1];
+    double top = 1;
+    for (double candidate : kProbabilitySteps) {
+        const double candidateTop =
+            std::max(candidate, std::ceil(highest / candidate - 1e-9) * candidate);
+        const double room = plotHeight * candidate / candidateTop;
+        if (room >= kLabelRoom * lineHeight || candidate == step) {
+            step = candidate;
+            top = std::min(1.0, candidateTop);
+            break;
+        }
+    }
+    // The margins beyond 0 and the top, in the axis' units.
+    const double margin = top * kAxisMarginPixels / std::max(1.0, plotHeight - 2 * kAxisMarginPixels);
+    probabilityAxis_->setTickInterval(step);
+    probabilityAxis_->setRange(-margin, top + margin);
     const int n = settings_.channels;
-    currentChannels_->replace({QPointF(n, 0), QPointF(n, std::min(1.0, top))});
+    currentChannels_->replace({QPointF(n, -margin), QPointF(n, top + margin)});
+    fitting_ = false;
+}
+
+void TAnalysisForm::PlaceErrorBars()
+{
+    // The bars' ends are as wide in pixels at every range of channels and every size.
+    const double plotWidth = std::max(1.0, chart_->plotArea().width());
+    const double half = kBarEndHalfWidth * (channelAxis_->max() - channelAxis_->min()) / plotWidth;
+    for (const ErrorBar& bar : errorBars_) {
+        // One line: the lower end, up the bar, the upper end.
+        bar.series->replace({QPointF(bar.x - half, bar.low), QPointF(bar.x + half, bar.low),
+                             QPointF(bar.x, bar.low), QPointF(bar.x, bar.high),
+                             QPointF(bar.x - half, bar.high), QPointF(bar.x + half, bar.high)});
+    }
 }
 
 void TAnalysisForm::AddChartPoint(const ReplicationSummary& summary)
@@ -591,23 +813,61 @@ void TAnalysisForm::AddChartPoint(const ReplicationSummary& summary)
     simulation_->append(x, *refusal.mean);
     highestProbability_ = std::max(highestProbability_, *refusal.mean);
     if (refusal.ci95) {
-        // One line: the lower end, up the bar, the upper end.
-        const double low = std::max(0.0, refusal.ci95->low);
-        const double high = std::min(1.0, refusal.ci95->high);
+        const double low = std::clamp(refusal.ci95->low, 0.0, 1.0);
+        const double high = std::clamp(refusal.ci95->high, 0.0, 1.0);
         auto* bar = new QLineSeries(chart_);
-        bar->append({QPointF(x - kBarEndHalfWidth, low), QPointF(x + kBarEndHalfWidth, low),
-                     QPointF(x, low), QPointF(x, high), QPointF(x - kBarEndHalfWidth, high),
-                     QPointF(x + kBarEndHalfWidth, high)});
-        bar->setPen(QPen(kSimulationColour, 1));
+        bar->setPen(QPen(kSimulationColour, 2));
         chart_->addSeries(bar);
         bar->attachAxis(channelAxis_);
         bar->attachAxis(probabilityAxis_);
         for (QLegendMarker* marker : chart_->legend()->markers(bar))
             marker->setVisible(false);
-        errorBars_.push_back(bar);
+        errorBars_.push_back({bar, x, low, high});
         highestProbability_ = std::max(highestProbability_, high);
     }
     FitValueAxis();
+    PlaceErrorBars();
+}
+
+QString TAnalysisForm::ChartTitle() const
+{
+    QString title = QStringLiteral("Вероятность отказа по числу каналов: λ = ") +
+                    ToQt(FloatToStr(settings_.arrivalRate, separator_));
+    if (settings_.fixedService)
+        title += QStringLiteral(", s = ") + ToQt(FloatToStr(settings_.serviceTime, separator_));
+    else
+        title += QStringLiteral(", μ = ") + ToQt(FloatToStr(settings_.serviceRate, separator_));
+    title += QStringLiteral(", T = ") + ToQt(FloatToStr(settings_.totalTime, separator_));
+    if (lastJob_) {
+        title += QStringLiteral(", ") + Integer(lastJob_->runs) +
+                 QStringLiteral(" прогонов, начальное значение ") + Integer(lastJob_->firstSeed);
+    }
+    return title;
+}
+
+QImage TAnalysisForm::ChartPicture()
+{
+    // The chart is laid out again at the print size under its title, drawn, and given back
+    // its place in the window; the window is not painted meanwhile.
+    const QSizeF shown = chart_->size();
+    chart_->setTitle(ChartTitle());
+    chart_->resize(kPictureSize);
+    chart_->layout()->invalidate();
+    chart_->layout()->activate();
+    QImage picture((kPictureSize * kPictureScale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(palette().color(QPalette::Window));
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        chart_->scene()->render(&painter, QRectF(QPointF(), kPictureSize * kPictureScale),
+                                QRectF(chart_->pos(), kPictureSize));
+    }
+    chart_->setTitle(QString());
+    chart_->resize(shown);
+    chart_->layout()->invalidate();
+    chart_->layout()->activate();
+    return picture;
 }
 
 void TAnalysisForm::SaveChart()
@@ -617,7 +877,7 @@ void TAnalysisForm::SaveChart()
                                           QStringLiteral("chart.png")});
     if (path.isEmpty())
         return;
-    const QPixmap picture = Chart->grab();
+    const QImage picture = ChartPicture();
     const QString failure = SaveWhole(path, [&picture](QIODevice& file) {
         return picture.save(&file, "PNG");
     });

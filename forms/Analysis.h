@@ -1,9 +1,11 @@
 // The analysis window: the refusal probability that Erlang's formula gives beside the one that
-// many generated runs give, for a range of channel counts, as a table and a chart. Opened
-// modally from the parameters window's "&Анализ" menu with the fields' texts.
+// many generated runs give, for a range of channel counts, as a table and a chart. Opened, not
+// modally, from the parameters window's "&Анализ" menu with the fields' texts; the job's own
+// fields are kept from one window to the next while the program runs.
 #pragma once
 
 #include <QDialog>
+#include <QImage>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +37,8 @@ class TAnalysisForm : public QDialog {
 public:
     // The captions of the table's columns, as "Копировать" gives them.
     static const std::vector<QString>& ColumnCaptions();
+    // Forgets the job's fields kept from the windows before (as a new start of the program).
+    static void ForgetChoices();
 
     // The parameters as the parameters window holds them; the texts must convert (the error of
     // the first that does not is thrown, before the window is built).
@@ -59,8 +63,9 @@ public:
     QLabel* SeedLabel = nullptr;
     QChartView* Chart = nullptr;
 
-    // The seeds of a press are the calendar seconds at that moment unless replaced; the threads
-    // are the processors' unless replaced (tests and benchmarks put their own in).
+    // The seeds of a press are the value fixed in the seed dialog, or else the calendar seconds
+    // at that moment (unless replaced); the threads are the processors' unless replaced (tests
+    // and benchmarks put their own in).
     void SetClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
     void SetThreads(int threads) { threads_ = threads; }
 
@@ -69,7 +74,8 @@ public:
     void StopButtonClick();
     // The table's context menu.
     void CopyTable();
-    void SaveCsv();
+    void SaveTableCsv();
+    void SaveRunsCsv();
     // The chart's context menu.
     void SaveChart();
 
@@ -77,8 +83,15 @@ public:
     // The seed of the last press.
     std::optional<std::int64_t> Seed() const { return seed_; }
     // The table as "Копировать" puts it on the clipboard: captions, then a line per channel
-    // count, cells apart by tabs.
+    // count, one number per cell (empty where there is none), cells apart by tabs.
     QString TableText() const;
+    // The table as "Сохранить таблицу как CSV" writes it: the same columns with names for
+    // scripts, numbers with a point in their shortest exact form, CR LF line ends.
+    std::string TableCsv() const;
+    // The chart as "Сохранить рисунок" saves it: at print size, under a title that names the
+    // parameters and the job.
+    QImage ChartPicture();
+    QString ChartTitle() const;
     // The figures of the channel counts finished, in order.
     const std::vector<ReplicationSummary>& Summaries() const { return summaries_; }
 
@@ -101,6 +114,8 @@ private:
     void AddTableRow(const ReplicationSummary& summary);
     void AddChartPoint(const ReplicationSummary& summary);
     void FitValueAxis();
+    void PlaceErrorBars();
+    void KeepChoices() const;
     void OnProgress(std::int64_t done, std::int64_t total);
     void OnEnded(const std::optional<std::string>& error, bool stopped);
     void SetRunning(bool running);
@@ -113,6 +128,7 @@ private:
     std::function<std::int64_t()> clock_;
     int threads_;
     std::optional<std::int64_t> seed_;
+    std::optional<AnalysisJob> lastJob_;  // of the last press
     std::vector<ReplicationSummary> summaries_;
     bool running_ = false;
     bool csvReady_ = false;
@@ -121,10 +137,19 @@ private:
     QLineSeries* theory_ = nullptr;
     QScatterSeries* simulation_ = nullptr;
     QLineSeries* currentChannels_ = nullptr;
-    std::vector<QLineSeries*> errorBars_;
+    // An interval's bar: its series, drawn again when the plot area changes, so that the ends
+    // keep their width in pixels.
+    struct ErrorBar {
+        QLineSeries* series;
+        double x;
+        double low;
+        double high;
+    };
+    std::vector<ErrorBar> errorBars_;
     QValueAxis* channelAxis_ = nullptr;
     QValueAxis* probabilityAxis_ = nullptr;
     double highestProbability_ = 0;
+    bool fitting_ = false;  // the axis is being fitted: its own change of the plot area waits
 
     // Last, so that it goes first: its threads end before anything they report to.
     AnalysisWork work_;

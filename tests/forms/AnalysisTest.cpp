@@ -9,22 +9,27 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QImage>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QProcess>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScatterSeries>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QValueAxis>
+#include <QScreen>
 #include <QtTest/QTest>
 #include <memory>
 
 #include "Analysis.h"
 #include "../platform/QtPrinters.h"
 #include "BitBtn.h"
+#include "SeedDialog.h"
 #include "StartedProgram.h"
 
 namespace {
@@ -141,7 +146,7 @@ class AnalysisMenuChecks : public StartedProgram,
                            public ::testing::WithParamInterface<MenuCheckCase> {};
 
 // The menu item refuses what the start button refuses, with the same box; otherwise it opens
-// the analysis window modally, the parameters window's fields untouched.
+// the analysis window beside the parameters window, not modally, the fields untouched.
 TEST_P(AnalysisMenuChecks, RefuseAsTheStartButtonDoes)
 {
     const MenuCheckCase& c = GetParam();
@@ -163,18 +168,19 @@ TEST_P(AnalysisMenuChecks, RefuseAsTheStartButtonDoes)
         EXPECT_EQ(boxes.shown[1].caption, startBox.caption);
         EXPECT_EQ(boxes.shown[1].text, QString::fromUtf8(c.message));
         EXPECT_EQ(startBox.text, QString::fromUtf8(c.message));
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(MainForm->findChild<TAnalysisForm*>(), nullptr);
         return;
     }
-    QString caption;
-    bool modal = false;
-    WhenModal([&](QWidget* window) {
-        caption = window ? window->windowTitle() : QString();
-        modal = window && qobject_cast<TAnalysisForm*>(window) != nullptr;
-    });
     MainForm->CompareWithTheory->trigger();
-    EXPECT_TRUE(modal);
-    EXPECT_EQ(caption, "Сравнение с теорией");
+    auto* analysis = MainForm->findChild<TAnalysisForm*>();
+    ASSERT_NE(analysis, nullptr);
+    EXPECT_TRUE(analysis->isVisible());
+    EXPECT_TRUE(analysis->isWindow());
+    EXPECT_FALSE(analysis->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(analysis->windowTitle(), "Сравнение с теорией");
+    // The parameters window still takes its clicks.
+    EXPECT_TRUE(MainForm->isEnabled());
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(MainForm->NumberOfChannel->text(), QString::fromUtf8(c.channels));
 }
@@ -191,20 +197,17 @@ TEST_F(StartedProgram, CtrlTOpensTheAnalysisWindowWithTheFieldsTexts)
     MainForm->LambdaOfComing->SetText("2,5 ");
     MainForm->TED->click();
     MainForm->TimeOfServicingEachDemand->SetText("1,25");
-    std::vector<QString> shown;
-    WhenModal([&](QWidget* window) {
-        auto* analysis = qobject_cast<TAnalysisForm*>(window);
-        if (!analysis)
-            return;
-        shown = {analysis->NOfChannels->text(), analysis->TotalTime->text(),
-                 analysis->ArrivalRate->text(), analysis->Label4->text(),
-                 analysis->Service->text(),     analysis->Load->text(),
-                 analysis->Runs->text(),        analysis->FirstChannels->text(),
-                 analysis->LastChannels->text()};
-        EXPECT_TRUE(analysis->NOfChannels->isReadOnly());
-        EXPECT_TRUE(analysis->Service->isReadOnly());
-    });
     QTest::keyClick(MainForm, Qt::Key_T, Qt::ControlModifier);
+    auto* analysis = MainForm->findChild<TAnalysisForm*>();
+    ASSERT_NE(analysis, nullptr);
+    const std::vector<QString> shown = {
+        analysis->NOfChannels->text(), analysis->TotalTime->text(),
+        analysis->ArrivalRate->text(), analysis->Label4->text(),
+        analysis->Service->text(),     analysis->Load->text(),
+        analysis->Runs->text(),        analysis->FirstChannels->text(),
+        analysis->LastChannels->text()};
+    EXPECT_TRUE(analysis->NOfChannels->isReadOnly());
+    EXPECT_TRUE(analysis->Service->isReadOnly());
     EXPECT_EQ(shown, (std::vector<QString>{"3", "100", "2,5", "Время обслуживания каждой заявки",
                                            "1,25", "3,1250", "200", "1", "8"}));
 }
@@ -216,11 +219,9 @@ TEST_F(StartedProgram, AChannelTextThatDoesNotConvertOpensNoAnalysisWindow)
     Start();
     ShowMain();
     MainForm->NumberOfChannel->setText("abc");
-    bool opened = false;
-    WhenModal([&](QWidget* window) { opened = window != nullptr; });
     MainForm->CompareWithTheory->trigger();
     QApplication::processEvents();
-    EXPECT_FALSE(opened);
+    EXPECT_EQ(MainForm->findChild<TAnalysisForm*>(), nullptr);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Stop);
     EXPECT_EQ(boxes.shown[0].text, "'abc' is not a valid integer value.");
@@ -229,14 +230,29 @@ TEST_F(StartedProgram, AChannelTextThatDoesNotConvertOpensNoAnalysisWindow)
 // ---------------------------------------------------------------------------------------------
 // The window and the fields of a press
 
-TEST_F(AnalysisWindow, FixedFrameAndItsPlace)
+// The window can be resized and maximised, opens within the screen's room, and still fits a
+// screen of 500 logical pixels (1000 pixels at a scale of 2); the chart takes the room.
+TEST_F(AnalysisWindow, ResizableFrameThatFitsTheScreen)
 {
     Start();
     Open(Parameters("1", "30", "0,5 ", "0,5 "));
     EXPECT_EQ(form->windowTitle(), "Сравнение с теорией");
-    EXPECT_EQ(form->minimumSize(), form->maximumSize());
-    EXPECT_EQ(form->size(), QSize(780, 700));
-    EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_NE(form->minimumSize(), form->maximumSize());
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    const QRect room = form->screen()->availableGeometry();
+    EXPECT_LE(form->width(), room.width());
+    EXPECT_LE(form->height(), room.height());
+    const QSize least = form->minimumSizeHint();
+    EXPECT_LE(least.width(), 490);
+    EXPECT_LE(least.height(), 470);
+    form->resize(least);
+    QApplication::processEvents();
+    const QSize small = form->Chart->size();
+    form->resize(1400, 1100);
+    QApplication::processEvents();
+    EXPECT_GT(form->Chart->height(), small.height() + 300);
+    EXPECT_GT(form->Chart->width(), small.width() + 400);
+    EXPECT_GT(form->Chart->height(), form->Table->height());
     EXPECT_EQ(form->font(), MainForm->font());
     EXPECT_EQ(form->StartButton->text(), "Моделировать");
     EXPECT_EQ(form->StopButton->text(), "Остановить");
@@ -312,6 +328,82 @@ TEST_P(JobFields, BadEntryIsToldAndFocusedAndNothingRuns)
 INSTANTIATE_TEST_SUITE_P(Cases, JobFields, ::testing::ValuesIn(kJobFieldCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The model's parameters come from the parameters window and are shown as plain texts: no frame,
+// no field's white, out of the Tab order; the job's fields look and act as fields.
+TEST_F(AnalysisWindow, ParametersLookAsReadOnlyAsTheyAre)
+{
+    Start();
+    Open(Parameters("2", "30", "0,5 ", "0,5 "));
+    for (QLineEdit* shown : {form->NOfChannels, form->TotalTime, form->ArrivalRate, form->Service,
+                             form->Load}) {
+        SCOPED_TRACE(shown->objectName().toStdString());
+        EXPECT_TRUE(shown->isReadOnly());
+        EXPECT_FALSE(shown->hasFrame());
+        EXPECT_EQ(shown->palette().color(QPalette::Base),
+                  shown->palette().color(QPalette::Window));
+        EXPECT_FALSE(shown->focusPolicy() & Qt::TabFocus);
+        EXPECT_FALSE(shown->toolTip().isEmpty());
+    }
+    for (QLineEdit* typed : {form->Runs, form->FirstChannels, form->LastChannels}) {
+        SCOPED_TRACE(typed->objectName().toStdString());
+        EXPECT_FALSE(typed->isReadOnly());
+        EXPECT_TRUE(typed->hasFrame());
+        EXPECT_NE(typed->palette().color(QPalette::Base),
+                  typed->palette().color(QPalette::Window));
+        EXPECT_TRUE(typed->focusPolicy() & Qt::TabFocus);
+    }
+}
+
+// What the user pressed with, or typed and closed, comes back in the next window while the
+// program runs; untouched fields follow the new N.
+TEST_F(AnalysisWindow, TheJobsFieldsAreKeptForTheNextWindow)
+{
+    Start();
+    Open(Parameters("3", "30", "0,5 ", "0,5 "));
+    SetJob("30", "2", "5");
+    ASSERT_TRUE(RunToEnd());
+    form->close();
+    Open(Parameters("9", "30", "0,5 ", "0,5 "));
+    EXPECT_EQ(form->Runs->text(), "30");
+    EXPECT_EQ(form->FirstChannels->text(), "2");
+    EXPECT_EQ(form->LastChannels->text(), "5");
+    // The chart offers the range kept.
+    auto* theory = qobject_cast<QLineSeries*>(form->Chart->chart()->series().value(0));
+    ASSERT_NE(theory, nullptr);
+    EXPECT_EQ(theory->count(), 4);
+
+    // Typed without a press: kept when the window closes.
+    form->Runs->clear();
+    QTest::keyClicks(form->Runs, "500");
+    form->close();
+    Open(Parameters("9", "30", "0,5 ", "0,5 "));
+    EXPECT_EQ(form->Runs->text(), "500");
+    EXPECT_EQ(form->LastChannels->text(), "5");
+
+    // A new start of the program forgets them: the range follows N again.
+    TAnalysisForm::ForgetChoices();
+    Open(Parameters("9", "30", "0,5 ", "0,5 "));
+    EXPECT_EQ(form->Runs->text(), "200");
+    EXPECT_EQ(form->LastChannels->text(), "13");
+}
+
+// A seed fixed in the seed dialog seeds the press, as it seeds the table of one run.
+TEST_F(AnalysisWindow, TheSeedFixedInTheFileMenuIsTaken)
+{
+    Start();
+    Open(Parameters("2", "30", "0,5 ", "0,5 "));
+    SetJob("5", "2", "2");
+    ChooseSeed(12345);
+    const bool ended = RunToEnd();
+    ChooseSeed(std::nullopt);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(form->Seed(), std::optional<std::int64_t>(12345));
+    EXPECT_EQ(form->SeedLabel->text(), "Начальное значение: 12345 (задано в меню «Файл»)");
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(form->Seed(), std::optional<std::int64_t>(kSeed));
+    EXPECT_EQ(form->SeedLabel->text(), "Начальное значение: 1700000000");
+}
+
 // ---------------------------------------------------------------------------------------------
 // A job from the press to its end
 
@@ -340,9 +432,13 @@ TEST_F(AnalysisWindow, ProgressMovesToTheEndAndTheTableTellsEveryChannelCount)
     std::vector<QString> header;
     for (int column = 0; column < form->Table->columnCount(); ++column)
         header.push_back(form->Table->horizontalHeaderItem(column)->text().replace(u'\n', u' '));
-    EXPECT_EQ(header, (std::vector<QString>{"Каналы", "Нагрузка ρ", "P отказа (теория)",
-                                            "P отказа (моделирование)", "95 % интервал",
-                                            "Ср. число занятых каналов (теория / моделирование)",
+    EXPECT_EQ(header, (std::vector<QString>{"Каналы", "Нагрузка ρ",
+                                            "P отказа, теория (установившийся режим)",
+                                            "P отказа, оценка по прогонам",
+                                            "P отказа, 95 % интервал: от",
+                                            "P отказа, 95 % интервал: до",
+                                            "Занятых каналов, теория (установившийся режим)",
+                                            "Занятых каналов, оценка по прогонам",
                                             "Прерванных прогонов"}));
     EXPECT_EQ(header, TAnalysisForm::ColumnCaptions());
     // The row of N = 3 stands out.
@@ -352,11 +448,12 @@ TEST_F(AnalysisWindow, ProgressMovesToTheEndAndTheTableTellsEveryChannelCount)
             EXPECT_EQ(form->Table->item(row, column)->font().bold(), row == 2) << row << column;
     }
     // Theory: B(3, 1) = 1/16; the simulation with the seeds 1700000000 to 1700000019.
-    EXPECT_EQ(Row(2), (std::vector<QString>{"3", "1,0000", "0,0625", "0,0476",
-                                            "[0,0107; 0,0844]", "0,9375 / 1,0295", "0"}));
+    EXPECT_EQ(Row(2), (std::vector<QString>{"3", "1,0000", "0,0625", "0,0476", "0,0107",
+                                            "0,0844", "0,9375", "1,0295", "0"}));
 }
 
-TEST_F(AnalysisWindow, CopyGivesTheTableWithItsCaptionsApartByTabs)
+// A spreadsheet computes with the copy: one number per cell, under a caption per column.
+TEST_F(AnalysisWindow, CopyGivesOneNumberPerCellUnderItsCaption)
 {
     Start();
     Open(Parameters("2", "30", "0,5 ", "0,5 "));
@@ -367,14 +464,21 @@ TEST_F(AnalysisWindow, CopyGivesTheTableWithItsCaptionsApartByTabs)
     EXPECT_EQ(text, form->TableText());
     const QStringList lines = text.split(u'\n');
     ASSERT_EQ(lines.size(), 4);  // captions, two counts, the empty text after the last line end
-    EXPECT_EQ(lines[0],
-              "Каналы\tНагрузка ρ\tP отказа (теория)\tP отказа (моделирование)\t95 % интервал\t"
-              "Ср. число занятых каналов (теория / моделирование)\tПрерванных прогонов");
+    QStringList captions;
+    for (const QString& caption : TAnalysisForm::ColumnCaptions())
+        captions << caption;
+    EXPECT_EQ(lines[0], captions.join(u'\t'));
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
     for (int row = 0; row < 2; ++row) {
-        QStringList cells;
-        for (const QString& cell : Row(row))
-            cells << cell;
-        EXPECT_EQ(lines[row + 1], cells.join(u'\t'));
+        const QStringList cells = lines[row + 1].split(u'\t');
+        ASSERT_EQ(cells.size(), captions.size());
+        for (const QString& cell : cells) {
+            bool number = false;
+            russian.toDouble(cell, &number);
+            EXPECT_TRUE(number) << cell.toStdString();
+        }
+        const std::vector<QString> shown = Row(row);
+        EXPECT_EQ(cells.join(u'\t'), QStringList(shown.begin(), shown.end()).join(u'\t'));
     }
     EXPECT_TRUE(lines[1].startsWith("2\t1,0000\t0,2000\t"));
     EXPECT_EQ(lines[3], "");
@@ -412,8 +516,9 @@ TEST_F(AnalysisWindow, NumbersCarryTheDecimalSeparatorOfTheWindow)
     const std::vector<QString> row = Row(0);
     EXPECT_EQ(row[1], "1.0000");
     EXPECT_EQ(row[2], "0.2000");
-    EXPECT_TRUE(row[4].startsWith("[") && row[4].contains("; ") && !row[4].contains(u','))
-        << row[4].toStdString();
+    for (const QString& cell : row)
+        EXPECT_FALSE(cell.contains(u',')) << cell.toStdString();
+    EXPECT_TRUE(row[4].startsWith("0.")) << row[4].toStdString();
     EXPECT_EQ(form->Chart->chart()->locale().decimalPoint(), ".");
 }
 
@@ -476,30 +581,39 @@ TEST_F(AnalysisWindow, StopEndsTheJobWithTheCountsFinishedBefore)
     EXPECT_TRUE(boxes.shown.empty());
 }
 
-// Closed by its close box while the runs go on: the modal showing returns once the threads
-// have ended, and the window goes with its work.
+// Closed by its close box while the runs go on: the closing returns once the threads have
+// ended, and the window goes with its work. Two windows at once run apart; the main window's
+// going takes the one still open with it.
 TEST_F(StartedProgram, ClosingTheAnalysisWindowWhileItRunsStopsAndJoins)
 {
     Start();
     ShowMain();
     MainForm->LambdaOfComing->SetText("9,99");
-    bool wasRunning = false;
-    QElapsedTimer closing;
-    QTimer::singleShot(0, [&] {
-        auto* analysis = qobject_cast<TAnalysisForm*>(QApplication::activeModalWidget());
-        ASSERT_NE(analysis, nullptr);
+    MainForm->CompareWithTheory->trigger();
+    MainForm->CompareWithTheory->trigger();
+    const QList<TAnalysisForm*> windows = MainForm->findChildren<TAnalysisForm*>();
+    ASSERT_EQ(windows.size(), 2);
+    QPointer<TAnalysisForm> closed = windows[0];
+    QPointer<TAnalysisForm> left = windows[1];
+    for (TAnalysisForm* analysis : windows) {
         SetEndlessJob(*analysis);
         analysis->StartButton->click();
-        wasRunning = WaitUntil([&] { return analysis->Progress->value() > 0; }) &&
-                     analysis->Running();
-        closing.start();
-        analysis->close();
-    });
-    MainForm->CompareWithTheory->trigger();
-    EXPECT_TRUE(wasRunning);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return closed->Progress->value() > 0; }));
+    EXPECT_TRUE(closed->Running());
+    EXPECT_TRUE(left->Running());
+    QElapsedTimer closing;
+    closing.start();
+    closed->close();
     EXPECT_LT(closing.elapsed(), 5000);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return closed.isNull(); }, 5000));
+    EXPECT_TRUE(left->Running());
     EXPECT_TRUE(boxes.shown.empty());
+    closing.restart();
+    delete MainForm;
+    MainForm = nullptr;
+    EXPECT_TRUE(left.isNull());
+    EXPECT_LT(closing.elapsed(), 5000);
 }
 
 TEST_F(AnalysisWindow, DestroyedWhileItRunsWaitsForItsThreads)
@@ -567,9 +681,9 @@ TEST_P(AnalysisCsv, IsTheCsvOfSmoCliByteForByte)
     ASSERT_TRUE(RunToEnd());
     const QString path = QDir(workDir_.path()).filePath("runs.csv");
     boxes.fileAnswers.push_back(path);
-    form->SaveCsv();
+    form->SaveRunsCsv();
     ASSERT_EQ(boxes.asked.size(), 1u);
-    EXPECT_EQ(boxes.asked[0].caption, "Сохранить как CSV");
+    EXPECT_EQ(boxes.asked[0].caption, "Сохранить прогоны как CSV");
     EXPECT_EQ(boxes.asked[0].filter, "Файлы CSV (*.csv)");
     EXPECT_TRUE(boxes.shown.empty());
     const QByteArray saved = FileBytes(path);
@@ -602,13 +716,15 @@ TEST_F(AnalysisWindow, FileThatCannotBeWrittenIsToldAndNothingIsLeft)
     const QString missingFolder = QDir(workDir_.path()).filePath("no such folder");
     const QString csv = missingFolder + "/runs.csv";
     const QString png = missingFolder + "/chart.png";
-    boxes.fileAnswers = {csv, png};
-    form->SaveCsv();
+    boxes.fileAnswers = {csv, csv, png};
+    form->SaveRunsCsv();
+    form->SaveTableCsv();
     form->SaveChart();
-    ASSERT_EQ(boxes.shown.size(), 2u);
+    ASSERT_EQ(boxes.shown.size(), 3u);
     EXPECT_TRUE(boxes.shown[0].text.startsWith("Не удалось записать файл «" + csv + "»: "))
         << boxes.shown[0].text.toStdString();
-    EXPECT_TRUE(boxes.shown[1].text.startsWith("Не удалось записать файл «" + png + "»: "));
+    EXPECT_EQ(boxes.shown[1].text, boxes.shown[0].text);
+    EXPECT_TRUE(boxes.shown[2].text.startsWith("Не удалось записать файл «" + png + "»: "));
     EXPECT_FALSE(QFileInfo::exists(missingFolder));
     EXPECT_EQ(QDir(workDir_.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
               QStringList{"Lambda.txt"});
@@ -620,9 +736,10 @@ TEST_F(AnalysisWindow, CancelledFileDialogWritesNothing)
     Open(Parameters("1", "30", "0,5 ", "0,5 "));
     SetJob("3", "1", "2");
     ASSERT_TRUE(RunToEnd());
-    form->SaveCsv();
+    form->SaveRunsCsv();
+    form->SaveTableCsv();
     form->SaveChart();
-    EXPECT_EQ(boxes.asked.size(), 2u);
+    EXPECT_EQ(boxes.asked.size(), 3u);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(QDir(workDir_.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
               QStringList{"Lambda.txt"});
@@ -632,11 +749,13 @@ TEST_F(AnalysisWindow, CsvBeforeAnyCountHasFinishedIsRefused)
 {
     Start();
     Open(Parameters("1", "30", "0,5 ", "0,5 "));
-    form->SaveCsv();
+    form->SaveRunsCsv();
+    form->SaveTableCsv();
     EXPECT_TRUE(boxes.asked.empty());
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text,
-              "Сохранять пока нечего: нажмите «Моделировать» и дождитесь конца прогонов");
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    for (const ShownBox& box : boxes.shown)
+        EXPECT_EQ(box.text,
+                  "Сохранять пока нечего: нажмите «Моделировать» и дождитесь конца прогонов");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -653,7 +772,7 @@ TEST_F(AnalysisWindow, ChartDrawsTheFormulaAndThePointsWithTheirIntervals)
     ASSERT_NE(theory, nullptr);
     ASSERT_TRUE(RunToEnd());
 
-    EXPECT_EQ(theory->name(), "Теория (формула Эрланга)");
+    EXPECT_EQ(theory->name(), "Теория, установившийся режим");
     EXPECT_TRUE(theory->pointsVisible());
     ASSERT_EQ(theory->count(), 5);
     EXPECT_EQ(theory->at(0), QPointF(1, 0.5));
@@ -689,8 +808,10 @@ TEST_F(AnalysisWindow, ChartDrawsTheFormulaAndThePointsWithTheirIntervals)
     EXPECT_EQ(titles, (QStringList{"Число каналов", "Вероятность отказа"}));
     auto* probability = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
     ASSERT_NE(probability, nullptr);
-    EXPECT_EQ(probability->min(), 0);
-    EXPECT_GE(probability->max(), 0.5);
+    // A little room below 0 and above the top, for the markers there.
+    EXPECT_LT(probability->min(), 0);
+    EXPECT_GT(probability->min(), -0.05);
+    EXPECT_GT(probability->max(), 0.5);
     // The legend names the formula, the simulation and N, not the bars one by one (once laid
     // out: all its markers are hidden until then).
     const QList<QLegendMarker*> theoryMarkers = chart->legend()->markers(theory);
@@ -703,12 +824,146 @@ TEST_F(AnalysisWindow, ChartDrawsTheFormulaAndThePointsWithTheirIntervals)
     EXPECT_EQ(hiddenMarkers, 5);
 }
 
+// The texts that the chart's scene shows (axis numbers, titles, legend).
+QStringList SceneTexts(QChartView* view)
+{
+    QStringList texts;
+    for (QGraphicsItem* item : view->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item))
+            texts << text->toPlainText();
+    return texts;
+}
+
+struct AxisCase {
+    const char* name;
+    RunParameters parameters;
+    const char* last;
+    QSize window;
+};
+
+void PrintTo(const AxisCase& c, std::ostream* out) { *out << c.name; }
+
+class ValueAxis : public AnalysisWindow, public ::testing::WithParamInterface<AxisCase> {};
+
+// The value axis is numbered, never «...», however high the curve and small the window; the
+// highest and the lowest point keep their markers inside the frame; an interval's bar keeps
+// ends wider than the point's marker at any range of channels.
+TEST_P(ValueAxis, NumbersPointsAndBarsStayVisible)
+{
+    const AxisCase& c = GetParam();
+    Start();
+    Open(c.parameters);
+    form->resize(c.window);
+    SetJob("20", "1", c.last);
+    ASSERT_TRUE(RunToEnd());
+    QChart* chart = form->Chart->chart();
+    ASSERT_TRUE(WaitUntil([&] { return SceneTexts(form->Chart).contains("0,00"); }, 5000));
+    QApplication::processEvents();
+    const QStringList texts = SceneTexts(form->Chart);
+    // In a window of some size no text is cut; in the smallest the legend may be, the numbers
+    // never.
+    const bool roomy = c.window.width() >= 700;
+    for (const QString& text : texts) {
+        const bool cut = text.contains("...") || text.contains(u'…');
+        const bool number = text.isEmpty() || text[0].isDigit() || text.startsWith("...");
+        EXPECT_FALSE(cut && (roomy || number)) << text.toStdString();
+    }
+    auto* probability = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+    ASSERT_NE(probability, nullptr);
+    int numbers = 0;
+    for (const QString& text : texts)
+        numbers += text.size() == 4 && text[1] == u',';
+    EXPECT_GE(numbers, roomy ? 4 : 2);
+
+    const QRectF plot = chart->plotArea();
+    double highest = 0;
+    QPointF top;
+    for (QAbstractSeries* series : chart->series()) {
+        auto* points = qobject_cast<QXYSeries*>(series);
+        if (!points || series->name().startsWith("N = "))
+            continue;
+        for (const QPointF& point : points->points()) {
+            const QPointF place = chart->mapToPosition(point, series);
+            EXPECT_GE(place.y(), plot.top() + 4) << point.y();
+            EXPECT_LE(place.y(), plot.bottom() - 4) << point.y();
+            if (point.y() > highest) {
+                highest = point.y();
+                top = point;
+            }
+        }
+    }
+    EXPECT_GT(highest, 0.5);
+
+    int bars = 0;
+    for (QAbstractSeries* series : chart->series()) {
+        auto* bar = qobject_cast<QLineSeries*>(series);
+        if (!bar || bar->count() != 6)
+            continue;
+        ++bars;
+        const QPointF left = chart->mapToPosition(bar->at(0), series);
+        const QPointF right = chart->mapToPosition(bar->at(1), series);
+        EXPECT_GE(right.x() - left.x(), 10) << bar->at(2).x();
+    }
+    EXPECT_EQ(bars, form->Summaries().size());
+}
+
+const AxisCase kAxisCases[] = {
+    // The curve reaches 1,00 at one channel.
+    {"HighLoad", Parameters("3", "30", "5,00", "0,50"), "8", QSize(880, 700)},
+    {"HighLoadSmallWindow", Parameters("3", "30", "5,00", "0,50"), "8", QSize(480, 460)},
+    // The formula's highest point is the top of a tenth exactly: B(1, 1) = 0,5.
+    {"TopOnATenth", Parameters("1", "30", "0,5 ", "0,5 "), "8", QSize(880, 700)},
+    // Many channel counts: a channel is a pixel or two wide.
+    {"ManyChannels", Parameters("3", "30", "5,00", "0,50"), "100", QSize(700, 600)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ValueAxis, ::testing::ValuesIn(kAxisCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The table's CSV: the columns of the table named for scripts, the same figures to the last
+// bit, a point for the decimals whatever the window's separator.
+TEST_F(AnalysisWindow, TableCsvHasTheTablesFiguresExactly)
+{
+    Start();
+    Open(Parameters("2", "30", "0,5 ", "0,5 "));
+    SetJob("6", "1", "3");
+    ASSERT_TRUE(RunToEnd());
+    const QString path = QDir(workDir_.path()).filePath("table.csv");
+    boxes.fileAnswers.push_back(path);
+    form->SaveTableCsv();
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0].caption, "Сохранить таблицу как CSV");
+    EXPECT_EQ(boxes.asked[0].filter, "Файлы CSV (*.csv)");
+    EXPECT_TRUE(boxes.shown.empty());
+    const QByteArray saved = FileBytes(path);
+    EXPECT_EQ(saved, QByteArray::fromStdString(form->TableCsv()));
+    const QList<QByteArray> lines = saved.split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], "channels,load,theory_refusal_probability,refusal_probability,"
+                        "refusal_probability_ci95_low,refusal_probability_ci95_high,"
+                        "theory_mean_busy_channels,mean_busy_channels,cut_runs\r");
+    for (int row = 0; row < 3; ++row) {
+        const ReplicationSummary& summary = form->Summaries()[static_cast<std::size_t>(row)];
+        const QList<QByteArray> cells = lines[row + 1].chopped(1).split(',');
+        ASSERT_EQ(cells.size(), 9);
+        EXPECT_EQ(cells[0].toInt(), summary.channels);
+        EXPECT_EQ(cells[2].toDouble(), summary.theory.refusalProbability);
+        EXPECT_EQ(cells[3].toDouble(), *summary.refusalProbability.mean);
+        EXPECT_EQ(cells[4].toDouble(), std::max(0.0, summary.refusalProbability.ci95->low));
+        EXPECT_EQ(cells[5].toDouble(), std::min(1.0, summary.refusalProbability.ci95->high));
+        EXPECT_EQ(cells[7].toDouble(), *summary.meanBusyChannels.mean);
+        EXPECT_EQ(cells[8].toLongLong(), summary.cutRuns);
+    }
+    EXPECT_EQ(lines[4], "");
+}
+
 TEST_F(AnalysisWindow, ChartPictureIsSavedAsPng)
 {
     Start();
     Open(Parameters("3", "30", "0,5 ", "0,5 "));
     SetJob("10", "1", "4");
     ASSERT_TRUE(RunToEnd());
+    const QSizeF shown = form->Chart->chart()->size();
     const QString path = QDir(workDir_.path()).filePath("chart.png");
     boxes.fileAnswers.push_back(path);
     form->SaveChart();
@@ -718,7 +973,29 @@ TEST_F(AnalysisWindow, ChartPictureIsSavedAsPng)
     EXPECT_EQ(boxes.asked[0].filter, "Рисунки PNG (*.png)");
     QImage picture;
     ASSERT_TRUE(picture.load(path, "PNG"));
-    EXPECT_EQ(picture.size(), form->Chart->size());
+    // At print size whatever the window's, under a title naming the parameters and the job;
+    // the chart on the screen keeps its size and has no title.
+    EXPECT_GE(picture.width(), 1600);
+    EXPECT_GE(picture.height(), 900);
+    EXPECT_EQ(form->ChartTitle(), "Вероятность отказа по числу каналов: λ = 0,5, μ = 0,5, "
+                                  "T = 30, 10 прогонов, начальное значение 1700000000");
+    EXPECT_EQ(form->Chart->chart()->title(), "");
+    EXPECT_EQ(form->Chart->chart()->size(), shown);
+    // The picture has the chart's colours, not an empty page.
+    int notBackground = 0;
+    const QRgb background = picture.pixel(2, 2);
+    for (int y = 0; y < picture.height(); y += 16)
+        for (int x = 0; x < picture.width(); x += 16)
+            notBackground += picture.pixel(x, y) != background;
+    EXPECT_GT(notBackground, 1000);
+}
+
+TEST_F(AnalysisWindow, ChartTitleNamesTheFixedServiceTime)
+{
+    Start();
+    Open(Parameters("2", "50", "1,5 ", "0,75", true));
+    EXPECT_EQ(form->ChartTitle(),
+              "Вероятность отказа по числу каналов: λ = 1,5, s = 0,75, T = 50");
 }
 
 TEST_F(AnalysisWindow, ContextMenusOfferTheirItems)
@@ -728,7 +1005,8 @@ TEST_F(AnalysisWindow, ContextMenusOfferTheirItems)
     QStringList table;
     for (QAction* action : form->Table->actions())
         table << action->text();
-    EXPECT_EQ(table, (QStringList{"Копировать", "Сохранить как CSV..."}));
+    EXPECT_EQ(table, (QStringList{"Копировать", "Сохранить таблицу как CSV...",
+                                  "Сохранить прогоны как CSV..."}));
     EXPECT_EQ(form->Table->contextMenuPolicy(), Qt::ActionsContextMenu);
     QStringList chart;
     for (QAction* action : form->Chart->actions())
