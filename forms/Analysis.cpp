@@ -54,7 +54,7 @@ constexpr Qt::WindowFlags kFrame = Qt::Window | Qt::CustomizeWindowHint | Qt::Wi
                                    Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                                    Qt::WindowCloseButtonHint;
 // The size at its opening, made smaller where the screen has not the room.
-constexpr QSize kClientSize(880, 700);
+constexpr QSize kClientSize(940, 720);
 constexpr QPoint kScreenPlace(120, 30);
 // The least room of the table and of the chart, so that the window still fits a screen of
 // 500 logical pixels (1000 pixels at a scale of 2).
@@ -713,6 +713,9 @@ void TAnalysisForm::PrepareChart()
         series->attachAxis(channelAxis_);
         series->attachAxis(probabilityAxis_);
     }
+    // The ring's marker in the legend, filled, where the ring's own fill is transparent.
+    for (QLegendMarker* marker : chart_->legend()->markers(simulation_))
+        marker->setBrush(kSimulationColour);
     // The axis' steps and the bars' ends follow the plot's size in pixels.
     connect(chart_, &QChart::plotAreaChanged, this, [this] {
         FitValueAxis();
