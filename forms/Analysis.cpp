@@ -4,10 +4,13 @@
 #include "Analysis.h"
 
 #include <QAction>
+#include <QAreaSeries>
+#include <QCheckBox>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
@@ -22,6 +25,7 @@
 #include <QProgressBar>
 #include <QScatterSeries>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QValueAxis>
 #include <algorithm>
@@ -58,8 +62,10 @@ constexpr QSize kClientSize(940, 720);
 constexpr QPoint kScreenPlace(120, 30);
 // The least room of the table and of the chart, so that the window still fits a screen of
 // 500 logical pixels (1000 pixels at a scale of 2).
-constexpr int kTableMinimumHeight = 70;
-constexpr QSize kChartMinimumSize(320, 170);
+constexpr int kTableMinimumHeight = 56;
+constexpr QSize kChartMinimumSize(320, 150);
+// A chart lower than this shows no legend: the plot keeps the room.
+constexpr int kLegendLeastHeight = 230;
 // The print size of the saved picture: the chart laid out at this logical size and drawn at
 // twice its pixels, with the window's fonts.
 constexpr QSizeF kPictureSize(900, 540);
@@ -130,6 +136,8 @@ constexpr double kAxisMarginPixels = 8;
 const QColor kTheoryColour(0, 0, 128);
 const QColor kSimulationColour(128, 0, 0);
 const QColor kCurrentColour(0, 128, 0);
+const QColor kWarmUpColour(128, 128, 128, 48);
+const QColor kIntervalColour(128, 0, 0, 56);
 
 QString ToQt(const std::string& text)
 {
@@ -156,11 +164,33 @@ struct Choices {
     QString runs;
     QString firstChannels;
     QString lastChannels;
+    std::optional<QString> warmUp;  // absent: the automatic value of the window's parameters
+    bool precisionOn = false;
+    QString precision;
+    QString maxRuns;
 };
 std::optional<Choices>& KeptChoices()
 {
     static std::optional<Choices> choices;
     return choices;
+}
+
+constexpr double kWarmUpServiceTimes = 3;
+const char* const kDefaultPrecision = "0,01";
+constexpr std::int64_t kDefaultMaxRuns = 100000;
+
+// A number of the field as StrToFloat reads it with the window's separator; nothing for a
+// text that is not a finite number.
+std::optional<double> RealNumber(const QString& text, char separator)
+{
+    try {
+        const double value = StrToFloat(ToModel(text), separator);
+        if (!std::isfinite(value))
+            return std::nullopt;
+        return value;
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
 }
 
 // A whole number of the field within [low, high], as StrToInt reads it.
@@ -214,12 +244,19 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     Runs = ui->Runs;
     FirstChannels = ui->FirstChannels;
     LastChannels = ui->LastChannels;
+    WarmUp = ui->WarmUp;
+    WarmUpNote = ui->WarmUpNote;
+    PrecisionOn = ui->PrecisionOn;
+    Precision = ui->Precision;
+    MaxRuns = ui->MaxRuns;
     StartButton = ui->StartButton;
     StopButton = ui->StopButton;
     Progress = ui->Progress;
     Table = ui->Table;
     SeedLabel = ui->SeedLabel;
+    Charts = ui->Charts;
     Chart = ui->Chart;
+    TransientChart = ui->TransientChart;
 
     // The opening size, within the screen's room (the frame taken to be the main window's).
     QSize room = kClientSize;
@@ -229,7 +266,7 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
         room = room.boundedTo(shown->availableGeometry().size().shrunkBy(frame));
     }
     Table->setMinimumHeight(kTableMinimumHeight);
-    Chart->setMinimumSize(kChartMinimumSize);
+    Charts->setMinimumSize(kChartMinimumSize);
     ui->Splitter->setStretchFactor(0, 1);
     ui->Splitter->setStretchFactor(1, 2);
     resize(room.expandedTo(minimumSizeHint()));
@@ -247,6 +284,13 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     ShowParameters();
     // "до" alone would tell a screen reader little.
     LastChannels->setAccessibleName(QStringLiteral("Каналы до"));
+    PrecisionOn->setAccessibleName(QStringLiteral("Точность: полуширина интервала P"));
+    Precision->setAccessibleName(QStringLiteral("Полуширина интервала P"));
+    MaxRuns->setAccessibleName(QStringLiteral("Прогонов не более"));
+    PrecisionOn->setToolTip(QStringLiteral(
+        "Прогоны идут сотнями, пока 95 % интервал P не станет не шире ± этого числа"));
+    TransientChart->setAccessibleName(
+        QStringLiteral("Вероятность занятости всех каналов по времени"));
     Table->setAccessibleName(QStringLiteral("Сравнение по числу каналов"));
     Chart->setAccessibleName(QStringLiteral("Вероятность отказа по числу каналов"));
     Runs->setText(Integer(kDefaultRuns));
@@ -254,11 +298,25 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     const int defaultLast =
         std::min(kMaxChannels, std::max(settings_.channels + kChannelsBeyondN, kDefaultLastChannels));
     LastChannels->setText(Integer(defaultLast));
+    WarmUp->setText(Decimals(AutomaticWarmUp()));
+    WarmUpNote->setText(settings_.fixedService ? QStringLiteral("авто: 3·s, не более T/2")
+                                               : QStringLiteral("авто: 3/μ, не более T/2"));
+    Precision->setText(QString::fromUtf8(kDefaultPrecision).replace(u',', QChar(separator_)));
+    MaxRuns->setText(Integer(kDefaultMaxRuns));
+    bool precisionOn = false;
     if (const std::optional<Choices>& kept = KeptChoices()) {
         Runs->setText(kept->runs);
         FirstChannels->setText(kept->firstChannels);
         LastChannels->setText(kept->lastChannels);
+        if (kept->warmUp)
+            WarmUp->setText(*kept->warmUp);
+        precisionOn = kept->precisionOn;
+        Precision->setText(kept->precision);
+        MaxRuns->setText(kept->maxRuns);
     }
+    PrecisionOn->setChecked(precisionOn);
+    connect(PrecisionOn, &QCheckBox::toggled, this, [this](bool on) { SetPrecisionOn(on); });
+    SetPrecisionOn(precisionOn);
     // The chart shows the range of the fields where they read as one.
     int shownFirst = 1;
     int shownLast = defaultLast;
@@ -309,8 +367,21 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     Chart->addAction(saveChart);
     connect(saveChart, &QAction::triggered, this, [this] { Guard([this] { SaveChart(); }); });
     PrepareChart();
+    PrepareTransientChart();
     // The formula's line for the range offered, before any press.
     ResetChart(shownFirst, shownLast);
+    // A row picked in the table shows its count's start.
+    connect(Table, &QTableWidget::itemSelectionChanged, this, [this] {
+        const QList<QTableWidgetItem*> picked = Table->selectedItems();
+        if (picked.isEmpty())
+            return;
+        const auto row = static_cast<std::size_t>(picked.front()->row());
+        if (row < summaries_.size())
+            ShowTransient(summaries_[row].channels);
+    });
+
+    for (QChartView* view : {Chart, TransientChart})
+        view->installEventFilter(this);
 
     connect(StartButton, &QPushButton::clicked, this, [this] { Guard([this] { StartButtonClick(); }); });
     connect(StopButton, &QPushButton::clicked, this, [this] { Guard([this] { StopButtonClick(); }); });
@@ -357,9 +428,29 @@ void TAnalysisForm::ShowParameters()
     }
 }
 
+double TAnalysisForm::AutomaticWarmUp() const
+{
+    const double serviceTime =
+        settings_.fixedService ? settings_.serviceTime : 1 / settings_.serviceRate;
+    return std::min(kWarmUpServiceTimes * serviceTime, settings_.totalTime / 2);
+}
+
 void TAnalysisForm::KeepChoices() const
 {
-    KeptChoices() = Choices{Runs->text(), FirstChannels->text(), LastChannels->text()};
+    Choices choices{Runs->text(), FirstChannels->text(), LastChannels->text(), std::nullopt,
+                    PrecisionOn->isChecked(), Precision->text(), MaxRuns->text()};
+    // The warm-up as shown is the automatic one, made again for the next window's parameters.
+    if (WarmUp->text() != Decimals(AutomaticWarmUp()))
+        choices.warmUp = WarmUp->text();
+    KeptChoices() = std::move(choices);
+}
+
+void TAnalysisForm::SetPrecisionOn(bool on)
+{
+    // With a precision the runs are made until it is reached, up to the most runs.
+    Runs->setEnabled(!on);
+    Precision->setEnabled(on);
+    MaxRuns->setEnabled(on);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -372,8 +463,9 @@ std::optional<AnalysisJob> TAnalysisForm::ReadJob()
         FocusWithTextSelected(field);
         return std::nullopt;
     };
+    const bool precisionOn = PrecisionOn->isChecked();
     const auto runs = WholeNumber(Runs->text(), kMinRuns, kMaxRuns);
-    if (!runs)
+    if (!runs && !precisionOn)
         return refuse(Runs, "Число прогонов: введите целое число от 2 до 1 000 000");
     const auto first = WholeNumber(FirstChannels->text(), 1, kMaxChannels);
     if (!first)
@@ -383,11 +475,34 @@ std::optional<AnalysisJob> TAnalysisForm::ReadJob()
         return refuse(LastChannels, "Каналы до: введите целое число от 1 до 100");
     if (*last < *first)
         return refuse(LastChannels, "Каналы до: число не может быть меньше, чем в поле «от»");
+    // The warm-up as smo-cli takes it: from 0, less than T.
+    const auto warmUp = RealNumber(WarmUp->text(), separator_);
+    if (!warmUp || *warmUp < 0 || *warmUp >= settings_.totalTime) {
+        ShowMessage(QStringLiteral("Разогрев W: введите число не меньше 0 и меньше общего "
+                                   "времени (") +
+                    ToQt(FloatToStr(settings_.totalTime, separator_)) + QStringLiteral(")"));
+        FocusWithTextSelected(WarmUp);
+        return std::nullopt;
+    }
+    std::optional<double> precision;
+    std::optional<std::int64_t> maxRuns;
+    if (precisionOn) {
+        precision = RealNumber(Precision->text(), separator_);
+        if (!precision || *precision <= 0 || *precision >= 1)
+            return refuse(Precision, "Точность: введите число больше 0 и меньше 1");
+        maxRuns = WholeNumber(MaxRuns->text(), kMinRuns, kMaxRuns);
+        if (!maxRuns)
+            return refuse(MaxRuns, "Прогонов не более: введите целое число от 2 до 1 000 000");
+    }
 
     AnalysisJob job;
     job.parameters = parameters_;
     job.decimalSeparator = separator_;
-    job.runs = *runs;
+    job.runs = precisionOn ? *maxRuns : *runs;
+    // The field left as shown gives the automatic warm-up, made exactly by the runs.
+    if (WarmUp->text() != Decimals(AutomaticWarmUp()))
+        job.warmUp = *warmUp;
+    job.precision = precision;
     job.firstChannels = static_cast<int>(*first);
     job.lastChannels = static_cast<int>(*last);
     job.threads = threads_;
@@ -452,8 +567,9 @@ void TAnalysisForm::SetRunning(bool running)
     running_ = running;
     StartButton->setEnabled(!running);
     StopButton->setEnabled(running);
-    for (QLineEdit* field : {Runs, FirstChannels, LastChannels})
+    for (QLineEdit* field : {Runs, FirstChannels, LastChannels, WarmUp, Precision, MaxRuns})
         field->setReadOnly(running);
+    PrecisionOn->setEnabled(!running);
 }
 
 void TAnalysisForm::OnProgress(std::int64_t done, std::int64_t total)
@@ -476,13 +592,26 @@ void TAnalysisForm::OnEnded(const std::optional<std::string>& error, bool stoppe
     emit WorkEnded();
 }
 
+bool TAnalysisForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        for (QChartView* view : {Chart, TransientChart})
+            if (watched == view && view->chart())
+                view->chart()->legend()->setVisible(view->height() >= kLegendLeastHeight);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TAnalysisForm::done(int result)
 {
     // The window goes only once its threads have ended; the news they left is of no use.
     work_.Stop();
     // What was typed and not yet pressed is kept as well; untouched fields are not, so that
     // the default range still follows N.
-    if (Runs->isModified() || FirstChannels->isModified() || LastChannels->isModified())
+    bool typed = false;
+    for (QLineEdit* field : {Runs, FirstChannels, LastChannels, WarmUp, Precision, MaxRuns})
+        typed = typed || field->isModified();
+    if (typed || PrecisionOn->isChecked() != KeptChoices().value_or(Choices{}).precisionOn)
         KeepChoices();
     QDialog::done(result);
 }
@@ -751,6 +880,11 @@ void TAnalysisForm::ResetChart(int first, int last)
     // At most about twenty numbered ticks.
     channelAxis_->setTickInterval(std::max(1, (counts + 19) / 20));
 
+    transients_.clear();
+    // The start of N's runs where N is in the range, else of the range's first count.
+    ShowTransient(settings_.channels >= first && settings_.channels <= last ? settings_.channels
+                                                                            : first);
+
     currentChannels_->clear();
     const int n = settings_.channels;
     currentChannels_->setName(QStringLiteral("N = ") + Integer(n) +
@@ -762,17 +896,18 @@ void TAnalysisForm::ResetChart(int first, int last)
     FitValueAxis();
 }
 
-void TAnalysisForm::FitValueAxis()
+namespace {
+
+// Numbers a probability axis from 0 to the first step at or above the highest value, with the
+// first step whose numbers have the room of their lines, and a margin of pixels beyond both
+// ends; gives the axis' range.
+std::pair<double, double> FitProbabilityAxis(const QChart& chart, QValueAxis& axis,
+                                             double highest)
 {
-    if (fitting_)
-        return;
-    fitting_ = true;
-    // The first step whose numbers have the room of their lines; the axis numbered from 0 to the
-    // step at or above the highest point.
-    const double plotHeight = std::max(1.0, chart_->plotArea().height());
+    const double plotHeight = std::max(1.0, chart.plotArea().height());
     // A label's line, with the margins of the text item it is drawn in.
-    const double lineHeight = QFontMetricsF(probabilityAxis_->labelsFont()).height() + 8;
-    const double highest = std::clamp(highestProbability_, 0.0, 1.0);
+    const double lineHeight = QFontMetricsF(axis.labelsFont()).height() + 8;
+    highest = std::clamp(highest, 0.0, 1.0);
     double step = kProbabilitySteps[std::size(kProbabilitySteps) - 1];
     double top = 1;
     for (double candidate : kProbabilitySteps) {
@@ -785,12 +920,23 @@ void TAnalysisForm::FitValueAxis()
             break;
         }
     }
-    // The margins beyond 0 and the top, in the axis' units.
-    const double margin = top * kAxisMarginPixels / std::max(1.0, plotHeight - 2 * kAxisMarginPixels);
-    probabilityAxis_->setTickInterval(step);
-    probabilityAxis_->setRange(-margin, top + margin);
+    const double margin =
+        top * kAxisMarginPixels / std::max(1.0, plotHeight - 2 * kAxisMarginPixels);
+    axis.setTickInterval(step);
+    axis.setRange(-margin, top + margin);
+    return {-margin, top + margin};
+}
+
+}  // namespace
+
+void TAnalysisForm::FitValueAxis()
+{
+    if (fitting_)
+        return;
+    fitting_ = true;
+    const auto [low, high] = FitProbabilityAxis(*chart_, *probabilityAxis_, highestProbability_);
     const int n = settings_.channels;
-    currentChannels_->replace({QPointF(n, -margin), QPointF(n, top + margin)});
+    currentChannels_->replace({QPointF(n, low), QPointF(n, high)});
     fitting_ = false;
 }
 
@@ -830,6 +976,127 @@ void TAnalysisForm::AddChartPoint(const ReplicationSummary& summary)
     }
     FitValueAxis();
     PlaceErrorBars();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The transient chart
+
+void TAnalysisForm::PrepareTransientChart()
+{
+    transient_ = new QChart();
+    transient_->setFont(font());
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    transient_->setTitleFont(titleFont);
+    transient_->legend()->setFont(font());
+    transient_->legend()->setAlignment(Qt::AlignBottom);
+    transient_->setBackgroundBrush(palette().brush(QPalette::Window));
+    transient_->setBackgroundRoundness(0);
+    transient_->setPlotAreaBackgroundBrush(Qt::white);
+    transient_->setPlotAreaBackgroundVisible(true);
+    transient_->setMargins(QMargins(4, 4, 4, 4));
+    transient_->setLocalizeNumbers(true);
+    transient_->setLocale(chart_->locale());
+
+    timeAxis_ = new QValueAxis(transient_);
+    timeAxis_->setTitleText(QStringLiteral("Время от начала прогона"));
+    timeAxis_->setLabelFormat(QStringLiteral("%g"));
+    busyAxis_ = new QValueAxis(transient_);
+    busyAxis_->setTitleText(QStringLiteral("P (заняты все каналы)"));
+    busyAxis_->setLabelFormat(QStringLiteral("%.2f"));
+    busyAxis_->setTickType(QValueAxis::TicksDynamic);
+    busyAxis_->setTickAnchor(0);
+    for (QValueAxis* axis : {timeAxis_, busyAxis_}) {
+        axis->setTitleFont(font());
+        axis->setLabelsFont(font());
+    }
+    transient_->addAxis(timeAxis_, Qt::AlignBottom);
+    transient_->addAxis(busyAxis_, Qt::AlignLeft);
+
+    // The warm-up's band behind everything, the interval's band behind the lines.
+    warmUpBand_ = new QAreaSeries(new QLineSeries(transient_), new QLineSeries(transient_));
+    warmUpBand_->setBrush(kWarmUpColour);
+    warmUpBand_->setPen(Qt::NoPen);
+    transientInterval_ = new QAreaSeries(new QLineSeries(transient_), new QLineSeries(transient_));
+    transientInterval_->setName(QStringLiteral("95 % интервал"));
+    transientInterval_->setBrush(kIntervalColour);
+    transientInterval_->setPen(Qt::NoPen);
+    steadyLevel_ = new QLineSeries(transient_);
+    steadyLevel_->setPen(QPen(kTheoryColour, 1.5, Qt::DashLine));
+    transientTheory_ = new QLineSeries(transient_);
+    transientTheory_->setName(QStringLiteral("Теория из начального состояния"));
+    transientTheory_->setPen(QPen(kTheoryColour, 2));
+    transientSimulation_ = new QScatterSeries(transient_);
+    transientSimulation_->setName(QStringLiteral("Оценка по прогонам"));
+    transientSimulation_->setMarkerSize(5);
+    transientSimulation_->setColor(kSimulationColour);
+    transientSimulation_->setBorderColor(kSimulationColour);
+    for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{
+             warmUpBand_, transientInterval_, steadyLevel_, transientTheory_,
+             transientSimulation_}) {
+        transient_->addSeries(series);
+        series->attachAxis(timeAxis_);
+        series->attachAxis(busyAxis_);
+    }
+    connect(transient_, &QChart::plotAreaChanged, this,
+            [this] { ShowTransient(transientChannels_); });
+    TransientChart->setChart(transient_);
+    TransientChart->setRenderHint(QPainter::Antialiasing);
+    TransientChart->setFrameShape(QFrame::StyledPanel);
+}
+
+const TransientCurve* TAnalysisForm::TransientOf(int channels) const
+{
+    const auto found = transients_.find(channels);
+    return found == transients_.end() ? nullptr : &found->second;
+}
+
+void TAnalysisForm::ShowTransient(int channels)
+{
+    if (drawingTransient_)
+        return;
+    drawingTransient_ = true;
+    transientChannels_ = channels;
+    const double total = settings_.totalTime;
+    const double warmUp =
+        lastJob_ && lastJob_->warmUp ? *lastJob_->warmUp : AutomaticWarmUp();
+    const double steady = ErlangLoss(channels, settings_.load);
+    double highest = steady;
+
+    QList<QPointF> theory;
+    QList<QPointF> simulation;
+    QList<QPointF> low;
+    QList<QPointF> high;
+    if (const TransientCurve* curve = TransientOf(channels)) {
+        for (std::size_t m = 0; m < curve->times.size(); ++m) {
+            const double time = curve->times[m];
+            if (m < curve->theory.size()) {
+                theory.append(QPointF(time, curve->theory[m]));
+                highest = std::max(highest, curve->theory[m]);
+            }
+            if (m < curve->simulation.size() && curve->simulation[m]) {
+                simulation.append(QPointF(time, *curve->simulation[m]));
+                low.append(QPointF(time, curve->ci95[m].low));
+                high.append(QPointF(time, curve->ci95[m].high));
+                highest = std::max(highest, curve->ci95[m].high);
+            }
+        }
+    }
+    transientTheory_->replace(theory);
+    transientSimulation_->replace(simulation);
+    transientInterval_->lowerSeries()->replace(low);
+    transientInterval_->upperSeries()->replace(high);
+
+    timeAxis_->setRange(0, total);
+    const auto [bottom, top] = FitProbabilityAxis(*transient_, *busyAxis_, highest);
+    steadyLevel_->setName(QStringLiteral("Установившийся режим: ") + Decimals(steady));
+    steadyLevel_->replace({QPointF(0, steady), QPointF(total, steady)});
+    warmUpBand_->setName(QStringLiteral("Разогрев W = ") +
+                         ToQt(FloatToStr(warmUp, separator_)));
+    warmUpBand_->lowerSeries()->replace({QPointF(0, bottom), QPointF(warmUp, bottom)});
+    warmUpBand_->upperSeries()->replace({QPointF(0, top), QPointF(warmUp, top)});
+    transient_->setTitle(QStringLiteral("N = ") + Integer(channels));
+    drawingTransient_ = false;
 }
 
 QString TAnalysisForm::ChartTitle() const

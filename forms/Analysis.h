@@ -8,6 +8,7 @@
 #include <QImage>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,13 +18,16 @@
 #include "RunFigures.h"
 #include "RunParameters.h"
 
+class QAreaSeries;
 class QChart;
+class QCheckBox;
 class QChartView;
 class QLabel;
 class QLineEdit;
 class QLineSeries;
 class QProgressBar;
 class QScatterSeries;
+class QTabWidget;
 class QTableWidget;
 class QValueAxis;
 class TBitBtn;
@@ -56,12 +60,19 @@ public:
     QLineEdit* Runs = nullptr;
     QLineEdit* FirstChannels = nullptr;
     QLineEdit* LastChannels = nullptr;
+    QLineEdit* WarmUp = nullptr;     // W, the automatic value at first
+    QLabel* WarmUpNote = nullptr;    // how the automatic value is made
+    QCheckBox* PrecisionOn = nullptr;
+    QLineEdit* Precision = nullptr;  // the half-width of P's interval to reach
+    QLineEdit* MaxRuns = nullptr;    // the most runs per channel count with a precision
     TBitBtn* StartButton = nullptr;
     TBitBtn* StopButton = nullptr;
     QProgressBar* Progress = nullptr;
     QTableWidget* Table = nullptr;
     QLabel* SeedLabel = nullptr;
-    QChartView* Chart = nullptr;
+    QTabWidget* Charts = nullptr;
+    QChartView* Chart = nullptr;           // the refusal probability by channel count
+    QChartView* TransientChart = nullptr;  // all channels busy against time, for one count
 
     // The seeds of a press are the value fixed in the seed dialog, or else the calendar seconds
     // at that moment (unless replaced); the threads are the processors' unless replaced (tests
@@ -92,6 +103,11 @@ public:
     // parameters and the job.
     QImage ChartPicture();
     QString ChartTitle() const;
+    // The warm-up that a press takes when its field is left as shown: 3 mean service times, at
+    // most T / 2.
+    double AutomaticWarmUp() const;
+    // The channel count whose start the transient chart shows.
+    int TransientChannels() const { return transientChannels_; }
     // The figures of the channel counts finished, in order.
     const std::vector<ReplicationSummary>& Summaries() const { return summaries_; }
 
@@ -102,6 +118,8 @@ signals:
 protected:
     // Closing stops the work and waits for its threads before the window goes.
     void done(int result) override;
+    // A chart's view resized: its legend shown only where the plot keeps room beside it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowParameters();
@@ -109,6 +127,10 @@ private:
     // returned.
     std::optional<AnalysisJob> ReadJob();
     void PrepareChart();
+    void PrepareTransientChart();
+    void ShowTransient(int channels);
+    const TransientCurve* TransientOf(int channels) const;
+    void SetPrecisionOn(bool on);
     void ResetChart(int first, int last);
     void AddSummary(const ReplicationSummary& summary);
     void AddTableRow(const ReplicationSummary& summary);
@@ -150,6 +172,18 @@ private:
     QValueAxis* probabilityAxis_ = nullptr;
     double highestProbability_ = 0;
     bool fitting_ = false;  // the axis is being fitted: its own change of the plot area waits
+
+    QChart* transient_ = nullptr;
+    QValueAxis* timeAxis_ = nullptr;
+    QValueAxis* busyAxis_ = nullptr;
+    QLineSeries* transientTheory_ = nullptr;
+    QScatterSeries* transientSimulation_ = nullptr;
+    QAreaSeries* transientInterval_ = nullptr;
+    QLineSeries* steadyLevel_ = nullptr;
+    QAreaSeries* warmUpBand_ = nullptr;
+    int transientChannels_ = 1;
+    bool drawingTransient_ = false;  // as fitting_, for the transient chart
+    std::map<int, TransientCurve> transients_;  // of the counts finished, by channel count
 
     // Last, so that it goes first: its threads end before anything they report to.
     AnalysisWork work_;

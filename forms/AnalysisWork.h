@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Replications.h"
 #include "RunFigures.h"
@@ -33,10 +34,22 @@ struct AnalysisJob {
     RunParameters parameters;
     char decimalSeparator = ',';
     std::int64_t firstSeed = 0;
-    std::int64_t runs = 2;
+    std::int64_t runs = 2;  // K; with a precision, the most runs
+    std::optional<double> warmUp;     // W; absent: the automatic one
+    std::optional<double> precision;  // the half-width of P's interval to stop at
     int firstChannels = 1;
     int lastChannels = 1;
     int threads = 1;
+};
+
+// How the runs of one channel count leave their start: at each time, the fraction of runs
+// with every channel busy (absent where no run was observed) with its 95 % interval, beside
+// the exact probability from the start state (empty where the service time is fixed).
+struct TransientCurve {
+    std::vector<double> times;
+    std::vector<double> theory;
+    std::vector<std::optional<double>> simulation;
+    std::vector<ConfidenceInterval> ci95;
 };
 
 // What the work tells, each on the work's own thread: the runs done of all the runs to do;
