@@ -81,6 +81,8 @@ constexpr int kChannelsBeyondN = 4;
 constexpr int kDefaultLastChannels = 8;
 
 const QString kNone = QStringLiteral("—");
+const QString kFewEventsTip = QStringLiteral(
+    "Меньше 10 отказов или 10 обслуженных заявок: интервалу P доверять нельзя");
 
 // The table's columns: one number in each cell, so that a spreadsheet can compute with a copy.
 enum Column {
@@ -90,8 +92,10 @@ enum Column {
     kSimulationColumn,
     kLowColumn,
     kHighColumn,
+    kFewEventsColumn,
     kBusyTheoryColumn,
     kBusySimulationColumn,
+    kRunsColumn,
     kCutColumn,
     kColumnCount
 };
@@ -104,8 +108,10 @@ const char* const kShownCaptions[kColumnCount] = {
     "P отказа, оценка\nпо прогонам",
     "P отказа, 95 %\nинтервал: от",
     "P отказа, 95 %\nинтервал: до",
+    "Мало\nсобытий",
     "Занятых каналов, теория\n(установившийся режим)",
     "Занятых каналов,\nоценка по прогонам",
+    "Прогонов\nиспользовано",
     "Прерванных\nпрогонов",
 };
 
@@ -117,8 +123,10 @@ const char* const kCsvColumns[kColumnCount] = {
     "refusal_probability",
     "refusal_probability_ci95_low",
     "refusal_probability_ci95_high",
+    "few_events",
     "theory_mean_busy_channels",
     "mean_busy_channels",
+    "runs",
     "cut_runs",
 };
 
@@ -175,9 +183,8 @@ std::optional<Choices>& KeptChoices()
     return choices;
 }
 
-constexpr double kWarmUpServiceTimes = 3;
 const char* const kDefaultPrecision = "0,01";
-constexpr std::int64_t kDefaultMaxRuns = 100000;
+constexpr std::int64_t kDefaultMaxRuns = kPrecisionRuns;
 
 // A number of the field as StrToFloat reads it with the window's separator; nothing for a
 // text that is not a finite number.
@@ -362,10 +369,12 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     connect(saveTable, &QAction::triggered, this, [this] { Guard([this] { SaveTableCsv(); }); });
     connect(saveRuns, &QAction::triggered, this, [this] { Guard([this] { SaveRunsCsv(); }); });
 
-    Chart->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* saveChart = new QAction(QStringLiteral("Сохранить рисунок..."), Chart);
-    Chart->addAction(saveChart);
-    connect(saveChart, &QAction::triggered, this, [this] { Guard([this] { SaveChart(); }); });
+    for (QChartView* view : {Chart, TransientChart}) {
+        view->setContextMenuPolicy(Qt::ActionsContextMenu);
+        auto* saveChart = new QAction(QStringLiteral("Сохранить рисунок..."), view);
+        view->addAction(saveChart);
+        connect(saveChart, &QAction::triggered, this, [this] { Guard([this] { SaveChart(); }); });
+    }
     PrepareChart();
     PrepareTransientChart();
     // The formula's line for the range offered, before any press.
@@ -426,13 +435,6 @@ void TAnalysisForm::ShowParameters()
         field->setPalette(colours);
         field->setToolTip(QStringLiteral("Изменяется в окне параметров"));
     }
-}
-
-double TAnalysisForm::AutomaticWarmUp() const
-{
-    const double serviceTime =
-        settings_.fixedService ? settings_.serviceTime : 1 / settings_.serviceRate;
-    return std::min(kWarmUpServiceTimes * serviceTime, settings_.totalTime / 2);
 }
 
 void TAnalysisForm::KeepChoices() const
@@ -631,30 +633,50 @@ namespace {
 // The figures of a row, one per column, absent where the runs give none.
 std::array<std::optional<double>, kColumnCount> RowFigures(const ReplicationSummary& summary)
 {
-    const SampleStatistics& refusal = summary.refusalProbability;
-    const SampleStatistics& busy = summary.meanBusyChannels;
+    const RatioStatistics& refusal = summary.refusalProbability;
+    const RatioStatistics& busy = summary.meanBusyChannels;
     std::array<std::optional<double>, kColumnCount> figures;
     figures[kChannelsColumn] = summary.channels;
     figures[kLoadColumn] = summary.theory.load;
     figures[kTheoryColumn] = summary.theory.refusalProbability;
-    figures[kSimulationColumn] = refusal.mean;
+    figures[kSimulationColumn] = refusal.estimate;
     if (refusal.ci95) {
         // A probability's interval never leaves [0, 1].
         figures[kLowColumn] = std::clamp(refusal.ci95->low, 0.0, 1.0);
         figures[kHighColumn] = std::clamp(refusal.ci95->high, 0.0, 1.0);
     }
+    figures[kFewEventsColumn] = refusal.fewEvents ? 1 : 0;
     figures[kBusyTheoryColumn] = summary.theory.meanBusyChannels;
-    figures[kBusySimulationColumn] = busy.mean;
+    figures[kBusySimulationColumn] = busy.estimate;
+    figures[kRunsColumn] = static_cast<double>(summary.runs);
     figures[kCutColumn] = static_cast<double>(summary.cutRuns);
     return figures;
 }
 
 bool IsCount(int column)
 {
-    return column == kChannelsColumn || column == kCutColumn;
+    return column == kChannelsColumn || column == kRunsColumn || column == kCutColumn;
 }
 
+// The columns of P's interval, marked where it rests on too few events.
+bool IsInterval(int column)
+{
+    return column == kSimulationColumn || column == kLowColumn || column == kHighColumn;
+}
+
+const QColor kFewEventsColour(255, 224, 160);
+const QColor kFewEventsPointColour(230, 120, 0);
+
 }  // namespace
+
+QString TAnalysisForm::CellText(int column, const std::optional<double>& figure) const
+{
+    if (!figure)
+        return kNone;
+    if (column == kFewEventsColumn)
+        return *figure != 0 ? QStringLiteral("да") : QStringLiteral("нет");
+    return IsCount(column) ? Integer(std::llround(*figure)) : Decimals(*figure);
+}
 
 void TAnalysisForm::AddTableRow(const ReplicationSummary& summary)
 {
@@ -662,13 +684,14 @@ void TAnalysisForm::AddTableRow(const ReplicationSummary& summary)
     const int row = Table->rowCount();
     Table->setRowCount(row + 1);
     const bool current = summary.channels == settings_.channels;
+    const bool fewEvents = summary.refusalProbability.fewEvents;
     for (int column = 0; column < kColumnCount; ++column) {
-        const std::optional<double>& figure = figures[static_cast<std::size_t>(column)];
-        QString text = kNone;
-        if (figure)
-            text = IsCount(column) ? Integer(std::llround(*figure)) : Decimals(*figure);
-        auto* item = new QTableWidgetItem(text);
+        auto* item = new QTableWidgetItem(CellText(column, figures[static_cast<std::size_t>(column)]));
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (fewEvents && (IsInterval(column) || column == kFewEventsColumn)) {
+            item->setBackground(kFewEventsColour);
+            item->setToolTip(kFewEventsTip);
+        }
         if (current) {
             QFont font = item->font();
             font.setBold(true);
@@ -691,10 +714,7 @@ QString TAnalysisForm::TableText() const
         QStringList cells;
         for (int column = 0; column < kColumnCount; ++column) {
             const std::optional<double>& figure = figures[static_cast<std::size_t>(column)];
-            if (!figure)
-                cells << QString();
-            else
-                cells << (IsCount(column) ? Integer(std::llround(*figure)) : Decimals(*figure));
+            cells << (figure ? CellText(column, figure) : QString());
         }
         lines << cells.join(u'\t');
     }
@@ -835,9 +855,17 @@ void TAnalysisForm::PrepareChart()
     simulation_->setColor(Qt::transparent);
     simulation_->setBorderColor(kSimulationColour);
     simulation_->setPen(QPen(kSimulationColour, 2));
+    fewEvents_ = new QScatterSeries(chart_);
+    fewEvents_->setName(QStringLiteral("Мало событий"));
+    fewEvents_->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+    fewEvents_->setMarkerSize(kMarkerSize + 4);
+    fewEvents_->setColor(Qt::transparent);
+    fewEvents_->setBorderColor(kFewEventsPointColour);
+    fewEvents_->setPen(QPen(kFewEventsPointColour, 2));
     currentChannels_ = new QLineSeries(chart_);
     currentChannels_->setPen(QPen(kCurrentColour, 1, Qt::DashLine));
-    for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{theory_, currentChannels_, simulation_}) {
+    for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{
+             theory_, currentChannels_, simulation_, fewEvents_}) {
         chart_->addSeries(series);
         series->attachAxis(channelAxis_);
         series->attachAxis(probabilityAxis_);
@@ -845,6 +873,10 @@ void TAnalysisForm::PrepareChart()
     // The ring's marker in the legend, filled, where the ring's own fill is transparent.
     for (QLegendMarker* marker : chart_->legend()->markers(simulation_))
         marker->setBrush(kSimulationColour);
+    for (QLegendMarker* marker : chart_->legend()->markers(fewEvents_)) {
+        marker->setBrush(kFewEventsPointColour);
+        marker->setVisible(false);
+    }
     // The axis' steps and the bars' ends follow the plot's size in pixels.
     connect(chart_, &QChart::plotAreaChanged, this, [this] {
         FitValueAxis();
@@ -863,6 +895,9 @@ void TAnalysisForm::ResetChart(int first, int last)
     }
     errorBars_.clear();
     simulation_->clear();
+    fewEvents_->clear();
+    for (QLegendMarker* marker : chart_->legend()->markers(fewEvents_))
+        marker->setVisible(false);
 
     // The formula for every count of the range at once: it costs nothing beside the runs.
     QList<QPointF> theory;
@@ -880,15 +915,14 @@ void TAnalysisForm::ResetChart(int first, int last)
     // At most about twenty numbered ticks.
     channelAxis_->setTickInterval(std::max(1, (counts + 19) / 20));
 
-    transients_.clear();
     // The start of N's runs where N is in the range, else of the range's first count.
     ShowTransient(settings_.channels >= first && settings_.channels <= last ? settings_.channels
                                                                             : first);
 
     currentChannels_->clear();
     const int n = settings_.channels;
-    currentChannels_->setName(QStringLiteral("N = ") + Integer(n) +
-                              QStringLiteral(" (окно параметров)"));
+    // Short, so that the legend's four names fit one line of a window of 700 pixels.
+    currentChannels_->setName(QStringLiteral("N = ") + Integer(n));
     const bool inRange = n >= first && n <= last;
     currentChannels_->setVisible(inRange);
     for (QLegendMarker* marker : chart_->legend()->markers(currentChannels_))
@@ -955,12 +989,17 @@ void TAnalysisForm::PlaceErrorBars()
 
 void TAnalysisForm::AddChartPoint(const ReplicationSummary& summary)
 {
-    const SampleStatistics& refusal = summary.refusalProbability;
-    if (!refusal.mean)
+    const RatioStatistics& refusal = summary.refusalProbability;
+    if (!refusal.estimate)
         return;
     const double x = summary.channels;
-    simulation_->append(x, *refusal.mean);
-    highestProbability_ = std::max(highestProbability_, *refusal.mean);
+    simulation_->append(x, *refusal.estimate);
+    if (refusal.fewEvents) {
+        fewEvents_->append(x, *refusal.estimate);
+        for (QLegendMarker* marker : chart_->legend()->markers(fewEvents_))
+            marker->setVisible(true);
+    }
+    highestProbability_ = std::max(highestProbability_, *refusal.estimate);
     if (refusal.ci95) {
         const double low = std::clamp(refusal.ci95->low, 0.0, 1.0);
         const double high = std::clamp(refusal.ci95->high, 0.0, 1.0);
@@ -1045,10 +1084,12 @@ void TAnalysisForm::PrepareTransientChart()
     TransientChart->setFrameShape(QFrame::StyledPanel);
 }
 
-const TransientCurve* TAnalysisForm::TransientOf(int channels) const
+const ReplicationSummary* TAnalysisForm::SummaryOf(int channels) const
 {
-    const auto found = transients_.find(channels);
-    return found == transients_.end() ? nullptr : &found->second;
+    for (const ReplicationSummary& summary : summaries_)
+        if (summary.channels == channels)
+            return &summary;
+    return nullptr;
 }
 
 void TAnalysisForm::ShowTransient(int channels)
@@ -1058,8 +1099,7 @@ void TAnalysisForm::ShowTransient(int channels)
     drawingTransient_ = true;
     transientChannels_ = channels;
     const double total = settings_.totalTime;
-    const double warmUp =
-        lastJob_ && lastJob_->warmUp ? *lastJob_->warmUp : AutomaticWarmUp();
+    const double warmUp = WarmUpShown();
     const double steady = ErlangLoss(channels, settings_.load);
     double highest = steady;
 
@@ -1067,18 +1107,17 @@ void TAnalysisForm::ShowTransient(int channels)
     QList<QPointF> simulation;
     QList<QPointF> low;
     QList<QPointF> high;
-    if (const TransientCurve* curve = TransientOf(channels)) {
-        for (std::size_t m = 0; m < curve->times.size(); ++m) {
-            const double time = curve->times[m];
-            if (m < curve->theory.size()) {
-                theory.append(QPointF(time, curve->theory[m]));
-                highest = std::max(highest, curve->theory[m]);
+    if (const ReplicationSummary* summary = SummaryOf(channels)) {
+        for (const TransientPoint& point : summary->transient) {
+            if (point.theory) {
+                theory.append(QPointF(point.time, *point.theory));
+                highest = std::max(highest, *point.theory);
             }
-            if (m < curve->simulation.size() && curve->simulation[m]) {
-                simulation.append(QPointF(time, *curve->simulation[m]));
-                low.append(QPointF(time, curve->ci95[m].low));
-                high.append(QPointF(time, curve->ci95[m].high));
-                highest = std::max(highest, curve->ci95[m].high);
+            if (point.fraction && point.ci95) {
+                simulation.append(QPointF(point.time, *point.fraction));
+                low.append(QPointF(point.time, point.ci95->low));
+                high.append(QPointF(point.time, point.ci95->high));
+                highest = std::max(highest, point.ci95->high);
             }
         }
     }
@@ -1095,59 +1134,84 @@ void TAnalysisForm::ShowTransient(int channels)
                          ToQt(FloatToStr(warmUp, separator_)));
     warmUpBand_->lowerSeries()->replace({QPointF(0, bottom), QPointF(warmUp, bottom)});
     warmUpBand_->upperSeries()->replace({QPointF(0, top), QPointF(warmUp, top)});
-    transient_->setTitle(QStringLiteral("N = ") + Integer(channels));
+    Charts->setTabText(Charts->indexOf(ui->TransientPage),
+                       QStringLiteral("Переходный режим, N = ") + Integer(channels));
     drawingTransient_ = false;
 }
 
-QString TAnalysisForm::ChartTitle() const
+QString TAnalysisForm::ChartTitle(bool transient) const
 {
-    QString title = QStringLiteral("Вероятность отказа по числу каналов: λ = ") +
-                    ToQt(FloatToStr(settings_.arrivalRate, separator_));
+    QString title = transient ? QStringLiteral("Вероятность занятости всех каналов, N = ") +
+                                    Integer(transientChannels_) + QStringLiteral(": λ = ")
+                              : QStringLiteral("Вероятность отказа по числу каналов: λ = ");
+    title += ToQt(FloatToStr(settings_.arrivalRate, separator_));
     if (settings_.fixedService)
         title += QStringLiteral(", s = ") + ToQt(FloatToStr(settings_.serviceTime, separator_));
     else
         title += QStringLiteral(", μ = ") + ToQt(FloatToStr(settings_.serviceRate, separator_));
     title += QStringLiteral(", T = ") + ToQt(FloatToStr(settings_.totalTime, separator_));
+    title += QStringLiteral(", W = ") + ToQt(FloatToStr(WarmUpShown(), separator_));
     if (lastJob_) {
-        title += QStringLiteral(", ") + Integer(lastJob_->runs) +
-                 QStringLiteral(" прогонов, начальное значение ") + Integer(lastJob_->firstSeed);
+        const ReplicationSummary* summary = transient ? SummaryOf(transientChannels_) : nullptr;
+        if (lastJob_->precision) {
+            title += QStringLiteral(", до ± ") + ToQt(FloatToStr(*lastJob_->precision, separator_));
+            title += summary ? QStringLiteral(", ") + Integer(summary->runs) +
+                                   QStringLiteral(" прогонов")
+                             : QStringLiteral(", не более ") + Integer(lastJob_->runs) +
+                                   QStringLiteral(" прогонов");
+        } else {
+            title += QStringLiteral(", ") + Integer(lastJob_->runs) + QStringLiteral(" прогонов");
+        }
+        title += QStringLiteral(", начальное значение ") + Integer(lastJob_->firstSeed);
     }
     return title;
 }
 
-QImage TAnalysisForm::ChartPicture()
+double TAnalysisForm::WarmUpShown() const
+{
+    // The press's own, or the one that a press would take now.
+    return lastJob_ && lastJob_->warmUp ? *lastJob_->warmUp : AutomaticWarmUp();
+}
+
+QImage TAnalysisForm::ChartPicture(bool transient)
 {
     // The chart is laid out again at the print size under its title, drawn, and given back
     // its place in the window; the window is not painted meanwhile.
-    const QSizeF shown = chart_->size();
-    chart_->setTitle(ChartTitle());
-    chart_->resize(kPictureSize);
-    chart_->layout()->invalidate();
-    chart_->layout()->activate();
+    QChart* chart = transient ? transient_ : chart_;
+    const QSizeF shown = chart->size();
+    chart->setTitle(ChartTitle(transient));
+    chart->legend()->setVisible(true);
+    chart->resize(kPictureSize);
+    chart->layout()->invalidate();
+    chart->layout()->activate();
     QImage picture((kPictureSize * kPictureScale).toSize(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(palette().color(QPalette::Window));
     {
         QPainter painter(&picture);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        chart_->scene()->render(&painter, QRectF(QPointF(), kPictureSize * kPictureScale),
-                                QRectF(chart_->pos(), kPictureSize));
+        chart->scene()->render(&painter, QRectF(QPointF(), kPictureSize * kPictureScale),
+                               QRectF(chart->pos(), kPictureSize));
     }
-    chart_->setTitle(QString());
-    chart_->resize(shown);
-    chart_->layout()->invalidate();
-    chart_->layout()->activate();
+    chart->setTitle(QString());
+    QChartView* view = transient ? TransientChart : Chart;
+    chart->legend()->setVisible(view->height() >= kLegendLeastHeight);
+    chart->resize(shown);
+    chart->layout()->invalidate();
+    chart->layout()->activate();
     return picture;
 }
 
 void TAnalysisForm::SaveChart()
 {
-    const QString path = AskSaveFileName({QStringLiteral("Сохранить рисунок"),
-                                          QStringLiteral("Рисунки PNG (*.png)"),
-                                          QStringLiteral("chart.png")});
+    // The chart on view.
+    const bool transient = Charts->currentWidget() == ui->TransientPage;
+    const QString path = AskSaveFileName(
+        {QStringLiteral("Сохранить рисунок"), QStringLiteral("Рисунки PNG (*.png)"),
+         transient ? QStringLiteral("transient.png") : QStringLiteral("chart.png")});
     if (path.isEmpty())
         return;
-    const QImage picture = ChartPicture();
+    const QImage picture = ChartPicture(transient);
     const QString failure = SaveWhole(path, [&picture](QIODevice& file) {
         return picture.save(&file, "PNG");
     });

@@ -8,7 +8,6 @@
 #include <QImage>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,7 +86,7 @@ public:
     void CopyTable();
     void SaveTableCsv();
     void SaveRunsCsv();
-    // The chart's context menu.
+    // The charts' context menu: the chart on view.
     void SaveChart();
 
     bool Running() const { return running_; }
@@ -99,13 +98,15 @@ public:
     // The table as "Сохранить таблицу как CSV" writes it: the same columns with names for
     // scripts, numbers with a point in their shortest exact form, CR LF line ends.
     std::string TableCsv() const;
-    // The chart as "Сохранить рисунок" saves it: at print size, under a title that names the
-    // parameters and the job.
-    QImage ChartPicture();
-    QString ChartTitle() const;
+    // A chart as "Сохранить рисунок" saves it (the refusal probability's, or the transient's):
+    // at print size, under a title that names the parameters and the job.
+    QImage ChartPicture(bool transient = false);
+    QString ChartTitle(bool transient = false) const;
+    // The warm-up of the last press, or the automatic one before any press.
+    double WarmUpShown() const;
     // The warm-up that a press takes when its field is left as shown: 3 mean service times, at
     // most T / 2.
-    double AutomaticWarmUp() const;
+    double AutomaticWarmUp() const { return ::AutomaticWarmUp(settings_); }
     // The channel count whose start the transient chart shows.
     int TransientChannels() const { return transientChannels_; }
     // The figures of the channel counts finished, in order.
@@ -129,11 +130,13 @@ private:
     void PrepareChart();
     void PrepareTransientChart();
     void ShowTransient(int channels);
-    const TransientCurve* TransientOf(int channels) const;
+    const ReplicationSummary* SummaryOf(int channels) const;
     void SetPrecisionOn(bool on);
     void ResetChart(int first, int last);
     void AddSummary(const ReplicationSummary& summary);
     void AddTableRow(const ReplicationSummary& summary);
+    // A figure of the table as shown and copied; the flag of few events as a word.
+    QString CellText(int column, const std::optional<double>& figure) const;
     void AddChartPoint(const ReplicationSummary& summary);
     void FitValueAxis();
     void PlaceErrorBars();
@@ -158,6 +161,7 @@ private:
     QChart* chart_ = nullptr;
     QLineSeries* theory_ = nullptr;
     QScatterSeries* simulation_ = nullptr;
+    QScatterSeries* fewEvents_ = nullptr;  // the points whose interval rests on too few events
     QLineSeries* currentChannels_ = nullptr;
     // An interval's bar: its series, drawn again when the plot area changes, so that the ends
     // keep their width in pixels.
@@ -183,7 +187,6 @@ private:
     QAreaSeries* warmUpBand_ = nullptr;
     int transientChannels_ = 1;
     bool drawingTransient_ = false;  // as fitting_, for the transient chart
-    std::map<int, TransientCurve> transients_;  // of the counts finished, by channel count
 
     // Last, so that it goes first: its threads end before anything they report to.
     AnalysisWork work_;

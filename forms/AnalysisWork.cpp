@@ -29,6 +29,9 @@ ReplicationJob ReplicationJobFor(const AnalysisJob& job)
     replications.replications = job.runs;
     replications.jobs = job.threads;
     replications.sweep = ChannelRange{job.firstChannels, job.lastChannels};
+    replications.warmUp = job.warmUp;
+    replications.precision = job.precision;
+    replications.transient = true;
     return replications;
 }
 

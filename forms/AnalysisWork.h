@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "Replications.h"
 #include "RunFigures.h"
@@ -28,8 +27,9 @@ struct AnalysisSettings : ReplicationSettings {
 // own error (EConvertError).
 AnalysisSettings ConvertAnalysisSettings(const RunParameters& parameters, char decimalSeparator);
 
-// One press of "Моделировать": the parameters window's texts, the seeds S to S+K-1 and the
-// channel counts from first to last.
+// One press of "Моделировать": the parameters window's texts, the seeds of runs 0 to K-1 from
+// S, the channel counts from first to last, the warm-up and the precision; the transient is
+// always asked for.
 struct AnalysisJob {
     RunParameters parameters;
     char decimalSeparator = ',';
@@ -40,16 +40,6 @@ struct AnalysisJob {
     int firstChannels = 1;
     int lastChannels = 1;
     int threads = 1;
-};
-
-// How the runs of one channel count leave their start: at each time, the fraction of runs
-// with every channel busy (absent where no run was observed) with its 95 % interval, beside
-// the exact probability from the start state (empty where the service time is fixed).
-struct TransientCurve {
-    std::vector<double> times;
-    std::vector<double> theory;
-    std::vector<std::optional<double>> simulation;
-    std::vector<ConfidenceInterval> ci95;
 };
 
 // What the work tells, each on the work's own thread: the runs done of all the runs to do;

@@ -281,7 +281,10 @@ struct JobFieldCase {
     const char* first;
     const char* last;
     const char* message;
-    int field;  // 0 runs, 1 first, 2 last
+    int field;  // 0 runs, 1 first, 2 last, 3 warm-up, 4 precision, 5 the most runs
+    const char* warmUp = nullptr;     // nullptr: as shown
+    const char* precision = nullptr;  // nullptr: off
+    const char* maxRuns = "100000";
 };
 
 void PrintTo(const JobFieldCase& c, std::ostream* out) { *out << c.name; }
@@ -290,6 +293,11 @@ const char* const kRunsMessage = "Число прогонов: введите ц
 const char* const kFirstMessage = "Каналы от: введите целое число от 1 до 100";
 const char* const kLastMessage = "Каналы до: введите целое число от 1 до 100";
 const char* const kOrderMessage = "Каналы до: число не может быть меньше, чем в поле «от»";
+// T is 30 in these cases; the rules are smo-cli's: from 0, less than T; 0 < H < 1.
+const char* const kWarmUpMessage =
+    "Разогрев W: введите число не меньше 0 и меньше общего времени (30)";
+const char* const kPrecisionMessage = "Точность: введите число больше 0 и меньше 1";
+const char* const kMaxRunsMessage = "Прогонов не более: введите целое число от 2 до 1 000 000";
 
 const JobFieldCase kJobFieldCases[] = {
     {"RunsOne", "1", "1", "8", kRunsMessage, 0},
@@ -302,6 +310,21 @@ const JobFieldCase kJobFieldCases[] = {
     {"LastBeyond100", "200", "1", "101", kLastMessage, 2},
     {"LastEmpty", "200", "1", "", kLastMessage, 2},
     {"LastBeforeFirst", "200", "5", "4", kOrderMessage, 2},
+    {"WarmUpNegative", "200", "1", "8", kWarmUpMessage, 3, "-1"},
+    {"WarmUpAtTheTotalTime", "200", "1", "8", kWarmUpMessage, 3, "30"},
+    {"WarmUpBeyondTheTotalTime", "200", "1", "8", kWarmUpMessage, 3, "45,5"},
+    {"WarmUpNotANumber", "200", "1", "8", kWarmUpMessage, 3, "авто"},
+    {"WarmUpEmpty", "200", "1", "8", kWarmUpMessage, 3, ""},
+    {"WarmUpWithThePoint", "200", "1", "8", kWarmUpMessage, 3, "2.5"},
+    {"PrecisionZero", "200", "1", "8", kPrecisionMessage, 4, nullptr, "0"},
+    {"PrecisionNegative", "200", "1", "8", kPrecisionMessage, 4, nullptr, "-0,01"},
+    {"PrecisionOne", "200", "1", "8", kPrecisionMessage, 4, nullptr, "1"},
+    {"PrecisionNotANumber", "200", "1", "8", kPrecisionMessage, 4, nullptr, "1e"},
+    {"MaxRunsOne", "200", "1", "8", kMaxRunsMessage, 5, nullptr, "0,01", "1"},
+    {"MaxRunsEmpty", "200", "1", "8", kMaxRunsMessage, 5, nullptr, "0,01", ""},
+    // With a precision the runs' own field is not read; the range still is, first.
+    {"PrecisionLeavesTheRunsUnread", "", "0", "8", kFirstMessage, 1, nullptr, "0,01", "1"},
+    {"WarmUpBeforePrecision", "200", "1", "8", kWarmUpMessage, 3, "-1", "0"},
 };
 
 class JobFields : public AnalysisWindow, public ::testing::WithParamInterface<JobFieldCase> {};
@@ -313,12 +336,20 @@ TEST_P(JobFields, BadEntryIsToldAndFocusedAndNothingRuns)
     Open(Parameters("1", "30", "0,5 ", "0,5 "));
     QApplication::setActiveWindow(form.get());
     SetJob(c.runs, c.first, c.last);
+    if (c.warmUp)
+        form->WarmUp->setText(QString::fromUtf8(c.warmUp));
+    if (c.precision) {
+        form->PrecisionOn->setChecked(true);
+        form->Precision->setText(QString::fromUtf8(c.precision));
+        form->MaxRuns->setText(QString::fromUtf8(c.maxRuns));
+    }
     form->StartButton->click();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].icon, BoxIcon::None);
     EXPECT_EQ(boxes.shown[0].caption, QString::fromUtf8(kProgramTitle));
     EXPECT_EQ(boxes.shown[0].text, QString::fromUtf8(c.message));
-    QLineEdit* const fields[] = {form->Runs, form->FirstChannels, form->LastChannels};
+    QLineEdit* const fields[] = {form->Runs,   form->FirstChannels, form->LastChannels,
+                                 form->WarmUp, form->Precision,     form->MaxRuns};
     EXPECT_EQ(QApplication::focusWidget(), fields[c.field]);
     EXPECT_FALSE(form->Running());
     EXPECT_FALSE(form->Seed().has_value());
@@ -437,8 +468,10 @@ TEST_F(AnalysisWindow, ProgressMovesToTheEndAndTheTableTellsEveryChannelCount)
                                             "P отказа, оценка по прогонам",
                                             "P отказа, 95 % интервал: от",
                                             "P отказа, 95 % интервал: до",
+                                            "Мало событий",
                                             "Занятых каналов, теория (установившийся режим)",
                                             "Занятых каналов, оценка по прогонам",
+                                            "Прогонов использовано",
                                             "Прерванных прогонов"}));
     EXPECT_EQ(header, TAnalysisForm::ColumnCaptions());
     // The row of N = 3 stands out.
@@ -447,9 +480,10 @@ TEST_F(AnalysisWindow, ProgressMovesToTheEndAndTheTableTellsEveryChannelCount)
         for (int column = 0; column < form->Table->columnCount(); ++column)
             EXPECT_EQ(form->Table->item(row, column)->font().bold(), row == 2) << row << column;
     }
-    // Theory: B(3, 1) = 1/16; the simulation with the seeds 1700000000 to 1700000019.
-    EXPECT_EQ(Row(2), (std::vector<QString>{"3", "1,0000", "0,0625", "0,0476", "0,0107",
-                                            "0,0844", "0,9375", "1,0295", "0"}));
+    // Theory: B(3, 1) = 1/16; the simulation with the runs 0 to 19 of S = 1700000000, each
+    // observed after the automatic warm-up of 6.
+    EXPECT_EQ(Row(2), (std::vector<QString>{"3", "1,0000", "0,0625", "0,0508", "0,0133",
+                                            "0,0884", "нет", "0,9375", "0,9788", "20", "0"}));
 }
 
 // A spreadsheet computes with the copy: one number per cell, under a caption per column.
@@ -469,10 +503,17 @@ TEST_F(AnalysisWindow, CopyGivesOneNumberPerCellUnderItsCaption)
         captions << caption;
     EXPECT_EQ(lines[0], captions.join(u'\t'));
     const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const int flag = static_cast<int>(captions.indexOf("Мало событий"));
+    ASSERT_GE(flag, 0);
     for (int row = 0; row < 2; ++row) {
         const QStringList cells = lines[row + 1].split(u'\t');
         ASSERT_EQ(cells.size(), captions.size());
-        for (const QString& cell : cells) {
+        for (int column = 0; column < cells.size(); ++column) {
+            const QString& cell = cells[column];
+            if (column == flag) {
+                EXPECT_TRUE(cell == "да" || cell == "нет") << cell.toStdString();
+                continue;
+            }
             bool number = false;
             russian.toDouble(cell, &number);
             EXPECT_TRUE(number) << cell.toStdString();
@@ -687,7 +728,7 @@ TEST_P(AnalysisCsv, IsTheCsvOfSmoCliByteForByte)
     EXPECT_EQ(boxes.asked[0].filter, "Файлы CSV (*.csv)");
     EXPECT_TRUE(boxes.shown.empty());
     const QByteArray saved = FileBytes(path);
-    EXPECT_TRUE(saved.startsWith("channels,seed,served,refused,observed_time,"));
+    EXPECT_TRUE(saved.startsWith("channels,run,seed,arrivals,served,refused,observed_time,"));
     const auto cli = CliCsv(QStringList{"--replications", c.runs, "--seed", QString::number(kSeed),
                                         "--sweep-channels", QString(c.first) + ":" + c.last,
                                         "--separator", ",", "--format", "csv", "--jobs", "3"} +
@@ -782,8 +823,11 @@ TEST_F(AnalysisWindow, ChartDrawsTheFormulaAndThePointsWithTheirIntervals)
     int bars = 0;
     QLineSeries* current = nullptr;
     for (QAbstractSeries* series : chart->series()) {
-        if (auto* scatter = qobject_cast<QScatterSeries*>(series))
+        auto* scatter = qobject_cast<QScatterSeries*>(series);
+        if (scatter && series->name() == "Оценка по прогонам, 95 % интервал")
             simulation = scatter;
+        else if (scatter)
+            continue;
         else if (series->name().startsWith("N = "))
             current = qobject_cast<QLineSeries*>(series);
         else if (series != theory)
@@ -793,11 +837,11 @@ TEST_F(AnalysisWindow, ChartDrawsTheFormulaAndThePointsWithTheirIntervals)
     ASSERT_EQ(simulation->count(), 5);
     for (int i = 0; i < 5; ++i) {
         const ReplicationSummary& summary = form->Summaries()[static_cast<std::size_t>(i)];
-        EXPECT_EQ(simulation->at(i), QPointF(summary.channels, *summary.refusalProbability.mean));
+        EXPECT_EQ(simulation->at(i), QPointF(summary.channels, *summary.refusalProbability.estimate));
     }
     EXPECT_EQ(bars, 5);
     ASSERT_NE(current, nullptr);
-    EXPECT_EQ(current->name(), "N = 3 (окно параметров)");
+    EXPECT_EQ(current->name(), "N = 3");
     EXPECT_TRUE(current->isVisible());
     EXPECT_EQ(current->at(0).x(), 3);
 
@@ -820,8 +864,12 @@ TEST_F(AnalysisWindow, ChartDrawsTheFormulaAndThePointsWithTheirIntervals)
     int hiddenMarkers = 0;
     for (QLegendMarker* marker : chart->legend()->markers())
         hiddenMarkers += !marker->isVisible();
-    EXPECT_EQ(chart->legend()->markers().size(), 3 + 5);
-    EXPECT_EQ(hiddenMarkers, 5);
+    // The mark of few events is named only where a point has it.
+    bool anyFew = false;
+    for (const ReplicationSummary& summary : form->Summaries())
+        anyFew = anyFew || summary.refusalProbability.fewEvents;
+    EXPECT_EQ(chart->legend()->markers().size(), 4 + 5);
+    EXPECT_EQ(hiddenMarkers, anyFew ? 5 : 6);
 }
 
 // The texts that the chart's scene shows (axis numbers, titles, legend).
@@ -940,19 +988,21 @@ TEST_F(AnalysisWindow, TableCsvHasTheTablesFiguresExactly)
     const QList<QByteArray> lines = saved.split('\n');
     ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines[0], "channels,load,theory_refusal_probability,refusal_probability,"
-                        "refusal_probability_ci95_low,refusal_probability_ci95_high,"
-                        "theory_mean_busy_channels,mean_busy_channels,cut_runs\r");
+                        "refusal_probability_ci95_low,refusal_probability_ci95_high,few_events,"
+                        "theory_mean_busy_channels,mean_busy_channels,runs,cut_runs\r");
     for (int row = 0; row < 3; ++row) {
         const ReplicationSummary& summary = form->Summaries()[static_cast<std::size_t>(row)];
         const QList<QByteArray> cells = lines[row + 1].chopped(1).split(',');
-        ASSERT_EQ(cells.size(), 9);
+        ASSERT_EQ(cells.size(), 11);
         EXPECT_EQ(cells[0].toInt(), summary.channels);
         EXPECT_EQ(cells[2].toDouble(), summary.theory.refusalProbability);
-        EXPECT_EQ(cells[3].toDouble(), *summary.refusalProbability.mean);
+        EXPECT_EQ(cells[3].toDouble(), *summary.refusalProbability.estimate);
         EXPECT_EQ(cells[4].toDouble(), std::max(0.0, summary.refusalProbability.ci95->low));
         EXPECT_EQ(cells[5].toDouble(), std::min(1.0, summary.refusalProbability.ci95->high));
-        EXPECT_EQ(cells[7].toDouble(), *summary.meanBusyChannels.mean);
-        EXPECT_EQ(cells[8].toLongLong(), summary.cutRuns);
+        EXPECT_EQ(cells[6], summary.refusalProbability.fewEvents ? "1" : "0");
+        EXPECT_EQ(cells[8].toDouble(), *summary.meanBusyChannels.estimate);
+        EXPECT_EQ(cells[9].toLongLong(), summary.runs);
+        EXPECT_EQ(cells[10].toLongLong(), summary.cutRuns);
     }
     EXPECT_EQ(lines[4], "");
 }
@@ -978,7 +1028,7 @@ TEST_F(AnalysisWindow, ChartPictureIsSavedAsPng)
     EXPECT_GE(picture.width(), 1600);
     EXPECT_GE(picture.height(), 900);
     EXPECT_EQ(form->ChartTitle(), "Вероятность отказа по числу каналов: λ = 0,5, μ = 0,5, "
-                                  "T = 30, 10 прогонов, начальное значение 1700000000");
+                                  "T = 30, W = 6, 10 прогонов, начальное значение 1700000000");
     EXPECT_EQ(form->Chart->chart()->title(), "");
     EXPECT_EQ(form->Chart->chart()->size(), shown);
     // The picture has the chart's colours, not an empty page.
@@ -995,7 +1045,7 @@ TEST_F(AnalysisWindow, ChartTitleNamesTheFixedServiceTime)
     Start();
     Open(Parameters("2", "50", "1,5 ", "0,75", true));
     EXPECT_EQ(form->ChartTitle(),
-              "Вероятность отказа по числу каналов: λ = 1,5, s = 0,75, T = 50");
+              "Вероятность отказа по числу каналов: λ = 1,5, s = 0,75, T = 50, W = 2,25");
 }
 
 TEST_F(AnalysisWindow, ContextMenusOfferTheirItems)
