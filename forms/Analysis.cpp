@@ -626,6 +626,8 @@ void TAnalysisForm::AddSummary(const ReplicationSummary& summary)
     summaries_.push_back(summary);
     AddTableRow(summary);
     AddChartPoint(summary);
+    if (summary.channels == transientChannels_)
+        ShowTransient(summary.channels);
 }
 
 namespace {

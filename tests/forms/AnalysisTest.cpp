@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QAreaSeries>
+#include <QTabWidget>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
@@ -13,6 +15,9 @@
 #include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QProcess>
@@ -435,6 +440,76 @@ TEST_F(AnalysisWindow, TheSeedFixedInTheFileMenuIsTaken)
     EXPECT_EQ(form->SeedLabel->text(), "Начальное значение: 1700000000");
 }
 
+struct WarmUpCase {
+    const char* name;
+    RunParameters parameters;
+    const char* shown;
+    const char* note;
+};
+
+void PrintTo(const WarmUpCase& c, std::ostream* out) { *out << c.name; }
+
+class AutomaticWarmUp : public AnalysisWindow, public ::testing::WithParamInterface<WarmUpCase> {
+};
+
+// The warm-up field shows the automatic value, 3 mean service times at most T / 2, and says how
+// it is made; the precision is off at first, its fields unused beside the runs' own.
+TEST_P(AutomaticWarmUp, IsShownAndTheFieldStaysEditable)
+{
+    const WarmUpCase& c = GetParam();
+    Start();
+    Open(c.parameters);
+    EXPECT_EQ(form->WarmUp->text(), QString::fromUtf8(c.shown));
+    EXPECT_EQ(form->WarmUpNote->text(), QString::fromUtf8(c.note));
+    EXPECT_FALSE(form->WarmUp->isReadOnly());
+    EXPECT_FALSE(form->PrecisionOn->isChecked());
+    EXPECT_FALSE(form->Precision->isEnabled());
+    EXPECT_FALSE(form->MaxRuns->isEnabled());
+    EXPECT_TRUE(form->Runs->isEnabled());
+    EXPECT_EQ(form->MaxRuns->text(), "100000");
+    form->PrecisionOn->click();
+    EXPECT_TRUE(form->Precision->isEnabled());
+    EXPECT_TRUE(form->MaxRuns->isEnabled());
+    EXPECT_FALSE(form->Runs->isEnabled());
+}
+
+const WarmUpCase kWarmUpCases[] = {
+    {"ThreeServiceTimes", Parameters("3", "30", "0,5 ", "0,5 "), "6,0000", "авто: 3/μ, не более T/2"},
+    {"HalfTheTotalTime", Parameters("3", "10", "0,5 ", "0,5 "), "5,0000", "авто: 3/μ, не более T/2"},
+    {"FixedServiceTime", Parameters("2", "50", "1,5 ", "0,75", true), "2,2500",
+     "авто: 3·s, не более T/2"},
+    {"NotAWholeNumber", Parameters("2", "100", "1,5 ", "0,7 "), "4,2857", "авто: 3/μ, не более T/2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, AutomaticWarmUp, ::testing::ValuesIn(kWarmUpCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The warm-up left as shown is the automatic one of the next window's parameters; one typed,
+// and the precision, are kept as typed.
+TEST_F(AnalysisWindow, WarmUpAndPrecisionAreKeptForTheNextWindow)
+{
+    Start();
+    Open(Parameters("3", "30", "0,5 ", "0,5 "));
+    SetJob("10", "3", "3");
+    ASSERT_TRUE(RunToEnd());
+    form->close();
+    Open(Parameters("3", "30", "0,5 ", "0,25"));
+    EXPECT_EQ(form->WarmUp->text(), "12,0000");
+
+    form->WarmUp->setText("1,5");
+    form->PrecisionOn->setChecked(true);
+    form->Precision->setText("0,02");
+    form->MaxRuns->setText("5000");
+    ASSERT_TRUE(RunToEnd());
+    form->close();
+    Open(Parameters("3", "30", "0,5 ", "0,5 "));
+    EXPECT_EQ(form->WarmUp->text(), "1,5");
+    EXPECT_TRUE(form->PrecisionOn->isChecked());
+    EXPECT_FALSE(form->Runs->isEnabled());
+    EXPECT_EQ(form->Precision->text(), "0,02");
+    EXPECT_EQ(form->MaxRuns->text(), "5000");
+}
+
 // ---------------------------------------------------------------------------------------------
 // A job from the press to its end
 
@@ -703,10 +778,12 @@ QByteArray FileBytes(const QString& path)
 struct CsvCase {
     const char* name;
     RunParameters parameters;
-    const char* runs;
+    const char* runs;  // the most runs with a precision
     const char* first;
     const char* last;
     QStringList cliArguments;
+    const char* warmUp = nullptr;     // the window's text; nullptr: the automatic value shown
+    const char* precision = nullptr;  // the window's text; nullptr: off
 };
 
 void PrintTo(const CsvCase& c, std::ostream* out) { *out << c.name; }
@@ -719,7 +796,16 @@ TEST_P(AnalysisCsv, IsTheCsvOfSmoCliByteForByte)
     Start();
     Open(c.parameters);
     SetJob(c.runs, c.first, c.last);
+    if (c.warmUp)
+        form->WarmUp->setText(QString::fromUtf8(c.warmUp));
+    if (c.precision) {
+        form->PrecisionOn->setChecked(true);
+        form->Precision->setText(QString::fromUtf8(c.precision));
+        form->MaxRuns->setText(QString::fromUtf8(c.runs));
+        form->Runs->setText("двести");  // not read
+    }
     ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(boxes.shown.empty());
     const QString path = QDir(workDir_.path()).filePath("runs.csv");
     boxes.fileAnswers.push_back(path);
     form->SaveRunsCsv();
@@ -736,6 +822,38 @@ TEST_P(AnalysisCsv, IsTheCsvOfSmoCliByteForByte)
     if (!cli)
         GTEST_SKIP() << "smo-cli is not at hand";
     EXPECT_EQ(saved, *cli);
+    if (c.precision) {
+        // Rounds of 100, each count stopping on its own; the table tells the runs used.
+        bool stoppedEarly = false;
+        for (const ReplicationSummary& summary : form->Summaries()) {
+            EXPECT_EQ(summary.runs % 100, 0);
+            stoppedEarly = stoppedEarly || summary.runs < 2000;
+        }
+        EXPECT_TRUE(stoppedEarly);
+        EXPECT_EQ(form->Table->item(0, 9)->text(), QString::number(form->Summaries()[0].runs));
+    }
+
+    // The figures of the table are smo-cli's for the same job: runs used, estimates, marks.
+    const auto json = CliCsv(QStringList{"--replications", c.runs, "--seed",
+                                         QString::number(kSeed), "--sweep-channels",
+                                         QString(c.first) + ":" + c.last, "--separator", ",",
+                                         "--format", "json"} +
+                             c.cliArguments);
+    ASSERT_TRUE(json.has_value());
+    const QJsonArray results = QJsonDocument::fromJson(*json).object()["results"].toArray();
+    ASSERT_EQ(results.size(), static_cast<qsizetype>(form->Summaries().size()));
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        const QJsonObject cli = results[i].toObject();
+        const ReplicationSummary& shown = form->Summaries()[static_cast<std::size_t>(i)];
+        SCOPED_TRACE(shown.channels);
+        EXPECT_EQ(cli["runs"].toInteger(), shown.runs);
+        EXPECT_EQ(cli["cut_runs"].toInteger(), shown.cutRuns);
+        const QJsonObject refusal =
+            cli["simulation"].toObject()["refusal_probability"].toObject();
+        EXPECT_EQ(refusal["estimate"].toDouble(), *shown.refusalProbability.estimate);
+        EXPECT_EQ(refusal["few_events"].toBool(), shown.refusalProbability.fewEvents);
+        EXPECT_EQ(refusal["ci95"].toArray()[1].toDouble(), shown.refusalProbability.ci95->high);
+    }
 }
 
 const CsvCase kCsvCases[] = {
@@ -743,6 +861,17 @@ const CsvCase kCsvCases[] = {
      {"--time", "30", "--arrival-rate", "0,5 ", "--service-rate", "0,5 "}},
     {"FixedServiceTime", Parameters("2", "50", "1,5 ", "0,75", true), "12", "2", "4",
      {"--time", "50", "--arrival-rate", "1,5 ", "--service-time", "0,75"}},
+    {"WarmUpTyped", Parameters("3", "30", "0,5 ", "0,5 "), "25", "2", "3",
+     {"--time", "30", "--arrival-rate", "0,5 ", "--service-rate", "0,5 ", "--warm-up", "2.5"},
+     "2,5"},
+    {"NoWarmUp", Parameters("3", "30", "0,5 ", "0,5 "), "25", "2", "3",
+     {"--time", "30", "--arrival-rate", "0,5 ", "--service-rate", "0,5 ", "--warm-up", "0"},
+     "0"},
+    // Rounds of 100 until the half-width of P is 0,03: each count stops on its own.
+    {"Precision", Parameters("3", "100", "1,5 ", "0,5 "), "2000", "1", "5",
+     {"--time", "100", "--arrival-rate", "1,5 ", "--service-rate", "0,5 ", "--precision",
+      "0.03"},
+     nullptr, "0,03"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jobs, AnalysisCsv, ::testing::ValuesIn(kCsvCases),
@@ -1005,6 +1134,130 @@ TEST_F(AnalysisWindow, TableCsvHasTheTablesFiguresExactly)
         EXPECT_EQ(cells[10].toLongLong(), summary.cutRuns);
     }
     EXPECT_EQ(lines[4], "");
+}
+
+// Where fewer than 10 refusals enter P, its cells, its flag and its point are marked.
+TEST_F(AnalysisWindow, FewEventsAreMarkedInTheTableAndTheChart)
+{
+    Start();
+    Open(Parameters("2", "30", "0,5 ", "0,5 "));
+    SetJob("20", "1", "6");
+    ASSERT_TRUE(RunToEnd());
+    QScatterSeries* marks = nullptr;
+    for (QAbstractSeries* series : form->Chart->chart()->series())
+        if (series->name() == "Мало событий")
+            marks = qobject_cast<QScatterSeries*>(series);
+    ASSERT_NE(marks, nullptr);
+    int few = 0;
+    for (int row = 0; row < form->Table->rowCount(); ++row) {
+        const ReplicationSummary& summary = form->Summaries()[static_cast<std::size_t>(row)];
+        const bool marked = summary.refusalProbability.fewEvents;
+        SCOPED_TRACE(summary.channels);
+        EXPECT_EQ(form->Table->item(row, 6)->text(), marked ? "да" : "нет");
+        for (int column : {3, 4, 5, 6}) {
+            EXPECT_EQ(form->Table->item(row, column)->background().style() != Qt::NoBrush, marked);
+            EXPECT_EQ(form->Table->item(row, column)->toolTip().isEmpty(), !marked);
+        }
+        if (marked) {
+            ASSERT_LT(few, marks->count());
+            EXPECT_EQ(marks->at(few), QPointF(summary.channels, *summary.refusalProbability.estimate));
+            ++few;
+        }
+    }
+    // At 30 time units and 20 runs, N = 1 refuses often and N = 6 hardly ever.
+    EXPECT_FALSE(form->Summaries().front().refusalProbability.fewEvents);
+    EXPECT_TRUE(form->Summaries().back().refusalProbability.fewEvents);
+    EXPECT_EQ(marks->count(), few);
+    const QList<QLegendMarker*> legend = form->Chart->chart()->legend()->markers(marks);
+    ASSERT_EQ(legend.size(), 1);
+    EXPECT_TRUE(legend[0]->isVisible());
+}
+
+// The transient chart: for the chosen count, the exact curve from the start (one busy channel),
+// the share of runs with all channels busy with its interval, the steady-state level and the
+// warm-up's band; a row picked in the table shows its own count.
+TEST_F(AnalysisWindow, TransientChartShowsTheStartOfTheChosenCount)
+{
+    Start();
+    Open(Parameters("3", "30", "1,5 ", "0,5 "));
+    SetJob("50", "1", "4");
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(form->TransientChannels(), 3);
+    EXPECT_EQ(form->Charts->count(), 2);
+    EXPECT_EQ(form->Charts->tabText(0), "Вероятность отказа");
+    EXPECT_EQ(form->Charts->tabText(1), "Переходный режим, N = 3");
+    QChart* chart = form->TransientChart->chart();
+    auto named = [chart](const QString& start) -> QAbstractSeries* {
+        for (QAbstractSeries* series : chart->series())
+            if (series->name().startsWith(start))
+                return series;
+        return nullptr;
+    };
+    auto* theory = qobject_cast<QLineSeries*>(named("Теория из начального состояния"));
+    auto* simulation = qobject_cast<QScatterSeries*>(named("Оценка по прогонам"));
+    auto* interval = qobject_cast<QAreaSeries*>(named("95 % интервал"));
+    auto* steady = qobject_cast<QLineSeries*>(named("Установившийся режим: "));
+    auto* warmUp = qobject_cast<QAreaSeries*>(named("Разогрев W = "));
+    ASSERT_TRUE(theory && simulation && interval && steady && warmUp);
+    const double erlang = 0.346153846153846;  // B(3, 3)
+    EXPECT_EQ(steady->name(), "Установившийся режим: 0,3462");
+    EXPECT_NEAR(steady->at(0).y(), erlang, 1e-12);
+    EXPECT_EQ(steady->at(1).x(), 30);
+    EXPECT_EQ(warmUp->name(), "Разогрев W = 6");
+    EXPECT_EQ(warmUp->upperSeries()->at(1).x(), 6);
+
+    // From one busy channel of three: none all busy at 0, the steady level far from the start.
+    ASSERT_EQ(theory->count(), 101);
+    EXPECT_EQ(theory->at(0), QPointF(0, 0));
+    EXPECT_EQ(theory->at(100).x(), 30);
+    EXPECT_NEAR(theory->at(100).y(), erlang, 1e-6);
+    EXPECT_LT(theory->at(10).y(), erlang);
+    ASSERT_EQ(simulation->count(), 101);
+    ASSERT_EQ(interval->lowerSeries()->count(), 101);
+    const ReplicationSummary& three = form->Summaries()[2];
+    for (int m = 0; m < 101; ++m) {
+        const TransientPoint& point = three.transient[static_cast<std::size_t>(m)];
+        EXPECT_EQ(simulation->at(m), QPointF(point.time, *point.fraction));
+        EXPECT_EQ(interval->lowerSeries()->at(m).y(), point.ci95->low);
+        EXPECT_EQ(interval->upperSeries()->at(m).y(), point.ci95->high);
+    }
+
+    // Row 1 is N = 1: its curve starts with the channel busy.
+    form->Table->selectRow(0);
+    EXPECT_EQ(form->TransientChannels(), 1);
+    EXPECT_EQ(form->Charts->tabText(1), "Переходный режим, N = 1");
+    EXPECT_EQ(theory->at(0), QPointF(0, 1));
+    EXPECT_EQ(steady->name(), "Установившийся режим: 0,7500");
+
+    // The picture of the chart on view, under its own title.
+    form->Charts->setCurrentIndex(1);
+    const QString path = QDir(workDir_.path()).filePath("transient.png");
+    boxes.fileAnswers.push_back(path);
+    form->SaveChart();
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0].proposedName, "transient.png");
+    QImage picture;
+    ASSERT_TRUE(picture.load(path, "PNG"));
+    EXPECT_GE(picture.width(), 1600);
+    EXPECT_EQ(form->ChartTitle(true),
+              "Вероятность занятости всех каналов, N = 1: λ = 1,5, μ = 0,5, T = 30, W = 6, "
+              "50 прогонов, начальное значение 1700000000");
+}
+
+// With a fixed service time there is no exact curve; the steady level still stands.
+TEST_F(AnalysisWindow, TransientChartWithAFixedServiceTimeHasNoCurve)
+{
+    Start();
+    Open(Parameters("2", "20", "1,5 ", "0,75", true));
+    SetJob("10", "2", "2");
+    ASSERT_TRUE(RunToEnd());
+    QChart* chart = form->TransientChart->chart();
+    for (QAbstractSeries* series : chart->series()) {
+        if (series->name() == "Теория из начального состояния")
+            EXPECT_EQ(qobject_cast<QLineSeries*>(series)->count(), 0);
+        if (series->name() == "Оценка по прогонам")
+            EXPECT_EQ(qobject_cast<QScatterSeries*>(series)->count(), 101);
+    }
 }
 
 TEST_F(AnalysisWindow, ChartPictureIsSavedAsPng)
