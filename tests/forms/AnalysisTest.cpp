@@ -1170,7 +1170,8 @@ TEST_F(AnalysisWindow, FewEventsAreMarkedInTheTableAndTheChart)
     EXPECT_EQ(marks->count(), few);
     const QList<QLegendMarker*> legend = form->Chart->chart()->legend()->markers(marks);
     ASSERT_EQ(legend.size(), 1);
-    EXPECT_TRUE(legend[0]->isVisible());
+    // Once laid out: the legend hides all its markers until then.
+    EXPECT_TRUE(WaitUntil([&] { return legend[0]->isVisible(); }, 5000));
 }
 
 // The transient chart: for the chosen count, the exact curve from the start (one busy channel),
