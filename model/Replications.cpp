@@ -123,10 +123,10 @@ public:
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
 
-    RunFigures Run(std::int64_t seed, TransientTally* tally)
+    RunFigures Run(std::int64_t seed, TransientMarks* marks)
     {
         observer_.Begin(plan_.settings->totalTime, plan_.settings->warmUp, plan_.channels,
-                        tally ? plan_.times : nullptr, tally);
+                        marks ? plan_.times : nullptr, marks);
         if (plan_.generated) {
             RunGenerated(*plan_.generated, seed, observer_, stop_);
         } else {
@@ -245,13 +245,12 @@ private:
     {
         const std::int64_t first = round * kReplicationRound;
         const std::int64_t last = std::min(first + kReplicationRound, job_.replications);
-        TransientTally* tally = job_.transient ? &tallies_[static_cast<std::size_t>(round)] : nullptr;
-        if (tally)
-            *tally = {};
+        TransientMarks marks;
+        TransientMarks* transient = job_.transient ? &marks : nullptr;
         for (std::int64_t index = first; index < last; ++index) {
             try {
                 runs_[static_cast<std::size_t>(index)] =
-                    runner.Run(ReplicationSeed(job_.firstSeed, index), tally);
+                    runner.Run(ReplicationSeed(job_.firstSeed, index), transient);
             } catch (const RunStopped&) {
                 return false;
             } catch (...) {
@@ -259,6 +258,8 @@ private:
                 return false;
             }
         }
+        if (transient)
+            tallies_[static_cast<std::size_t>(round)] = marks.Tally();
         done_.fetch_add(last - first, std::memory_order_relaxed);
         return true;
     }
@@ -305,12 +306,17 @@ int RunBatch(Batch& batch, int threads, std::int64_t doneBefore, std::int64_t to
             const std::lock_guard lock(mutex);
             ++working;
         }
-        const bool started = workers.Start([&] {
-            batch.Work();
-            const std::lock_guard lock(mutex);
-            if (--working == 0)
-                allDone.notify_one();
-        });
+        bool started = false;
+        try {
+            // The work's own copy may already find no memory, before the group tries.
+            started = workers.Start([&] {
+                batch.Work();
+                const std::lock_guard lock(mutex);
+                if (--working == 0)
+                    allDone.notify_one();
+            });
+        } catch (const std::exception&) {
+        }
         if (!started) {
             // The system gives no more threads: the ones started do the work.
             const std::lock_guard lock(mutex);

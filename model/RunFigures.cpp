@@ -51,9 +51,6 @@ ReplicationSummary SummariseReplications(int channels, double arrivalRate, doubl
     summary.theory = ErlangTheory(channels, arrivalRate, load);
     summary.runs = static_cast<std::int64_t>(runs.size());
 
-    // The pairs of the runs with figures, in seed order, one figure at a time.
-    std::vector<double> numerators;
-    std::vector<double> denominators;
     std::int64_t refused = 0;
     std::int64_t served = 0;
     for (const RunFigures& run : runs) {
@@ -64,18 +61,14 @@ ReplicationSummary SummariseReplications(int channels, double arrivalRate, doubl
         refused += run.refused;
         served += run.served;
     }
-    numerators.reserve(static_cast<std::size_t>(summary.runsWithFigures));
-    denominators.reserve(static_cast<std::size_t>(summary.runsWithFigures));
+    // The pairs of the runs with figures, in seed order, one figure at a time; nothing is
+    // copied, so that a job's end needs no memory beside its runs.
     auto estimate = [&](auto numerator, auto denominator) {
-        numerators.clear();
-        denominators.clear();
-        for (const RunFigures& run : runs) {
-            if (!run.HasFigures())
-                continue;
-            numerators.push_back(numerator(run));
-            denominators.push_back(denominator(run));
-        }
-        return EstimateRatio(numerators, denominators);
+        return EstimateRatioOf([&](auto add) {
+            for (const RunFigures& run : runs)
+                if (run.HasFigures())
+                    add(numerator(run), denominator(run));
+        });
     };
     auto arrivals = [](const RunFigures& run) { return static_cast<double>(run.arrivals); };
     auto observed = [](const RunFigures& run) { return run.observedTime; };
@@ -96,12 +89,11 @@ ReplicationSummary SummariseReplications(int channels, double arrivalRate, doubl
         estimate([](const RunFigures& run) { return static_cast<double>(run.served); }, observed);
     summary.meanBusyChannels =
         estimate([](const RunFigures& run) { return run.busyTime; }, observed);
-
-    numerators.clear();
-    for (const RunFigures& run : runs)
-        if (run.HasFigures())
-            numerators.push_back(arrivals(run));
-    summary.requests = Summarise(numerators);
+    summary.requests = SummariseOf([&](auto add) {
+        for (const RunFigures& run : runs)
+            if (run.HasFigures())
+                add(arrivals(run));
+    });
     return summary;
 }
 

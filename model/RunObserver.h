@@ -6,10 +6,42 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "RunFigures.h"
 #include "RunParameters.h"
+
+// The transient of a few runs as differences: each run adds 1 at the first time it is observed
+// (0) and takes it off after the last, and likewise for every stretch of times at which all
+// its channels are busy; Tally sums them up. A run thus costs a few additions, not one per
+// time.
+struct TransientMarks {
+    std::array<std::int32_t, kTransientPoints + 1> observed{};
+    std::array<std::int32_t, kTransientPoints + 1> allBusy{};
+
+    void Mark(std::array<std::int32_t, kTransientPoints + 1>& marks, int first, int last)
+    {
+        if (first < last) {
+            ++marks[static_cast<std::size_t>(first)];
+            --marks[static_cast<std::size_t>(last)];
+        }
+    }
+    TransientTally Tally() const
+    {
+        TransientTally tally;
+        std::int32_t observedNow = 0;
+        std::int32_t busyNow = 0;
+        for (std::size_t m = 0; m < tally.observed.size(); ++m) {
+            observedNow += observed[m];
+            busyNow += allBusy[m];
+            tally.observed[m] = observedNow;
+            tally.allBusy[m] = busyNow;
+        }
+        return tally;
+    }
+};
 
 // Why no heap of requests going on: a channel serves one request at a time, and the request
 // that a channel takes next arrives after the one before ended. So when a channel is taken,
@@ -17,17 +49,19 @@
 // request on each channel can outlast the end of the window, and is clipped there by Finish.
 class RunObserver {
 public:
-    // A new run of `channels` channels over [0, T] seen from W; `times` and `tally` (both or
+    // A new run of `channels` channels over [0, T] seen from W; `times` and `marks` (both or
     // neither) for the transient.
     void Begin(double totalTime, double warmUp, int channels,
-               const std::array<double, kTransientPoints>* times, TransientTally* tally)
+               const std::array<double, kTransientPoints>* times, TransientMarks* marks)
     {
         totalTime_ = totalTime;
         warmUp_ = warmUp;
         channels_ = channels;
         times_ = times;
-        tally_ = tally;
+        marks_ = marks;
         nextTime_ = 0;
+        nextTimeValue_ = times ? (*times)[0] : kNever;
+        timeScale_ = (kTransientPoints - 1) / totalTime;
         figures_ = {};
         lastArrival_ = 0;
         last_ = Last::None;
@@ -43,7 +77,7 @@ public:
     // the channels as they are.
     void Arrive(double arrival)
     {
-        if (times_) [[unlikely]]
+        if (arrival > nextTimeValue_) [[unlikely]]
             LookBefore(arrival);
     }
 
@@ -98,8 +132,10 @@ private:
     void Finish(double end)
     {
         figures_.endTime = end;
-        if (times_) [[unlikely]]
-            LookUpTo(end);
+        if (times_) [[unlikely]] {
+            const int last = LookUpTo(end);
+            marks_->Mark(marks_->observed, 0, last);
+        }
         if (!(end > warmUp_)) {
             const bool cut = figures_.cut;
             figures_ = {};
@@ -114,44 +150,62 @@ private:
         }
     }
 
-    // All channels busy at tau: each holds its last request from its arrival up to, not
-    // including, its end.
-    bool AllBusy(double tau) const
+    static constexpr double kNever = std::numeric_limits<double>::infinity();
+
+    // The first transient time from nextTime_ on that is not below `x` (`above`: that is
+    // above it), found from its place on the even grid and put right by the times themselves.
+    template <bool Above>
+    int FirstTime(double x) const
     {
+        const auto& times = *times_;
+        auto before = [&](int m) {
+            const double tau = times[static_cast<std::size_t>(m)];
+            return Above ? tau <= x : tau < x;
+        };
+        int m = kTransientPoints;
+        const double place = x <= totalTime_ ? std::ceil(x * timeScale_) : kNever;
+        if (place < kTransientPoints)  // not a number stays at the end: the loops find it
+            m = std::max(nextTime_, static_cast<int>(std::max(place, 0.0)));
+        while (m > nextTime_ && !before(m - 1))
+            --m;
+        while (m < kTransientPoints && before(m))
+            ++m;
+        return m;
+    }
+
+    // The times from nextTime_ up to `last` (excluded) see the channels as they are: all busy
+    // at tau while tau is below the earliest end (each channel holds its last request from its
+    // arrival up to, not including, its end).
+    void Look(int last)
+    {
+        double earliest = kNever;
         for (int c = 0; c < channels_; ++c)
-            if (!(end_[static_cast<std::size_t>(c)] > tau))
-                return false;
-        return true;
+            earliest = std::min(earliest, end_[static_cast<std::size_t>(c)]);
+        const int busyEnd = std::min(last, FirstTime<false>(earliest));
+        marks_->Mark(marks_->allBusy, nextTime_, busyEnd);
+        nextTime_ = last;
+        nextTimeValue_ = last < kTransientPoints ? (*times_)[static_cast<std::size_t>(last)] : kNever;
     }
 
-    void Look()
-    {
-        const double tau = (*times_)[static_cast<std::size_t>(nextTime_)];
-        ++tally_->observed[static_cast<std::size_t>(nextTime_)];
-        tally_->allBusy[static_cast<std::size_t>(nextTime_)] += AllBusy(tau) ? 1 : 0;
-        ++nextTime_;
-    }
+    void LookBefore(double arrival) { Look(FirstTime<false>(arrival)); }
 
-    void LookBefore(double arrival)
+    // Gives the count of times observed: those up to `end`.
+    int LookUpTo(double end)
     {
-        while (nextTime_ < kTransientPoints &&
-               (*times_)[static_cast<std::size_t>(nextTime_)] < arrival)
-            Look();
-    }
-
-    void LookUpTo(double end)
-    {
-        while (nextTime_ < kTransientPoints &&
-               (*times_)[static_cast<std::size_t>(nextTime_)] <= end)
-            Look();
+        const int last = FirstTime<true>(end);
+        if (last > nextTime_)
+            Look(last);
+        return last;
     }
 
     double totalTime_ = 0;
     double warmUp_ = 0;
     int channels_ = 0;
     const std::array<double, kTransientPoints>* times_ = nullptr;
-    TransientTally* tally_ = nullptr;
+    TransientMarks* marks_ = nullptr;
     int nextTime_ = 0;
+    double nextTimeValue_ = kNever;  // the time at nextTime_; never once all are seen
+    double timeScale_ = 0;           // (points - 1) / T
     RunFigures figures_;
     double lastArrival_ = 0;
     Last last_ = Last::None;

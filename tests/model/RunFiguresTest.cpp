@@ -35,7 +35,18 @@ RunFigures FiguresOf(double totalTime, double warmUp, int channels,
                      const std::array<double, kTransientPoints>* times = nullptr)
 {
     RunObserver observer;
-    observer.Begin(totalTime, warmUp, channels, times, tally);
+    TransientMarks marks;
+    observer.Begin(totalTime, warmUp, channels, times, tally ? &marks : nullptr);
+    // The marks of the run summed into the tally once it is over.
+    struct Summed {
+        TransientMarks& marks;
+        TransientTally* tally;
+        ~Summed()
+        {
+            if (tally)
+                tally->Add(marks.Tally());
+        }
+    } summed{marks, tally};
     for (const Event& event : events) {
         switch (event.kind) {
         case Event::Served:
