@@ -145,6 +145,7 @@ const QColor kTheoryColour(0, 0, 128);
 const QColor kSimulationColour(128, 0, 0);
 const QColor kCurrentColour(0, 128, 0);
 const QColor kWarmUpColour(128, 128, 128, 48);
+const QColor kSteadyColour(0, 0, 0);
 const QColor kIntervalColour(128, 0, 0, 56);
 
 QString ToQt(const std::string& text)
@@ -277,6 +278,11 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     ui->Splitter->setStretchFactor(0, 1);
     ui->Splitter->setStretchFactor(1, 2);
     resize(room.expandedTo(minimumSizeHint()));
+    // The table with the room of its eight rows at first, the charts with the rest.
+    layout()->activate();
+    const int shared = ui->Splitter->height();
+    const int tableRoom = std::min(shared / 2, 8 * (fontMetrics().height() + 6) + 48);
+    ui->Splitter->setSizes({tableRoom, std::max(0, shared - tableRoom)});
     move(kScreenPlace);
     // Kept on the screen at every showing, as the windows the application creates are.
     if (Application)
@@ -1041,7 +1047,8 @@ void TAnalysisForm::PrepareTransientChart()
 
     timeAxis_ = new QValueAxis(transient_);
     timeAxis_->setTitleText(QStringLiteral("Время от начала прогона"));
-    timeAxis_->setLabelFormat(QStringLiteral("%g"));
+    timeAxis_->setTickType(QValueAxis::TicksDynamic);
+    timeAxis_->setTickAnchor(0);
     busyAxis_ = new QValueAxis(transient_);
     busyAxis_->setTitleText(QStringLiteral("P (заняты все каналы)"));
     busyAxis_->setLabelFormat(QStringLiteral("%.2f"));
@@ -1063,7 +1070,7 @@ void TAnalysisForm::PrepareTransientChart()
     transientInterval_->setBrush(kIntervalColour);
     transientInterval_->setPen(Qt::NoPen);
     steadyLevel_ = new QLineSeries(transient_);
-    steadyLevel_->setPen(QPen(kTheoryColour, 1.5, Qt::DashLine));
+    steadyLevel_->setPen(QPen(kSteadyColour, 1.5, Qt::DashLine));
     transientTheory_ = new QLineSeries(transient_);
     transientTheory_->setName(QStringLiteral("Теория из начального состояния"));
     transientTheory_->setPen(QPen(kTheoryColour, 2));
@@ -1128,6 +1135,19 @@ void TAnalysisForm::ShowTransient(int channels)
     transientInterval_->lowerSeries()->replace(low);
     transientInterval_->upperSeries()->replace(high);
 
+    // About ten numbered times at a round step: 1, 2 or 5 times a power of ten.
+    const double rough = total / 10;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = 10 * power;
+    for (double factor : {1.0, 2.0, 5.0}) {
+        if (factor * power >= rough) {
+            step = factor * power;
+            break;
+        }
+    }
+    const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+    timeAxis_->setLabelFormat(QStringLiteral("%.") + Integer(decimals) + QStringLiteral("f"));
+    timeAxis_->setTickInterval(step);
     timeAxis_->setRange(0, total);
     const auto [bottom, top] = FitProbabilityAxis(*transient_, *busyAxis_, highest);
     steadyLevel_->setName(QStringLiteral("Установившийся режим: ") + Decimals(steady));

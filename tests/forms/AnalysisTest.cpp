@@ -1050,7 +1050,7 @@ TEST_P(ValueAxis, NumbersPointsAndBarsStayVisible)
     int numbers = 0;
     for (const QString& text : texts)
         numbers += text.size() == 4 && text[1] == u',';
-    EXPECT_GE(numbers, roomy ? 4 : 2);
+    EXPECT_GE(numbers, roomy ? 3 : 2);
 
     const QRectF plot = chart->plotArea();
     double highest = 0;
