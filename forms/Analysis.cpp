@@ -4,22 +4,32 @@
 #include "Analysis.h"
 
 #include <QAction>
+#include <QAreaSeries>
+#include <QCheckBox>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QLocale>
-#include <QPixmap>
+#include <QPainter>
+#include <QScreen>
 #include <QProgressBar>
 #include <QScatterSeries>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QValueAxis>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <thread>
@@ -34,16 +44,32 @@
 #include "MaskEdit.h"
 #include "NumberText.h"
 #include "Random.h"
+#include "ReplicationCsv.h"
+#include "ScreenPlace.h"
+#include "SeedDialog.h"
 #include "Threads.h"
 #include "ui_Analysis.h"
 
 namespace {
 
-// A dialog frame of fixed size whose only title-bar button is the close box.
-constexpr Qt::WindowFlags kFrame = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-constexpr QSize kClientSize(780, 700);
+// A window of its own beside the parameters window, which stays usable: it can be resized,
+// maximised and minimised, and the chart takes the room it is given.
+constexpr Qt::WindowFlags kFrame = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                   Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                                   Qt::WindowCloseButtonHint;
+// The size at its opening, made smaller where the screen has not the room.
+constexpr QSize kClientSize(940, 720);
 constexpr QPoint kScreenPlace(120, 30);
+// The least room of the table and of the chart, so that the window still fits a screen of
+// 500 logical pixels (1000 pixels at a scale of 2).
+constexpr int kTableMinimumHeight = 56;
+constexpr QSize kChartMinimumSize(320, 150);
+// A chart lower than this shows no legend: the plot keeps the room.
+constexpr int kLegendLeastHeight = 230;
+// The print size of the saved picture: the chart laid out at this logical size and drawn at
+// twice its pixels, with the window's fonts.
+constexpr QSizeF kPictureSize(900, 540);
+constexpr qreal kPictureScale = 2;
 
 constexpr std::int64_t kDefaultRuns = 200;
 constexpr std::int64_t kMinRuns = 2;
@@ -55,40 +81,72 @@ constexpr int kChannelsBeyondN = 4;
 constexpr int kDefaultLastChannels = 8;
 
 const QString kNone = QStringLiteral("—");
+const QString kFewEventsTip = QStringLiteral(
+    "Меньше 10 отказов или 10 обслуженных заявок: интервалу P доверять нельзя");
 
-// The table's columns.
+// The table's columns: one number in each cell, so that a spreadsheet can compute with a copy.
 enum Column {
     kChannelsColumn,
     kLoadColumn,
     kTheoryColumn,
     kSimulationColumn,
-    kIntervalColumn,
-    kBusyColumn,
+    kLowColumn,
+    kHighColumn,
+    kFewEventsColumn,
+    kBusyTheoryColumn,
+    kBusySimulationColumn,
+    kRunsColumn,
     kCutColumn,
     kColumnCount
 };
-// The widths of the columns as they are shown, in pixels; the last one takes what is left.
-constexpr int kColumnWidths[kColumnCount] = {52, 72, 84, 112, 132, 196, 90};
 
 // A caption shown on two lines where it is long: the line break replaces a blank.
 const char* const kShownCaptions[kColumnCount] = {
     "Каналы",
     "Нагрузка ρ",
-    "P отказа\n(теория)",
-    "P отказа\n(моделирование)",
-    "95 % интервал",
-    "Ср. число занятых каналов\n(теория / моделирование)",
+    "P отказа, теория\n(установившийся режим)",
+    "P отказа, оценка\nпо прогонам",
+    "P отказа, 95 %\nинтервал: от",
+    "P отказа, 95 %\nинтервал: до",
+    "Мало\nсобытий",
+    "Занятых каналов, теория\n(установившийся режим)",
+    "Занятых каналов,\nоценка по прогонам",
+    "Прогонов\nиспользовано",
     "Прерванных\nпрогонов",
 };
 
-// The error bars: the half width of their ends, in channels.
-constexpr double kBarEndHalfWidth = 0.15;
-// The value axis ends at the next tenth above the highest value drawn.
-constexpr double kProbabilityStep = 0.1;
+// The same columns in the table's CSV, named for scripts as smo-cli names its figures.
+const char* const kCsvColumns[kColumnCount] = {
+    "channels",
+    "load",
+    "theory_refusal_probability",
+    "refusal_probability",
+    "refusal_probability_ci95_low",
+    "refusal_probability_ci95_high",
+    "few_events",
+    "theory_mean_busy_channels",
+    "mean_busy_channels",
+    "runs",
+    "cut_runs",
+};
+
+// The error bars: the half width of their ends, in pixels, a little wider than the point's
+// marker so that a bar shorter than the marker still shows its two ends.
+constexpr double kBarEndHalfWidth = 7;
+constexpr double kMarkerSize = 9;
+// The value axis: numbered at multiples of the first of these steps whose labels have the
+// room of one and a half lines each; a margin of pixels beyond 0 and the top, so that the
+// marker of a point there is not cut by the frame.
+constexpr double kProbabilitySteps[] = {0.05, 0.1, 0.2, 0.25, 0.5, 1};
+constexpr double kLabelRoom = 1.5;
+constexpr double kAxisMarginPixels = 8;
 
 const QColor kTheoryColour(0, 0, 128);
 const QColor kSimulationColour(128, 0, 0);
 const QColor kCurrentColour(0, 128, 0);
+const QColor kWarmUpColour(128, 128, 128, 48);
+const QColor kSteadyColour(0, 0, 0);
+const QColor kIntervalColour(128, 0, 0, 56);
 
 QString ToQt(const std::string& text)
 {
@@ -108,6 +166,39 @@ QString Integer(std::int64_t value)
 int ProcessorThreads()
 {
     return ProcessorCount();
+}
+
+// The job's own fields as the last window left them: kept while the program runs.
+struct Choices {
+    QString runs;
+    QString firstChannels;
+    QString lastChannels;
+    std::optional<QString> warmUp;  // absent: the automatic value of the window's parameters
+    bool precisionOn = false;
+    QString precision;
+    QString maxRuns;
+};
+std::optional<Choices>& KeptChoices()
+{
+    static std::optional<Choices> choices;
+    return choices;
+}
+
+const char* const kDefaultPrecision = "0,01";
+constexpr std::int64_t kDefaultMaxRuns = kPrecisionRuns;
+
+// A number of the field as StrToFloat reads it with the window's separator; nothing for a
+// text that is not a finite number.
+std::optional<double> RealNumber(const QString& text, char separator)
+{
+    try {
+        const double value = StrToFloat(ToModel(text), separator);
+        if (!std::isfinite(value))
+            return std::nullopt;
+        return value;
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
 }
 
 // A whole number of the field within [low, high], as StrToInt reads it.
@@ -136,6 +227,11 @@ const std::vector<QString>& TAnalysisForm::ColumnCaptions()
     return captions;
 }
 
+void TAnalysisForm::ForgetChoices()
+{
+    KeptChoices().reset();
+}
+
 TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSeparator,
                              QWidget* parent)
     : QDialog(parent, kFrame),
@@ -156,14 +252,37 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     Runs = ui->Runs;
     FirstChannels = ui->FirstChannels;
     LastChannels = ui->LastChannels;
+    WarmUp = ui->WarmUp;
+    WarmUpNote = ui->WarmUpNote;
+    PrecisionOn = ui->PrecisionOn;
+    Precision = ui->Precision;
+    MaxRuns = ui->MaxRuns;
     StartButton = ui->StartButton;
     StopButton = ui->StopButton;
     Progress = ui->Progress;
     Table = ui->Table;
     SeedLabel = ui->SeedLabel;
+    Charts = ui->Charts;
     Chart = ui->Chart;
+    TransientChart = ui->TransientChart;
 
-    setFixedSize(kClientSize);
+    // The opening size, within the screen's room (the frame taken to be the main window's).
+    QSize room = kClientSize;
+    if (QScreen* shown = screen()) {
+        const QWidget* main = Application ? Application->MainWindow() : nullptr;
+        const QMargins frame = main ? KnownFrameMargins(main) : QMargins();
+        room = room.boundedTo(shown->availableGeometry().size().shrunkBy(frame));
+    }
+    Table->setMinimumHeight(kTableMinimumHeight);
+    Charts->setMinimumSize(kChartMinimumSize);
+    ui->Splitter->setStretchFactor(0, 1);
+    ui->Splitter->setStretchFactor(1, 2);
+    resize(room.expandedTo(minimumSizeHint()));
+    // The table with the room of its eight rows at first, the charts with the rest.
+    layout()->activate();
+    const int shared = ui->Splitter->height();
+    const int tableRoom = std::min(shared / 2, 8 * (fontMetrics().height() + 6) + 48);
+    ui->Splitter->setSizes({tableRoom, std::max(0, shared - tableRoom)});
     move(kScreenPlace);
     // Kept on the screen at every showing, as the windows the application creates are.
     if (Application)
@@ -178,6 +297,13 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     ShowParameters();
     // "до" alone would tell a screen reader little.
     LastChannels->setAccessibleName(QStringLiteral("Каналы до"));
+    PrecisionOn->setAccessibleName(QStringLiteral("Точность: полуширина интервала P"));
+    Precision->setAccessibleName(QStringLiteral("Полуширина интервала P"));
+    MaxRuns->setAccessibleName(QStringLiteral("Прогонов не более"));
+    PrecisionOn->setToolTip(QStringLiteral(
+        "Прогоны идут сотнями, пока 95 % интервал P не станет не шире ± этого числа"));
+    TransientChart->setAccessibleName(
+        QStringLiteral("Вероятность занятости всех каналов по времени"));
     Table->setAccessibleName(QStringLiteral("Сравнение по числу каналов"));
     Chart->setAccessibleName(QStringLiteral("Вероятность отказа по числу каналов"));
     Runs->setText(Integer(kDefaultRuns));
@@ -185,6 +311,34 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     const int defaultLast =
         std::min(kMaxChannels, std::max(settings_.channels + kChannelsBeyondN, kDefaultLastChannels));
     LastChannels->setText(Integer(defaultLast));
+    WarmUp->setText(Decimals(AutomaticWarmUp()));
+    WarmUpNote->setText(settings_.fixedService ? QStringLiteral("авто: 3·s, не более T/2")
+                                               : QStringLiteral("авто: 3/μ, не более T/2"));
+    Precision->setText(QString::fromUtf8(kDefaultPrecision).replace(u',', QChar(separator_)));
+    MaxRuns->setText(Integer(kDefaultMaxRuns));
+    bool precisionOn = false;
+    if (const std::optional<Choices>& kept = KeptChoices()) {
+        Runs->setText(kept->runs);
+        FirstChannels->setText(kept->firstChannels);
+        LastChannels->setText(kept->lastChannels);
+        if (kept->warmUp)
+            WarmUp->setText(*kept->warmUp);
+        precisionOn = kept->precisionOn;
+        Precision->setText(kept->precision);
+        MaxRuns->setText(kept->maxRuns);
+    }
+    PrecisionOn->setChecked(precisionOn);
+    connect(PrecisionOn, &QCheckBox::toggled, this, [this](bool on) { SetPrecisionOn(on); });
+    SetPrecisionOn(precisionOn);
+    // The chart shows the range of the fields where they read as one.
+    int shownFirst = 1;
+    int shownLast = defaultLast;
+    const auto keptFirst = WholeNumber(FirstChannels->text(), 1, kMaxChannels);
+    const auto keptLast = WholeNumber(LastChannels->text(), 1, kMaxChannels);
+    if (keptFirst && keptLast && *keptFirst <= *keptLast) {
+        shownFirst = static_cast<int>(*keptFirst);
+        shownLast = static_cast<int>(*keptLast);
+    }
 
     StartButton->SetGlyph(CogwheelsGlyph());
     for (TBitBtn* button : {StartButton, StopButton}) {
@@ -197,11 +351,10 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
 
     Table->setColumnCount(kColumnCount);
     Table->setRowCount(0);
-    for (int column = 0; column < kColumnCount; ++column) {
+    for (int column = 0; column < kColumnCount; ++column)
         Table->setHorizontalHeaderItem(column,
                                        new QTableWidgetItem(QString::fromUtf8(kShownCaptions[column])));
-        Table->setColumnWidth(column, kColumnWidths[column]);
-    }
+    Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     Table->horizontalHeader()->setStretchLastSection(true);
     Table->horizontalHeader()->setSectionsClickable(false);
     Table->verticalHeader()->hide();
@@ -213,19 +366,37 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     auto* copy = new QAction(QStringLiteral("Копировать"), Table);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
-    auto* saveCsv = new QAction(QStringLiteral("Сохранить как CSV..."), Table);
+    auto* saveTable = new QAction(QStringLiteral("Сохранить таблицу как CSV..."), Table);
+    auto* saveRuns = new QAction(QStringLiteral("Сохранить прогоны как CSV..."), Table);
     Table->addAction(copy);
-    Table->addAction(saveCsv);
+    Table->addAction(saveTable);
+    Table->addAction(saveRuns);
     connect(copy, &QAction::triggered, this, [this] { Guard([this] { CopyTable(); }); });
-    connect(saveCsv, &QAction::triggered, this, [this] { Guard([this] { SaveCsv(); }); });
+    connect(saveTable, &QAction::triggered, this, [this] { Guard([this] { SaveTableCsv(); }); });
+    connect(saveRuns, &QAction::triggered, this, [this] { Guard([this] { SaveRunsCsv(); }); });
 
-    Chart->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* saveChart = new QAction(QStringLiteral("Сохранить рисунок..."), Chart);
-    Chart->addAction(saveChart);
-    connect(saveChart, &QAction::triggered, this, [this] { Guard([this] { SaveChart(); }); });
+    for (QChartView* view : {Chart, TransientChart}) {
+        view->setContextMenuPolicy(Qt::ActionsContextMenu);
+        auto* saveChart = new QAction(QStringLiteral("Сохранить рисунок..."), view);
+        view->addAction(saveChart);
+        connect(saveChart, &QAction::triggered, this, [this] { Guard([this] { SaveChart(); }); });
+    }
     PrepareChart();
+    PrepareTransientChart();
     // The formula's line for the range offered, before any press.
-    ResetChart(1, defaultLast);
+    ResetChart(shownFirst, shownLast);
+    // A row picked in the table shows its count's start.
+    connect(Table, &QTableWidget::itemSelectionChanged, this, [this] {
+        const QList<QTableWidgetItem*> picked = Table->selectedItems();
+        if (picked.isEmpty())
+            return;
+        const auto row = static_cast<std::size_t>(picked.front()->row());
+        if (row < summaries_.size())
+            ShowTransient(summaries_[row].channels);
+    });
+
+    for (QChartView* view : {Chart, TransientChart})
+        view->installEventFilter(this);
 
     connect(StartButton, &QPushButton::clicked, this, [this] { Guard([this] { StartButtonClick(); }); });
     connect(StopButton, &QPushButton::clicked, this, [this] { Guard([this] { StopButtonClick(); }); });
@@ -258,10 +429,36 @@ void TAnalysisForm::ShowParameters()
     }
     Label4->adjustSize();
     Load->setText(Decimals(settings_.load));
+    // The parameters belong to the parameters window, which checks them: here they are shown
+    // plainly as texts, without the frame and the white of a field one types in, yet they can
+    // still be selected and copied.
     for (QLineEdit* field : {NOfChannels, TotalTime, ArrivalRate, Service, Load}) {
         field->setReadOnly(true);
         field->setFocusPolicy(Qt::ClickFocus);
+        field->setFrame(false);
+        QPalette colours = field->palette();
+        colours.setColor(QPalette::Base, colours.color(QPalette::Window));
+        field->setPalette(colours);
+        field->setToolTip(QStringLiteral("Изменяется в окне параметров"));
     }
+}
+
+void TAnalysisForm::KeepChoices() const
+{
+    Choices choices{Runs->text(), FirstChannels->text(), LastChannels->text(), std::nullopt,
+                    PrecisionOn->isChecked(), Precision->text(), MaxRuns->text()};
+    // The warm-up as shown is the automatic one, made again for the next window's parameters.
+    if (WarmUp->text() != Decimals(AutomaticWarmUp()))
+        choices.warmUp = WarmUp->text();
+    KeptChoices() = std::move(choices);
+}
+
+void TAnalysisForm::SetPrecisionOn(bool on)
+{
+    // With a precision the runs are made until it is reached, up to the most runs.
+    Runs->setEnabled(!on);
+    Precision->setEnabled(on);
+    MaxRuns->setEnabled(on);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -274,8 +471,9 @@ std::optional<AnalysisJob> TAnalysisForm::ReadJob()
         FocusWithTextSelected(field);
         return std::nullopt;
     };
+    const bool precisionOn = PrecisionOn->isChecked();
     const auto runs = WholeNumber(Runs->text(), kMinRuns, kMaxRuns);
-    if (!runs)
+    if (!runs && !precisionOn)
         return refuse(Runs, "Число прогонов: введите целое число от 2 до 1 000 000");
     const auto first = WholeNumber(FirstChannels->text(), 1, kMaxChannels);
     if (!first)
@@ -285,11 +483,34 @@ std::optional<AnalysisJob> TAnalysisForm::ReadJob()
         return refuse(LastChannels, "Каналы до: введите целое число от 1 до 100");
     if (*last < *first)
         return refuse(LastChannels, "Каналы до: число не может быть меньше, чем в поле «от»");
+    // The warm-up as smo-cli takes it: from 0, less than T.
+    const auto warmUp = RealNumber(WarmUp->text(), separator_);
+    if (!warmUp || *warmUp < 0 || *warmUp >= settings_.totalTime) {
+        ShowMessage(QStringLiteral("Разогрев W: введите число не меньше 0 и меньше общего "
+                                   "времени (") +
+                    ToQt(FloatToStr(settings_.totalTime, separator_)) + QStringLiteral(")"));
+        FocusWithTextSelected(WarmUp);
+        return std::nullopt;
+    }
+    std::optional<double> precision;
+    std::optional<std::int64_t> maxRuns;
+    if (precisionOn) {
+        precision = RealNumber(Precision->text(), separator_);
+        if (!precision || *precision <= 0 || *precision >= 1)
+            return refuse(Precision, "Точность: введите число больше 0 и меньше 1");
+        maxRuns = WholeNumber(MaxRuns->text(), kMinRuns, kMaxRuns);
+        if (!maxRuns)
+            return refuse(MaxRuns, "Прогонов не более: введите целое число от 2 до 1 000 000");
+    }
 
     AnalysisJob job;
     job.parameters = parameters_;
     job.decimalSeparator = separator_;
-    job.runs = *runs;
+    job.runs = precisionOn ? *maxRuns : *runs;
+    // The field left as shown gives the automatic warm-up, made exactly by the runs.
+    if (WarmUp->text() != Decimals(AutomaticWarmUp()))
+        job.warmUp = *warmUp;
+    job.precision = precision;
     job.firstChannels = static_cast<int>(*first);
     job.lastChannels = static_cast<int>(*last);
     job.threads = threads_;
@@ -303,11 +524,15 @@ void TAnalysisForm::StartButtonClick()
     std::optional<AnalysisJob> job = ReadJob();
     if (!job)
         return;
-    // The seeds: the clock's at this press, told so that smo-cli gives the same figures.
-    job->firstSeed = clock_();
+    KeepChoices();
+    // The seeds: the value fixed in the seed dialog, or else the clock's at this press; told,
+    // so that smo-cli gives the same figures.
+    const std::optional<std::int64_t>& fixed = ChosenSeed();
+    job->firstSeed = fixed ? *fixed : clock_();
     seed_ = job->firstSeed;
-    SeedLabel->setText(QStringLiteral("Начальное значение: ") + Integer(*seed_));
-    SeedLabel->adjustSize();
+    lastJob_ = *job;
+    SeedLabel->setText(QStringLiteral("Начальное значение: ") + Integer(*seed_) +
+                       (fixed ? QStringLiteral(" (задано в меню «Файл»)") : QString()));
 
     summaries_.clear();
     Table->setRowCount(0);
@@ -350,8 +575,9 @@ void TAnalysisForm::SetRunning(bool running)
     running_ = running;
     StartButton->setEnabled(!running);
     StopButton->setEnabled(running);
-    for (QLineEdit* field : {Runs, FirstChannels, LastChannels})
+    for (QLineEdit* field : {Runs, FirstChannels, LastChannels, WarmUp, Precision, MaxRuns})
         field->setReadOnly(running);
+    PrecisionOn->setEnabled(!running);
 }
 
 void TAnalysisForm::OnProgress(std::int64_t done, std::int64_t total)
@@ -374,10 +600,27 @@ void TAnalysisForm::OnEnded(const std::optional<std::string>& error, bool stoppe
     emit WorkEnded();
 }
 
+bool TAnalysisForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        for (QChartView* view : {Chart, TransientChart})
+            if (watched == view && view->chart())
+                view->chart()->legend()->setVisible(view->height() >= kLegendLeastHeight);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TAnalysisForm::done(int result)
 {
     // The window goes only once its threads have ended; the news they left is of no use.
     work_.Stop();
+    // What was typed and not yet pressed is kept as well; untouched fields are not, so that
+    // the default range still follows N.
+    bool typed = false;
+    for (QLineEdit* field : {Runs, FirstChannels, LastChannels, WarmUp, Precision, MaxRuns})
+        typed = typed || field->isModified();
+    if (typed || PrecisionOn->isChecked() != KeptChoices().value_or(Choices{}).precisionOn)
+        KeepChoices();
     QDialog::done(result);
 }
 
@@ -389,32 +632,74 @@ void TAnalysisForm::AddSummary(const ReplicationSummary& summary)
     summaries_.push_back(summary);
     AddTableRow(summary);
     AddChartPoint(summary);
+    if (summary.channels == transientChannels_)
+        ShowTransient(summary.channels);
+}
+
+namespace {
+
+// The figures of a row, one per column, absent where the runs give none.
+std::array<std::optional<double>, kColumnCount> RowFigures(const ReplicationSummary& summary)
+{
+    const RatioStatistics& refusal = summary.refusalProbability;
+    const RatioStatistics& busy = summary.meanBusyChannels;
+    std::array<std::optional<double>, kColumnCount> figures;
+    figures[kChannelsColumn] = summary.channels;
+    figures[kLoadColumn] = summary.theory.load;
+    figures[kTheoryColumn] = summary.theory.refusalProbability;
+    figures[kSimulationColumn] = refusal.estimate;
+    if (refusal.ci95) {
+        // A probability's interval never leaves [0, 1].
+        figures[kLowColumn] = std::clamp(refusal.ci95->low, 0.0, 1.0);
+        figures[kHighColumn] = std::clamp(refusal.ci95->high, 0.0, 1.0);
+    }
+    figures[kFewEventsColumn] = refusal.fewEvents ? 1 : 0;
+    figures[kBusyTheoryColumn] = summary.theory.meanBusyChannels;
+    figures[kBusySimulationColumn] = busy.estimate;
+    figures[kRunsColumn] = static_cast<double>(summary.runs);
+    figures[kCutColumn] = static_cast<double>(summary.cutRuns);
+    return figures;
+}
+
+bool IsCount(int column)
+{
+    return column == kChannelsColumn || column == kRunsColumn || column == kCutColumn;
+}
+
+// The columns of P's interval, marked where it rests on too few events.
+bool IsInterval(int column)
+{
+    return column == kSimulationColumn || column == kLowColumn || column == kHighColumn;
+}
+
+const QColor kFewEventsColour(255, 224, 160);
+const QColor kFewEventsPointColour(230, 120, 0);
+
+}  // namespace
+
+QString TAnalysisForm::CellText(int column, const std::optional<double>& figure) const
+{
+    if (!figure)
+        return kNone;
+    if (column == kFewEventsColumn)
+        return *figure != 0 ? QStringLiteral("да") : QStringLiteral("нет");
+    return IsCount(column) ? Integer(std::llround(*figure)) : Decimals(*figure);
 }
 
 void TAnalysisForm::AddTableRow(const ReplicationSummary& summary)
 {
-    const RatioStatistics& refusal = summary.refusalProbability;
-    const RatioStatistics& busy = summary.meanBusyChannels;
-    QString interval = kNone;
-    if (refusal.ci95)
-        interval = QStringLiteral("[") + Decimals(refusal.ci95->low) + QStringLiteral("; ") +
-                   Decimals(refusal.ci95->high) + QStringLiteral("]");
-    const QString cells[kColumnCount] = {
-        Integer(summary.channels),
-        Decimals(summary.theory.load),
-        Decimals(summary.theory.refusalProbability),
-        refusal.estimate ? Decimals(*refusal.estimate) : kNone,
-        interval,
-        Decimals(summary.theory.meanBusyChannels) + QStringLiteral(" / ") +
-            (busy.estimate ? Decimals(*busy.estimate) : kNone),
-        Integer(summary.cutRuns),
-    };
+    const auto figures = RowFigures(summary);
     const int row = Table->rowCount();
     Table->setRowCount(row + 1);
     const bool current = summary.channels == settings_.channels;
+    const bool fewEvents = summary.refusalProbability.fewEvents;
     for (int column = 0; column < kColumnCount; ++column) {
-        auto* item = new QTableWidgetItem(cells[column]);
+        auto* item = new QTableWidgetItem(CellText(column, figures[static_cast<std::size_t>(column)]));
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (fewEvents && (IsInterval(column) || column == kFewEventsColumn)) {
+            item->setBackground(kFewEventsColour);
+            item->setToolTip(kFewEventsTip);
+        }
         if (current) {
             QFont font = item->font();
             font.setBold(true);
@@ -432,13 +717,38 @@ QString TAnalysisForm::TableText() const
     for (const QString& caption : ColumnCaptions())
         captions << caption;
     lines << captions.join(u'\t');
-    for (int row = 0; row < Table->rowCount(); ++row) {
+    for (const ReplicationSummary& summary : summaries_) {
+        const auto figures = RowFigures(summary);
         QStringList cells;
-        for (int column = 0; column < kColumnCount; ++column)
-            cells << Table->item(row, column)->text();
+        for (int column = 0; column < kColumnCount; ++column) {
+            const std::optional<double>& figure = figures[static_cast<std::size_t>(column)];
+            cells << (figure ? CellText(column, figure) : QString());
+        }
         lines << cells.join(u'\t');
     }
     return lines.join(u'\n') + u'\n';
+}
+
+std::string TAnalysisForm::TableCsv() const
+{
+    std::string text;
+    for (int column = 0; column < kColumnCount; ++column) {
+        if (column > 0)
+            text += ',';
+        text += kCsvColumns[column];
+    }
+    text += "\r\n";
+    for (const ReplicationSummary& summary : summaries_) {
+        const auto figures = RowFigures(summary);
+        for (int column = 0; column < kColumnCount; ++column) {
+            if (column > 0)
+                text += ',';
+            if (const std::optional<double>& figure = figures[static_cast<std::size_t>(column)])
+                text += Shortest(*figure);
+        }
+        text += "\r\n";
+    }
+    return text;
 }
 
 void TAnalysisForm::CopyTable()
@@ -454,16 +764,41 @@ void TellNotWritten(const QString& path, const QString& reason)
                 reason);
 }
 
+void TellNothingToSave()
+{
+    ShowMessage(QStringLiteral("Сохранять пока нечего: нажмите «Моделировать» и дождитесь "
+                               "конца прогонов"));
+}
+
 }  // namespace
 
-void TAnalysisForm::SaveCsv()
+void TAnalysisForm::SaveTableCsv()
 {
-    if (running_ || !csvReady_) {
-        ShowMessage(QStringLiteral("Сохранять пока нечего: нажмите «Моделировать» и дождитесь "
-                                   "конца прогонов"));
+    if (running_ || summaries_.empty()) {
+        TellNothingToSave();
         return;
     }
-    const QString path = AskSaveFileName({QStringLiteral("Сохранить как CSV"),
+    const QString path = AskSaveFileName({QStringLiteral("Сохранить таблицу как CSV"),
+                                          QStringLiteral("Файлы CSV (*.csv)"),
+                                          QStringLiteral("comparison.csv")});
+    if (path.isEmpty())
+        return;
+    const std::string text = TableCsv();
+    const QString failure = SaveWhole(path, [&text](QIODevice& file) {
+        return file.write(text.data(), static_cast<qint64>(text.size())) ==
+               static_cast<qint64>(text.size());
+    });
+    if (!failure.isEmpty())
+        TellNotWritten(path, failure);
+}
+
+void TAnalysisForm::SaveRunsCsv()
+{
+    if (running_ || !csvReady_) {
+        TellNothingToSave();
+        return;
+    }
+    const QString path = AskSaveFileName({QStringLiteral("Сохранить прогоны как CSV"),
                                           QStringLiteral("Файлы CSV (*.csv)"),
                                           QStringLiteral("replications.csv")});
     if (path.isEmpty())
@@ -484,7 +819,9 @@ void TAnalysisForm::PrepareChart()
 {
     chart_ = new QChart();
     chart_->setFont(font());
-    chart_->setTitleFont(font());
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    chart_->setTitleFont(titleFont);
     chart_->legend()->setFont(font());
     chart_->legend()->setAlignment(Qt::AlignBottom);
     chart_->setBackgroundBrush(palette().brush(QPalette::Window));
@@ -506,6 +843,8 @@ void TAnalysisForm::PrepareChart()
     probabilityAxis_ = new QValueAxis(chart_);
     probabilityAxis_->setTitleText(QStringLiteral("Вероятность отказа"));
     probabilityAxis_->setLabelFormat(QStringLiteral("%.2f"));
+    probabilityAxis_->setTickType(QValueAxis::TicksDynamic);
+    probabilityAxis_->setTickAnchor(0);
     for (QValueAxis* axis : {channelAxis_, probabilityAxis_}) {
         axis->setTitleFont(font());
         axis->setLabelsFont(font());
@@ -514,21 +853,43 @@ void TAnalysisForm::PrepareChart()
     chart_->addAxis(probabilityAxis_, Qt::AlignLeft);
 
     theory_ = new QLineSeries(chart_);
-    theory_->setName(QStringLiteral("Теория (формула Эрланга)"));
+    theory_->setName(QStringLiteral("Теория, установившийся режим"));
     theory_->setPointsVisible(true);
     theory_->setPen(QPen(kTheoryColour, 2));
     simulation_ = new QScatterSeries(chart_);
-    simulation_->setName(QStringLiteral("Моделирование: среднее и 95 % интервал"));
-    simulation_->setMarkerSize(8);
-    simulation_->setColor(kSimulationColour);
+    simulation_->setName(QStringLiteral("Оценка по прогонам, 95 % интервал"));
+    // A ring, so that an interval shorter than the marker shows through it.
+    simulation_->setMarkerSize(kMarkerSize);
+    simulation_->setColor(Qt::transparent);
     simulation_->setBorderColor(kSimulationColour);
+    simulation_->setPen(QPen(kSimulationColour, 2));
+    fewEvents_ = new QScatterSeries(chart_);
+    fewEvents_->setName(QStringLiteral("Мало событий"));
+    fewEvents_->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+    fewEvents_->setMarkerSize(kMarkerSize + 4);
+    fewEvents_->setColor(Qt::transparent);
+    fewEvents_->setBorderColor(kFewEventsPointColour);
+    fewEvents_->setPen(QPen(kFewEventsPointColour, 2));
     currentChannels_ = new QLineSeries(chart_);
     currentChannels_->setPen(QPen(kCurrentColour, 1, Qt::DashLine));
-    for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{theory_, currentChannels_, simulation_}) {
+    for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{
+             theory_, currentChannels_, simulation_, fewEvents_}) {
         chart_->addSeries(series);
         series->attachAxis(channelAxis_);
         series->attachAxis(probabilityAxis_);
     }
+    // The ring's marker in the legend, filled, where the ring's own fill is transparent.
+    for (QLegendMarker* marker : chart_->legend()->markers(simulation_))
+        marker->setBrush(kSimulationColour);
+    for (QLegendMarker* marker : chart_->legend()->markers(fewEvents_)) {
+        marker->setBrush(kFewEventsPointColour);
+        marker->setVisible(false);
+    }
+    // The axis' steps and the bars' ends follow the plot's size in pixels.
+    connect(chart_, &QChart::plotAreaChanged, this, [this] {
+        FitValueAxis();
+        PlaceErrorBars();
+    });
     Chart->setChart(chart_);
     Chart->setRenderHint(QPainter::Antialiasing);
     Chart->setFrameShape(QFrame::StyledPanel);
@@ -536,12 +897,15 @@ void TAnalysisForm::PrepareChart()
 
 void TAnalysisForm::ResetChart(int first, int last)
 {
-    for (QLineSeries* bar : errorBars_) {
-        chart_->removeSeries(bar);
-        delete bar;
+    for (const ErrorBar& bar : errorBars_) {
+        chart_->removeSeries(bar.series);
+        delete bar.series;
     }
     errorBars_.clear();
     simulation_->clear();
+    fewEvents_->clear();
+    for (QLegendMarker* marker : chart_->legend()->markers(fewEvents_))
+        marker->setVisible(false);
 
     // The formula for every count of the range at once: it costs nothing beside the runs.
     QList<QPointF> theory;
@@ -559,10 +923,14 @@ void TAnalysisForm::ResetChart(int first, int last)
     // At most about twenty numbered ticks.
     channelAxis_->setTickInterval(std::max(1, (counts + 19) / 20));
 
+    // The start of N's runs where N is in the range, else of the range's first count.
+    ShowTransient(settings_.channels >= first && settings_.channels <= last ? settings_.channels
+                                                                            : first);
+
     currentChannels_->clear();
     const int n = settings_.channels;
-    currentChannels_->setName(QStringLiteral("N = ") + Integer(n) +
-                              QStringLiteral(" (окно параметров)"));
+    // Short, so that the legend's four names fit one line of a window of 700 pixels.
+    currentChannels_->setName(QStringLiteral("N = ") + Integer(n));
     const bool inRange = n >= first && n <= last;
     currentChannels_->setVisible(inRange);
     for (QLegendMarker* marker : chart_->legend()->markers(currentChannels_))
@@ -570,16 +938,61 @@ void TAnalysisForm::ResetChart(int first, int last)
     FitValueAxis();
 }
 
+namespace {
+
+// Numbers a probability axis from 0 to the first step at or above the highest value, with the
+// first step whose numbers have the room of their lines, and a margin of pixels beyond both
+// ends; gives the axis' range.
+std::pair<double, double> FitProbabilityAxis(const QChart& chart, QValueAxis& axis,
+                                             double highest)
+{
+    const double plotHeight = std::max(1.0, chart.plotArea().height());
+    // A label's line, with the margins of the text item it is drawn in.
+    const double lineHeight = QFontMetricsF(axis.labelsFont()).height() + 8;
+    highest = std::clamp(highest, 0.0, 1.0);
+    double step = kProbabilitySteps[std::size(kProbabilitySteps) - 1];
+    double top = 1;
+    for (double candidate : kProbabilitySteps) {
+        const double candidateTop =
+            std::max(candidate, std::ceil(highest / candidate - 1e-9) * candidate);
+        const double room = plotHeight * candidate / candidateTop;
+        if (room >= kLabelRoom * lineHeight || candidate == step) {
+            step = candidate;
+            top = std::min(1.0, candidateTop);
+            break;
+        }
+    }
+    const double margin =
+        top * kAxisMarginPixels / std::max(1.0, plotHeight - 2 * kAxisMarginPixels);
+    axis.setTickInterval(step);
+    axis.setRange(-margin, top + margin);
+    return {-margin, top + margin};
+}
+
+}  // namespace
+
 void TAnalysisForm::FitValueAxis()
 {
-    // The next tenth above the highest point, never the empty range.
-    const double top = std::max(kProbabilityStep,
-                                std::ceil(highestProbability_ / kProbabilityStep - 1e-9) *
-                                    kProbabilityStep);
-    probabilityAxis_->setRange(0, std::min(1.0, top));
-    probabilityAxis_->setTickCount(static_cast<int>(std::lround(std::min(1.0, top) / kProbabilityStep)) + 1);
+    if (fitting_)
+        return;
+    fitting_ = true;
+    const auto [low, high] = FitProbabilityAxis(*chart_, *probabilityAxis_, highestProbability_);
     const int n = settings_.channels;
-    currentChannels_->replace({QPointF(n, 0), QPointF(n, std::min(1.0, top))});
+    currentChannels_->replace({QPointF(n, low), QPointF(n, high)});
+    fitting_ = false;
+}
+
+void TAnalysisForm::PlaceErrorBars()
+{
+    // The bars' ends are as wide in pixels at every range of channels and every size.
+    const double plotWidth = std::max(1.0, chart_->plotArea().width());
+    const double half = kBarEndHalfWidth * (channelAxis_->max() - channelAxis_->min()) / plotWidth;
+    for (const ErrorBar& bar : errorBars_) {
+        // One line: the lower end, up the bar, the upper end.
+        bar.series->replace({QPointF(bar.x - half, bar.low), QPointF(bar.x + half, bar.low),
+                             QPointF(bar.x, bar.low), QPointF(bar.x, bar.high),
+                             QPointF(bar.x - half, bar.high), QPointF(bar.x + half, bar.high)});
+    }
 }
 
 void TAnalysisForm::AddChartPoint(const ReplicationSummary& summary)
@@ -589,35 +1002,238 @@ void TAnalysisForm::AddChartPoint(const ReplicationSummary& summary)
         return;
     const double x = summary.channels;
     simulation_->append(x, *refusal.estimate);
+    if (refusal.fewEvents) {
+        fewEvents_->append(x, *refusal.estimate);
+        for (QLegendMarker* marker : chart_->legend()->markers(fewEvents_))
+            marker->setVisible(true);
+    }
     highestProbability_ = std::max(highestProbability_, *refusal.estimate);
     if (refusal.ci95) {
-        // One line: the lower end, up the bar, the upper end.
-        const double low = std::max(0.0, refusal.ci95->low);
-        const double high = std::min(1.0, refusal.ci95->high);
+        const double low = std::clamp(refusal.ci95->low, 0.0, 1.0);
+        const double high = std::clamp(refusal.ci95->high, 0.0, 1.0);
         auto* bar = new QLineSeries(chart_);
-        bar->append({QPointF(x - kBarEndHalfWidth, low), QPointF(x + kBarEndHalfWidth, low),
-                     QPointF(x, low), QPointF(x, high), QPointF(x - kBarEndHalfWidth, high),
-                     QPointF(x + kBarEndHalfWidth, high)});
-        bar->setPen(QPen(kSimulationColour, 1));
+        bar->setPen(QPen(kSimulationColour, 2));
         chart_->addSeries(bar);
         bar->attachAxis(channelAxis_);
         bar->attachAxis(probabilityAxis_);
         for (QLegendMarker* marker : chart_->legend()->markers(bar))
             marker->setVisible(false);
-        errorBars_.push_back(bar);
+        errorBars_.push_back({bar, x, low, high});
         highestProbability_ = std::max(highestProbability_, high);
     }
     FitValueAxis();
+    PlaceErrorBars();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The transient chart
+
+void TAnalysisForm::PrepareTransientChart()
+{
+    transient_ = new QChart();
+    transient_->setFont(font());
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    transient_->setTitleFont(titleFont);
+    transient_->legend()->setFont(font());
+    transient_->legend()->setAlignment(Qt::AlignBottom);
+    transient_->setBackgroundBrush(palette().brush(QPalette::Window));
+    transient_->setBackgroundRoundness(0);
+    transient_->setPlotAreaBackgroundBrush(Qt::white);
+    transient_->setPlotAreaBackgroundVisible(true);
+    transient_->setMargins(QMargins(4, 4, 4, 4));
+    transient_->setLocalizeNumbers(true);
+    transient_->setLocale(chart_->locale());
+
+    timeAxis_ = new QValueAxis(transient_);
+    timeAxis_->setTitleText(QStringLiteral("Время от начала прогона"));
+    timeAxis_->setTickType(QValueAxis::TicksDynamic);
+    timeAxis_->setTickAnchor(0);
+    busyAxis_ = new QValueAxis(transient_);
+    busyAxis_->setTitleText(QStringLiteral("P (заняты все каналы)"));
+    busyAxis_->setLabelFormat(QStringLiteral("%.2f"));
+    busyAxis_->setTickType(QValueAxis::TicksDynamic);
+    busyAxis_->setTickAnchor(0);
+    for (QValueAxis* axis : {timeAxis_, busyAxis_}) {
+        axis->setTitleFont(font());
+        axis->setLabelsFont(font());
+    }
+    transient_->addAxis(timeAxis_, Qt::AlignBottom);
+    transient_->addAxis(busyAxis_, Qt::AlignLeft);
+
+    // The warm-up's band behind everything, the interval's band behind the lines.
+    warmUpBand_ = new QAreaSeries(new QLineSeries(transient_), new QLineSeries(transient_));
+    warmUpBand_->setBrush(kWarmUpColour);
+    warmUpBand_->setPen(Qt::NoPen);
+    transientInterval_ = new QAreaSeries(new QLineSeries(transient_), new QLineSeries(transient_));
+    transientInterval_->setName(QStringLiteral("95 % интервал"));
+    transientInterval_->setBrush(kIntervalColour);
+    transientInterval_->setPen(Qt::NoPen);
+    steadyLevel_ = new QLineSeries(transient_);
+    steadyLevel_->setPen(QPen(kSteadyColour, 1.5, Qt::DashLine));
+    transientTheory_ = new QLineSeries(transient_);
+    transientTheory_->setName(QStringLiteral("Теория из начального состояния"));
+    transientTheory_->setPen(QPen(kTheoryColour, 2));
+    transientSimulation_ = new QScatterSeries(transient_);
+    transientSimulation_->setName(QStringLiteral("Оценка по прогонам"));
+    transientSimulation_->setMarkerSize(5);
+    transientSimulation_->setColor(kSimulationColour);
+    transientSimulation_->setBorderColor(kSimulationColour);
+    for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{
+             warmUpBand_, transientInterval_, steadyLevel_, transientTheory_,
+             transientSimulation_}) {
+        transient_->addSeries(series);
+        series->attachAxis(timeAxis_);
+        series->attachAxis(busyAxis_);
+    }
+    connect(transient_, &QChart::plotAreaChanged, this,
+            [this] { ShowTransient(transientChannels_); });
+    TransientChart->setChart(transient_);
+    TransientChart->setRenderHint(QPainter::Antialiasing);
+    TransientChart->setFrameShape(QFrame::StyledPanel);
+}
+
+const ReplicationSummary* TAnalysisForm::SummaryOf(int channels) const
+{
+    for (const ReplicationSummary& summary : summaries_)
+        if (summary.channels == channels)
+            return &summary;
+    return nullptr;
+}
+
+void TAnalysisForm::ShowTransient(int channels)
+{
+    if (drawingTransient_)
+        return;
+    drawingTransient_ = true;
+    transientChannels_ = channels;
+    const double total = settings_.totalTime;
+    const double warmUp = WarmUpShown();
+    const double steady = ErlangLoss(channels, settings_.load);
+    double highest = steady;
+
+    QList<QPointF> theory;
+    QList<QPointF> simulation;
+    QList<QPointF> low;
+    QList<QPointF> high;
+    if (const ReplicationSummary* summary = SummaryOf(channels)) {
+        for (const TransientPoint& point : summary->transient) {
+            if (point.theory) {
+                theory.append(QPointF(point.time, *point.theory));
+                highest = std::max(highest, *point.theory);
+            }
+            if (point.fraction && point.ci95) {
+                simulation.append(QPointF(point.time, *point.fraction));
+                low.append(QPointF(point.time, point.ci95->low));
+                high.append(QPointF(point.time, point.ci95->high));
+                highest = std::max(highest, point.ci95->high);
+            }
+        }
+    }
+    transientTheory_->replace(theory);
+    transientSimulation_->replace(simulation);
+    transientInterval_->lowerSeries()->replace(low);
+    transientInterval_->upperSeries()->replace(high);
+
+    // About ten numbered times at a round step: 1, 2 or 5 times a power of ten.
+    const double rough = total / 10;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = 10 * power;
+    for (double factor : {1.0, 2.0, 5.0}) {
+        if (factor * power >= rough) {
+            step = factor * power;
+            break;
+        }
+    }
+    const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+    timeAxis_->setLabelFormat(QStringLiteral("%.") + Integer(decimals) + QStringLiteral("f"));
+    timeAxis_->setTickInterval(step);
+    timeAxis_->setRange(0, total);
+    const auto [bottom, top] = FitProbabilityAxis(*transient_, *busyAxis_, highest);
+    steadyLevel_->setName(QStringLiteral("Установившийся режим: ") + Decimals(steady));
+    steadyLevel_->replace({QPointF(0, steady), QPointF(total, steady)});
+    warmUpBand_->setName(QStringLiteral("Разогрев W = ") +
+                         ToQt(FloatToStr(warmUp, separator_)));
+    warmUpBand_->lowerSeries()->replace({QPointF(0, bottom), QPointF(warmUp, bottom)});
+    warmUpBand_->upperSeries()->replace({QPointF(0, top), QPointF(warmUp, top)});
+    Charts->setTabText(Charts->indexOf(ui->TransientPage),
+                       QStringLiteral("Переходный режим, N = ") + Integer(channels));
+    drawingTransient_ = false;
+}
+
+QString TAnalysisForm::ChartTitle(bool transient) const
+{
+    QString title = transient ? QStringLiteral("Вероятность занятости всех каналов, N = ") +
+                                    Integer(transientChannels_) + QStringLiteral(": λ = ")
+                              : QStringLiteral("Вероятность отказа по числу каналов: λ = ");
+    title += ToQt(FloatToStr(settings_.arrivalRate, separator_));
+    if (settings_.fixedService)
+        title += QStringLiteral(", s = ") + ToQt(FloatToStr(settings_.serviceTime, separator_));
+    else
+        title += QStringLiteral(", μ = ") + ToQt(FloatToStr(settings_.serviceRate, separator_));
+    title += QStringLiteral(", T = ") + ToQt(FloatToStr(settings_.totalTime, separator_));
+    title += QStringLiteral(", W = ") + ToQt(FloatToStr(WarmUpShown(), separator_));
+    if (lastJob_) {
+        const ReplicationSummary* summary = transient ? SummaryOf(transientChannels_) : nullptr;
+        if (lastJob_->precision) {
+            title += QStringLiteral(", до ± ") + ToQt(FloatToStr(*lastJob_->precision, separator_));
+            title += summary ? QStringLiteral(", ") + Integer(summary->runs) +
+                                   QStringLiteral(" прогонов")
+                             : QStringLiteral(", не более ") + Integer(lastJob_->runs) +
+                                   QStringLiteral(" прогонов");
+        } else {
+            title += QStringLiteral(", ") + Integer(lastJob_->runs) + QStringLiteral(" прогонов");
+        }
+        title += QStringLiteral(", начальное значение ") + Integer(lastJob_->firstSeed);
+    }
+    return title;
+}
+
+double TAnalysisForm::WarmUpShown() const
+{
+    // The press's own, or the one that a press would take now.
+    return lastJob_ && lastJob_->warmUp ? *lastJob_->warmUp : AutomaticWarmUp();
+}
+
+QImage TAnalysisForm::ChartPicture(bool transient)
+{
+    // The chart is laid out again at the print size under its title, drawn, and given back
+    // its place in the window; the window is not painted meanwhile.
+    QChart* chart = transient ? transient_ : chart_;
+    const QSizeF shown = chart->size();
+    chart->setTitle(ChartTitle(transient));
+    chart->legend()->setVisible(true);
+    chart->resize(kPictureSize);
+    chart->layout()->invalidate();
+    chart->layout()->activate();
+    QImage picture((kPictureSize * kPictureScale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(palette().color(QPalette::Window));
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        chart->scene()->render(&painter, QRectF(QPointF(), kPictureSize * kPictureScale),
+                               QRectF(chart->pos(), kPictureSize));
+    }
+    chart->setTitle(QString());
+    QChartView* view = transient ? TransientChart : Chart;
+    chart->legend()->setVisible(view->height() >= kLegendLeastHeight);
+    chart->resize(shown);
+    chart->layout()->invalidate();
+    chart->layout()->activate();
+    return picture;
 }
 
 void TAnalysisForm::SaveChart()
 {
-    const QString path = AskSaveFileName({QStringLiteral("Сохранить рисунок"),
-                                          QStringLiteral("Рисунки PNG (*.png)"),
-                                          QStringLiteral("chart.png")});
+    // The chart on view.
+    const bool transient = Charts->currentWidget() == ui->TransientPage;
+    const QString path = AskSaveFileName(
+        {QStringLiteral("Сохранить рисунок"), QStringLiteral("Рисунки PNG (*.png)"),
+         transient ? QStringLiteral("transient.png") : QStringLiteral("chart.png")});
     if (path.isEmpty())
         return;
-    const QPixmap picture = Chart->grab();
+    const QImage picture = ChartPicture(transient);
     const QString failure = SaveWhole(path, [&picture](QIODevice& file) {
         return picture.save(&file, "PNG");
     });

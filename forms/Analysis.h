@@ -1,9 +1,11 @@
 // The analysis window: the refusal probability that Erlang's formula gives beside the one that
-// many generated runs give, for a range of channel counts, as a table and a chart. Opened
-// modally from the parameters window's "&Анализ" menu with the fields' texts.
+// many generated runs give, for a range of channel counts, as a table and a chart. Opened, not
+// modally, from the parameters window's "&Анализ" menu with the fields' texts; the job's own
+// fields are kept from one window to the next while the program runs.
 #pragma once
 
 #include <QDialog>
+#include <QImage>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,13 +17,16 @@
 #include "RunFigures.h"
 #include "RunParameters.h"
 
+class QAreaSeries;
 class QChart;
+class QCheckBox;
 class QChartView;
 class QLabel;
 class QLineEdit;
 class QLineSeries;
 class QProgressBar;
 class QScatterSeries;
+class QTabWidget;
 class QTableWidget;
 class QValueAxis;
 class TBitBtn;
@@ -35,6 +40,8 @@ class TAnalysisForm : public QDialog {
 public:
     // The captions of the table's columns, as "Копировать" gives them.
     static const std::vector<QString>& ColumnCaptions();
+    // Forgets the job's fields kept from the windows before (as a new start of the program).
+    static void ForgetChoices();
 
     // The parameters as the parameters window holds them; the texts must convert (the error of
     // the first that does not is thrown, before the window is built).
@@ -52,15 +59,23 @@ public:
     QLineEdit* Runs = nullptr;
     QLineEdit* FirstChannels = nullptr;
     QLineEdit* LastChannels = nullptr;
+    QLineEdit* WarmUp = nullptr;     // W, the automatic value at first
+    QLabel* WarmUpNote = nullptr;    // how the automatic value is made
+    QCheckBox* PrecisionOn = nullptr;
+    QLineEdit* Precision = nullptr;  // the half-width of P's interval to reach
+    QLineEdit* MaxRuns = nullptr;    // the most runs per channel count with a precision
     TBitBtn* StartButton = nullptr;
     TBitBtn* StopButton = nullptr;
     QProgressBar* Progress = nullptr;
     QTableWidget* Table = nullptr;
     QLabel* SeedLabel = nullptr;
-    QChartView* Chart = nullptr;
+    QTabWidget* Charts = nullptr;
+    QChartView* Chart = nullptr;           // the refusal probability by channel count
+    QChartView* TransientChart = nullptr;  // all channels busy against time, for one count
 
-    // The seeds of a press are the calendar seconds at that moment unless replaced; the threads
-    // are the processors' unless replaced (tests and benchmarks put their own in).
+    // The seeds of a press are the value fixed in the seed dialog, or else the calendar seconds
+    // at that moment (unless replaced); the threads are the processors' unless replaced (tests
+    // and benchmarks put their own in).
     void SetClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
     void SetThreads(int threads) { threads_ = threads; }
 
@@ -69,16 +84,31 @@ public:
     void StopButtonClick();
     // The table's context menu.
     void CopyTable();
-    void SaveCsv();
-    // The chart's context menu.
+    void SaveTableCsv();
+    void SaveRunsCsv();
+    // The charts' context menu: the chart on view.
     void SaveChart();
 
     bool Running() const { return running_; }
     // The seed of the last press.
     std::optional<std::int64_t> Seed() const { return seed_; }
     // The table as "Копировать" puts it on the clipboard: captions, then a line per channel
-    // count, cells apart by tabs.
+    // count, one number per cell (empty where there is none), cells apart by tabs.
     QString TableText() const;
+    // The table as "Сохранить таблицу как CSV" writes it: the same columns with names for
+    // scripts, numbers with a point in their shortest exact form, CR LF line ends.
+    std::string TableCsv() const;
+    // A chart as "Сохранить рисунок" saves it (the refusal probability's, or the transient's):
+    // at print size, under a title that names the parameters and the job.
+    QImage ChartPicture(bool transient = false);
+    QString ChartTitle(bool transient = false) const;
+    // The warm-up of the last press, or the automatic one before any press.
+    double WarmUpShown() const;
+    // The warm-up that a press takes when its field is left as shown: 3 mean service times, at
+    // most T / 2.
+    double AutomaticWarmUp() const { return ::AutomaticWarmUp(settings_); }
+    // The channel count whose start the transient chart shows.
+    int TransientChannels() const { return transientChannels_; }
     // The figures of the channel counts finished, in order.
     const std::vector<ReplicationSummary>& Summaries() const { return summaries_; }
 
@@ -89,6 +119,8 @@ signals:
 protected:
     // Closing stops the work and waits for its threads before the window goes.
     void done(int result) override;
+    // A chart's view resized: its legend shown only where the plot keeps room beside it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowParameters();
@@ -96,11 +128,19 @@ private:
     // returned.
     std::optional<AnalysisJob> ReadJob();
     void PrepareChart();
+    void PrepareTransientChart();
+    void ShowTransient(int channels);
+    const ReplicationSummary* SummaryOf(int channels) const;
+    void SetPrecisionOn(bool on);
     void ResetChart(int first, int last);
     void AddSummary(const ReplicationSummary& summary);
     void AddTableRow(const ReplicationSummary& summary);
+    // A figure of the table as shown and copied; the flag of few events as a word.
+    QString CellText(int column, const std::optional<double>& figure) const;
     void AddChartPoint(const ReplicationSummary& summary);
     void FitValueAxis();
+    void PlaceErrorBars();
+    void KeepChoices() const;
     void OnProgress(std::int64_t done, std::int64_t total);
     void OnEnded(const std::optional<std::string>& error, bool stopped);
     void SetRunning(bool running);
@@ -113,6 +153,7 @@ private:
     std::function<std::int64_t()> clock_;
     int threads_;
     std::optional<std::int64_t> seed_;
+    std::optional<AnalysisJob> lastJob_;  // of the last press
     std::vector<ReplicationSummary> summaries_;
     bool running_ = false;
     bool csvReady_ = false;
@@ -120,11 +161,32 @@ private:
     QChart* chart_ = nullptr;
     QLineSeries* theory_ = nullptr;
     QScatterSeries* simulation_ = nullptr;
+    QScatterSeries* fewEvents_ = nullptr;  // the points whose interval rests on too few events
     QLineSeries* currentChannels_ = nullptr;
-    std::vector<QLineSeries*> errorBars_;
+    // An interval's bar: its series, drawn again when the plot area changes, so that the ends
+    // keep their width in pixels.
+    struct ErrorBar {
+        QLineSeries* series;
+        double x;
+        double low;
+        double high;
+    };
+    std::vector<ErrorBar> errorBars_;
     QValueAxis* channelAxis_ = nullptr;
     QValueAxis* probabilityAxis_ = nullptr;
     double highestProbability_ = 0;
+    bool fitting_ = false;  // the axis is being fitted: its own change of the plot area waits
+
+    QChart* transient_ = nullptr;
+    QValueAxis* timeAxis_ = nullptr;
+    QValueAxis* busyAxis_ = nullptr;
+    QLineSeries* transientTheory_ = nullptr;
+    QScatterSeries* transientSimulation_ = nullptr;
+    QAreaSeries* transientInterval_ = nullptr;
+    QLineSeries* steadyLevel_ = nullptr;
+    QAreaSeries* warmUpBand_ = nullptr;
+    int transientChannels_ = 1;
+    bool drawingTransient_ = false;  // as fitting_, for the transient chart
 
     // Last, so that it goes first: its threads end before anything they report to.
     AnalysisWork work_;

@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr std::size_t kCsvBuffer = 1 << 20;
+
 bool WriteAll(std::FILE* file, const std::string& text)
 {
     return file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -29,6 +31,9 @@ ReplicationJob ReplicationJobFor(const AnalysisJob& job)
     replications.replications = job.runs;
     replications.jobs = job.threads;
     replications.sweep = ChannelRange{job.firstChannels, job.lastChannels};
+    replications.warmUp = job.warmUp;
+    replications.precision = job.precision;
+    replications.transient = true;
     return replications;
 }
 
@@ -73,6 +78,9 @@ void AnalysisWork::Start(const AnalysisJob& job, AnalysisNews news)
     // A control of its own for every job: the last one's stop must not reach this one.
     control_ = std::make_unique<ReplicationControl>();
     csv_.reset(std::tmpfile());
+    // Written in large pieces: a count's lines come at once, between the rounds of runs.
+    if (csv_)
+        std::setvbuf(csv_.get(), nullptr, _IOFBF, kCsvBuffer);
     csvWhole_ = csv_ != nullptr;
     csvHasHeader_ = false;
     ended_.store(false);

@@ -27,13 +27,16 @@ struct AnalysisSettings : ReplicationSettings {
 // own error (EConvertError).
 AnalysisSettings ConvertAnalysisSettings(const RunParameters& parameters, char decimalSeparator);
 
-// One press of "Моделировать": the parameters window's texts, the seeds S to S+K-1 and the
-// channel counts from first to last.
+// One press of "Моделировать": the parameters window's texts, the seeds of runs 0 to K-1 from
+// S, the channel counts from first to last, the warm-up and the precision; the transient is
+// always asked for.
 struct AnalysisJob {
     RunParameters parameters;
     char decimalSeparator = ',';
     std::int64_t firstSeed = 0;
-    std::int64_t runs = 2;
+    std::int64_t runs = 2;  // K; with a precision, the most runs
+    std::optional<double> warmUp;     // W; absent: the automatic one
+    std::optional<double> precision;  // the half-width of P's interval to stop at
     int firstChannels = 1;
     int lastChannels = 1;
     int threads = 1;

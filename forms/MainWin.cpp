@@ -198,9 +198,13 @@ void TMainForm::CompareWithTheoryClick()
 {
     if (!ParametersPass())
         return;
-    // A window of its own for each comparison: its threads and figures go with it.
-    TAnalysisForm analysis(ReadParameters(), CurrentDecimalSeparator());
-    analysis.exec();
+    // A window of its own for each comparison, beside this one, which stays usable; its threads
+    // and figures go with it when it is closed, and with this window at the latest.
+    auto* analysis = new TAnalysisForm(ReadParameters(), CurrentDecimalSeparator(), this);
+    analysis->setAttribute(Qt::WA_DeleteOnClose);
+    analysis->show();
+    analysis->raise();
+    analysis->activateWindow();
 }
 
 void TMainForm::N5Click()

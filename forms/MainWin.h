@@ -76,7 +76,7 @@ public:
     void N5Click();
     void FormCreate();
     void FormClose();
-    // The start button's checks, then the analysis window, modally, with the fields' texts.
+    // The start button's checks, then a new analysis window with the fields' texts.
     void CompareWithTheoryClick();
 
     // The lines of "Lambda.txt" while the window holds them: from FormCreate to FormClose.

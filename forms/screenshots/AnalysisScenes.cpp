@@ -1,8 +1,9 @@
 // Scene of the analysis window: 200 runs for every channel count from 1 to 8 at a load of
-// 3 erlangs, finished, the table under its captions and the chart with the formula beside the
-// simulation's points and intervals.
+// 3 erlangs, finished, the table under its captions, the chart of the refusal probability with
+// the formula beside the simulation's points and intervals, then the transient chart of N = 3.
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTimer>
 
 #include "Analysis.h"
@@ -28,6 +29,8 @@ void AnalysisScene(SceneShooter& shooter)
     QTimer::singleShot(0, &analysis, [&analysis] { analysis.StartButton->click(); });
     loop.exec();
     shooter.Save(&analysis, "analysis-window");
+    analysis.Charts->setCurrentIndex(1);
+    shooter.Save(&analysis, "analysis-transient");
     analysis.hide();
 }
 

@@ -122,8 +122,13 @@ void DrawTitleButton(QPainter& painter, QRect box, const QString& sign, bool ena
 
 QPixmap Framed(const QWidget* window, const QPixmap& client)
 {
-    const QSize outer(client.width() + 2 * kBorder, client.height() + 2 * kBorder + kTitleHeight);
-    QPixmap framed(outer);
+    // In logical pixels: a picture made at a scale of 2 has twice the pixels, frame and all.
+    const qreal ratio = client.devicePixelRatio();
+    const QSize clientSize = (QSizeF(client.size()) / ratio).toSize();
+    const QSize outer(clientSize.width() + 2 * kBorder,
+                      clientSize.height() + 2 * kBorder + kTitleHeight);
+    QPixmap framed(outer * ratio);
+    framed.setDevicePixelRatio(ratio);
     framed.fill(QColor(212, 208, 200));
     QPainter painter(&framed);
     // The raised border: light outside top and left, dark outside bottom and right.

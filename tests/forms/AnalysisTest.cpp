@@ -4,27 +4,37 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QAreaSeries>
+#include <QTabWidget>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QProcess>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScatterSeries>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QValueAxis>
+#include <QScreen>
 #include <QtTest/QTest>
 #include <memory>
 
 #include "Analysis.h"
 #include "../platform/QtPrinters.h"
 #include "BitBtn.h"
+#include "SeedDialog.h"
 #include "StartedProgram.h"
 
 namespace {
@@ -141,7 +151,7 @@ class AnalysisMenuChecks : public StartedProgram,
                            public ::testing::WithParamInterface<MenuCheckCase> {};
 
 // The menu item refuses what the start button refuses, with the same box; otherwise it opens
-// the analysis window modally, the parameters window's fields untouched.
+// the analysis window beside the parameters window, not modally, the fields untouched.
 TEST_P(AnalysisMenuChecks, RefuseAsTheStartButtonDoes)
 {
     const MenuCheckCase& c = GetParam();
@@ -163,18 +173,19 @@ TEST_P(AnalysisMenuChecks, RefuseAsTheStartButtonDoes)
         EXPECT_EQ(boxes.shown[1].caption, startBox.caption);
         EXPECT_EQ(boxes.shown[1].text, QString::fromUtf8(c.message));
         EXPECT_EQ(startBox.text, QString::fromUtf8(c.message));
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(MainForm->findChild<TAnalysisForm*>(), nullptr);
         return;
     }
-    QString caption;
-    bool modal = false;
-    WhenModal([&](QWidget* window) {
-        caption = window ? window->windowTitle() : QString();
-        modal = window && qobject_cast<TAnalysisForm*>(window) != nullptr;
-    });
     MainForm->CompareWithTheory->trigger();
-    EXPECT_TRUE(modal);
-    EXPECT_EQ(caption, "Сравнение с теорией");
+    auto* analysis = MainForm->findChild<TAnalysisForm*>();
+    ASSERT_NE(analysis, nullptr);
+    EXPECT_TRUE(analysis->isVisible());
+    EXPECT_TRUE(analysis->isWindow());
+    EXPECT_FALSE(analysis->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(analysis->windowTitle(), "Сравнение с теорией");
+    // The parameters window still takes its clicks.
+    EXPECT_TRUE(MainForm->isEnabled());
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(MainForm->NumberOfChannel->text(), QString::fromUtf8(c.channels));
 }
@@ -191,20 +202,17 @@ TEST_F(StartedProgram, CtrlTOpensTheAnalysisWindowWithTheFieldsTexts)
     MainForm->LambdaOfComing->SetText("2,5 ");
     MainForm->TED->click();
     MainForm->TimeOfServicingEachDemand->SetText("1,25");
-    std::vector<QString> shown;
-    WhenModal([&](QWidget* window) {
-        auto* analysis = qobject_cast<TAnalysisForm*>(window);
-        if (!analysis)
-            return;
-        shown = {analysis->NOfChannels->text(), analysis->TotalTime->text(),
-                 analysis->ArrivalRate->text(), analysis->Label4->text(),
-                 analysis->Service->text(),     analysis->Load->text(),
-                 analysis->Runs->text(),        analysis->FirstChannels->text(),
-                 analysis->LastChannels->text()};
-        EXPECT_TRUE(analysis->NOfChannels->isReadOnly());
-        EXPECT_TRUE(analysis->Service->isReadOnly());
-    });
     QTest::keyClick(MainForm, Qt::Key_T, Qt::ControlModifier);
+    auto* analysis = MainForm->findChild<TAnalysisForm*>();
+    ASSERT_NE(analysis, nullptr);
+    const std::vector<QString> shown = {
+        analysis->NOfChannels->text(), analysis->TotalTime->text(),
+        analysis->ArrivalRate->text(), analysis->Label4->text(),
+        analysis->Service->text(),     analysis->Load->text(),
+        analysis->Runs->text(),        analysis->FirstChannels->text(),
+        analysis->LastChannels->text()};
+    EXPECT_TRUE(analysis->NOfChannels->isReadOnly());
+    EXPECT_TRUE(analysis->Service->isReadOnly());
     EXPECT_EQ(shown, (std::vector<QString>{"3", "100", "2,5", "Время обслуживания каждой заявки",
                                            "1,25", "3,1250", "200", "1", "8"}));
 }
@@ -216,11 +224,9 @@ TEST_F(StartedProgram, AChannelTextThatDoesNotConvertOpensNoAnalysisWindow)
     Start();
     ShowMain();
     MainForm->NumberOfChannel->setText("abc");
-    bool opened = false;
-    WhenModal([&](QWidget* window) { opened = window != nullptr; });
     MainForm->CompareWithTheory->trigger();
     QApplication::processEvents();
-    EXPECT_FALSE(opened);
+    EXPECT_EQ(MainForm->findChild<TAnalysisForm*>(), nullptr);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Stop);
     EXPECT_EQ(boxes.shown[0].text, "'abc' is not a valid integer value.");
@@ -229,14 +235,29 @@ TEST_F(StartedProgram, AChannelTextThatDoesNotConvertOpensNoAnalysisWindow)
 // ---------------------------------------------------------------------------------------------
 // The window and the fields of a press
 
-TEST_F(AnalysisWindow, FixedFrameAndItsPlace)
+// The window can be resized and maximised, opens within the screen's room, and still fits a
+// screen of 500 logical pixels (1000 pixels at a scale of 2); the chart takes the room.
+TEST_F(AnalysisWindow, ResizableFrameThatFitsTheScreen)
 {
     Start();
     Open(Parameters("1", "30", "0,5 ", "0,5 "));
     EXPECT_EQ(form->windowTitle(), "Сравнение с теорией");
-    EXPECT_EQ(form->minimumSize(), form->maximumSize());
-    EXPECT_EQ(form->size(), QSize(780, 700));
-    EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_NE(form->minimumSize(), form->maximumSize());
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    const QRect room = form->screen()->availableGeometry();
+    EXPECT_LE(form->width(), room.width());
+    EXPECT_LE(form->height(), room.height());
+    const QSize least = form->minimumSizeHint();
+    EXPECT_LE(least.width(), 490);
+    EXPECT_LE(least.height(), 470);
+    form->resize(least);
+    QApplication::processEvents();
+    const QSize small = form->Chart->size();
+    form->resize(1400, 1100);
+    QApplication::processEvents();
+    EXPECT_GT(form->Chart->height(), small.height() + 300);
+    EXPECT_GT(form->Chart->width(), small.width() + 400);
+    EXPECT_GT(form->Chart->height(), form->Table->height());
     EXPECT_EQ(form->font(), MainForm->font());
     EXPECT_EQ(form->StartButton->text(), "Моделировать");
     EXPECT_EQ(form->StopButton->text(), "Остановить");
@@ -265,7 +286,10 @@ struct JobFieldCase {
     const char* first;
     const char* last;
     const char* message;
-    int field;  // 0 runs, 1 first, 2 last
+    int field;  // 0 runs, 1 first, 2 last, 3 warm-up, 4 precision, 5 the most runs
+    const char* warmUp = nullptr;     // nullptr: as shown
+    const char* precision = nullptr;  // nullptr: off
+    const char* maxRuns = "100000";
 };
 
 void PrintTo(const JobFieldCase& c, std::ostream* out) { *out << c.name; }
@@ -274,6 +298,11 @@ const char* const kRunsMessage = "Число прогонов: введите ц
 const char* const kFirstMessage = "Каналы от: введите целое число от 1 до 100";
 const char* const kLastMessage = "Каналы до: введите целое число от 1 до 100";
 const char* const kOrderMessage = "Каналы до: число не может быть меньше, чем в поле «от»";
+// T is 30 in these cases; the rules are smo-cli's: from 0, less than T; 0 < H < 1.
+const char* const kWarmUpMessage =
+    "Разогрев W: введите число не меньше 0 и меньше общего времени (30)";
+const char* const kPrecisionMessage = "Точность: введите число больше 0 и меньше 1";
+const char* const kMaxRunsMessage = "Прогонов не более: введите целое число от 2 до 1 000 000";
 
 const JobFieldCase kJobFieldCases[] = {
     {"RunsOne", "1", "1", "8", kRunsMessage, 0},
@@ -286,6 +315,21 @@ const JobFieldCase kJobFieldCases[] = {
     {"LastBeyond100", "200", "1", "101", kLastMessage, 2},
     {"LastEmpty", "200", "1", "", kLastMessage, 2},
     {"LastBeforeFirst", "200", "5", "4", kOrderMessage, 2},
+    {"WarmUpNegative", "200", "1", "8", kWarmUpMessage, 3, "-1"},
+    {"WarmUpAtTheTotalTime", "200", "1", "8", kWarmUpMessage, 3, "30"},
+    {"WarmUpBeyondTheTotalTime", "200", "1", "8", kWarmUpMessage, 3, "45,5"},
+    {"WarmUpNotANumber", "200", "1", "8", kWarmUpMessage, 3, "авто"},
+    {"WarmUpEmpty", "200", "1", "8", kWarmUpMessage, 3, ""},
+    {"WarmUpWithThePoint", "200", "1", "8", kWarmUpMessage, 3, "2.5"},
+    {"PrecisionZero", "200", "1", "8", kPrecisionMessage, 4, nullptr, "0"},
+    {"PrecisionNegative", "200", "1", "8", kPrecisionMessage, 4, nullptr, "-0,01"},
+    {"PrecisionOne", "200", "1", "8", kPrecisionMessage, 4, nullptr, "1"},
+    {"PrecisionNotANumber", "200", "1", "8", kPrecisionMessage, 4, nullptr, "1e"},
+    {"MaxRunsOne", "200", "1", "8", kMaxRunsMessage, 5, nullptr, "0,01", "1"},
+    {"MaxRunsEmpty", "200", "1", "8", kMaxRunsMessage, 5, nullptr, "0,01", ""},
+    // With a precision the runs' own field is not read; the range still is, first.
+    {"PrecisionLeavesTheRunsUnread", "", "0", "8", kFirstMessage, 1, nullptr, "0,01", "1"},
+    {"WarmUpBeforePrecision", "200", "1", "8", kWarmUpMessage, 3, "-1", "0"},
 };
 
 class JobFields : public AnalysisWindow, public ::testing::WithParamInterface<JobFieldCase> {};
@@ -297,12 +341,20 @@ TEST_P(JobFields, BadEntryIsToldAndFocusedAndNothingRuns)
     Open(Parameters("1", "30", "0,5 ", "0,5 "));
     QApplication::setActiveWindow(form.get());
     SetJob(c.runs, c.first, c.last);
+    if (c.warmUp)
+        form->WarmUp->setText(QString::fromUtf8(c.warmUp));
+    if (c.precision) {
+        form->PrecisionOn->setChecked(true);
+        form->Precision->setText(QString::fromUtf8(c.precision));
+        form->MaxRuns->setText(QString::fromUtf8(c.maxRuns));
+    }
     form->StartButton->click();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].icon, BoxIcon::None);
     EXPECT_EQ(boxes.shown[0].caption, QString::fromUtf8(kProgramTitle));
     EXPECT_EQ(boxes.shown[0].text, QString::fromUtf8(c.message));
-    QLineEdit* const fields[] = {form->Runs, form->FirstChannels, form->LastChannels};
+    QLineEdit* const fields[] = {form->Runs,   form->FirstChannels, form->LastChannels,
+                                 form->WarmUp, form->Precision,     form->MaxRuns};
     EXPECT_EQ(QApplication::focusWidget(), fields[c.field]);
     EXPECT_FALSE(form->Running());
     EXPECT_FALSE(form->Seed().has_value());
@@ -311,6 +363,152 @@ TEST_P(JobFields, BadEntryIsToldAndFocusedAndNothingRuns)
 
 INSTANTIATE_TEST_SUITE_P(Cases, JobFields, ::testing::ValuesIn(kJobFieldCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The model's parameters come from the parameters window and are shown as plain texts: no frame,
+// no field's white, out of the Tab order; the job's fields look and act as fields.
+TEST_F(AnalysisWindow, ParametersLookAsReadOnlyAsTheyAre)
+{
+    Start();
+    Open(Parameters("2", "30", "0,5 ", "0,5 "));
+    for (QLineEdit* shown : {form->NOfChannels, form->TotalTime, form->ArrivalRate, form->Service,
+                             form->Load}) {
+        SCOPED_TRACE(shown->objectName().toStdString());
+        EXPECT_TRUE(shown->isReadOnly());
+        EXPECT_FALSE(shown->hasFrame());
+        EXPECT_EQ(shown->palette().color(QPalette::Base),
+                  shown->palette().color(QPalette::Window));
+        EXPECT_FALSE(shown->focusPolicy() & Qt::TabFocus);
+        EXPECT_FALSE(shown->toolTip().isEmpty());
+    }
+    for (QLineEdit* typed : {form->Runs, form->FirstChannels, form->LastChannels}) {
+        SCOPED_TRACE(typed->objectName().toStdString());
+        EXPECT_FALSE(typed->isReadOnly());
+        EXPECT_TRUE(typed->hasFrame());
+        EXPECT_NE(typed->palette().color(QPalette::Base),
+                  typed->palette().color(QPalette::Window));
+        EXPECT_TRUE(typed->focusPolicy() & Qt::TabFocus);
+    }
+}
+
+// What the user pressed with, or typed and closed, comes back in the next window while the
+// program runs; untouched fields follow the new N.
+TEST_F(AnalysisWindow, TheJobsFieldsAreKeptForTheNextWindow)
+{
+    Start();
+    Open(Parameters("3", "30", "0,5 ", "0,5 "));
+    SetJob("30", "2", "5");
+    ASSERT_TRUE(RunToEnd());
+    form->close();
+    Open(Parameters("9", "30", "0,5 ", "0,5 "));
+    EXPECT_EQ(form->Runs->text(), "30");
+    EXPECT_EQ(form->FirstChannels->text(), "2");
+    EXPECT_EQ(form->LastChannels->text(), "5");
+    // The chart offers the range kept.
+    auto* theory = qobject_cast<QLineSeries*>(form->Chart->chart()->series().value(0));
+    ASSERT_NE(theory, nullptr);
+    EXPECT_EQ(theory->count(), 4);
+
+    // Typed without a press: kept when the window closes.
+    form->Runs->clear();
+    QTest::keyClicks(form->Runs, "500");
+    form->close();
+    Open(Parameters("9", "30", "0,5 ", "0,5 "));
+    EXPECT_EQ(form->Runs->text(), "500");
+    EXPECT_EQ(form->LastChannels->text(), "5");
+
+    // A new start of the program forgets them: the range follows N again.
+    TAnalysisForm::ForgetChoices();
+    Open(Parameters("9", "30", "0,5 ", "0,5 "));
+    EXPECT_EQ(form->Runs->text(), "200");
+    EXPECT_EQ(form->LastChannels->text(), "13");
+}
+
+// A seed fixed in the seed dialog seeds the press, as it seeds the table of one run.
+TEST_F(AnalysisWindow, TheSeedFixedInTheFileMenuIsTaken)
+{
+    Start();
+    Open(Parameters("2", "30", "0,5 ", "0,5 "));
+    SetJob("5", "2", "2");
+    ChooseSeed(12345);
+    const bool ended = RunToEnd();
+    ChooseSeed(std::nullopt);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(form->Seed(), std::optional<std::int64_t>(12345));
+    EXPECT_EQ(form->SeedLabel->text(), "Начальное значение: 12345 (задано в меню «Файл»)");
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(form->Seed(), std::optional<std::int64_t>(kSeed));
+    EXPECT_EQ(form->SeedLabel->text(), "Начальное значение: 1700000000");
+}
+
+struct WarmUpCase {
+    const char* name;
+    RunParameters parameters;
+    const char* shown;
+    const char* note;
+};
+
+void PrintTo(const WarmUpCase& c, std::ostream* out) { *out << c.name; }
+
+class AutomaticWarmUp : public AnalysisWindow, public ::testing::WithParamInterface<WarmUpCase> {
+};
+
+// The warm-up field shows the automatic value, 3 mean service times at most T / 2, and says how
+// it is made; the precision is off at first, its fields unused beside the runs' own.
+TEST_P(AutomaticWarmUp, IsShownAndTheFieldStaysEditable)
+{
+    const WarmUpCase& c = GetParam();
+    Start();
+    Open(c.parameters);
+    EXPECT_EQ(form->WarmUp->text(), QString::fromUtf8(c.shown));
+    EXPECT_EQ(form->WarmUpNote->text(), QString::fromUtf8(c.note));
+    EXPECT_FALSE(form->WarmUp->isReadOnly());
+    EXPECT_FALSE(form->PrecisionOn->isChecked());
+    EXPECT_FALSE(form->Precision->isEnabled());
+    EXPECT_FALSE(form->MaxRuns->isEnabled());
+    EXPECT_TRUE(form->Runs->isEnabled());
+    EXPECT_EQ(form->MaxRuns->text(), "100000");
+    form->PrecisionOn->click();
+    EXPECT_TRUE(form->Precision->isEnabled());
+    EXPECT_TRUE(form->MaxRuns->isEnabled());
+    EXPECT_FALSE(form->Runs->isEnabled());
+}
+
+const WarmUpCase kWarmUpCases[] = {
+    {"ThreeServiceTimes", Parameters("3", "30", "0,5 ", "0,5 "), "6,0000", "авто: 3/μ, не более T/2"},
+    {"HalfTheTotalTime", Parameters("3", "10", "0,5 ", "0,5 "), "5,0000", "авто: 3/μ, не более T/2"},
+    {"FixedServiceTime", Parameters("2", "50", "1,5 ", "0,75", true), "2,2500",
+     "авто: 3·s, не более T/2"},
+    {"NotAWholeNumber", Parameters("2", "100", "1,5 ", "0,7 "), "4,2857", "авто: 3/μ, не более T/2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, AutomaticWarmUp, ::testing::ValuesIn(kWarmUpCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The warm-up left as shown is the automatic one of the next window's parameters; one typed,
+// and the precision, are kept as typed.
+TEST_F(AnalysisWindow, WarmUpAndPrecisionAreKeptForTheNextWindow)
+{
+    Start();
+    Open(Parameters("3", "30", "0,5 ", "0,5 "));
+    SetJob("10", "3", "3");
+    ASSERT_TRUE(RunToEnd());
+    form->close();
+    Open(Parameters("3", "30", "0,5 ", "0,25"));
+    EXPECT_EQ(form->WarmUp->text(), "12,0000");
+
+    form->WarmUp->setText("1,5");
+    form->PrecisionOn->setChecked(true);
+    form->Precision->setText("0,02");
+    form->MaxRuns->setText("5000");
+    ASSERT_TRUE(RunToEnd());
+    form->close();
+    Open(Parameters("3", "30", "0,5 ", "0,5 "));
+    EXPECT_EQ(form->WarmUp->text(), "1,5");
+    EXPECT_TRUE(form->PrecisionOn->isChecked());
+    EXPECT_FALSE(form->Runs->isEnabled());
+    EXPECT_EQ(form->Precision->text(), "0,02");
+    EXPECT_EQ(form->MaxRuns->text(), "5000");
+}
 
 // ---------------------------------------------------------------------------------------------
 // A job from the press to its end
@@ -340,9 +538,15 @@ TEST_F(AnalysisWindow, ProgressMovesToTheEndAndTheTableTellsEveryChannelCount)
     std::vector<QString> header;
     for (int column = 0; column < form->Table->columnCount(); ++column)
         header.push_back(form->Table->horizontalHeaderItem(column)->text().replace(u'\n', u' '));
-    EXPECT_EQ(header, (std::vector<QString>{"Каналы", "Нагрузка ρ", "P отказа (теория)",
-                                            "P отказа (моделирование)", "95 % интервал",
-                                            "Ср. число занятых каналов (теория / моделирование)",
+    EXPECT_EQ(header, (std::vector<QString>{"Каналы", "Нагрузка ρ",
+                                            "P отказа, теория (установившийся режим)",
+                                            "P отказа, оценка по прогонам",
+                                            "P отказа, 95 % интервал: от",
+                                            "P отказа, 95 % интервал: до",
+                                            "Мало событий",
+                                            "Занятых каналов, теория (установившийся режим)",
+                                            "Занятых каналов, оценка по прогонам",
+                                            "Прогонов использовано",
                                             "Прерванных прогонов"}));
     EXPECT_EQ(header, TAnalysisForm::ColumnCaptions());
     // The row of N = 3 stands out.
@@ -351,12 +555,14 @@ TEST_F(AnalysisWindow, ProgressMovesToTheEndAndTheTableTellsEveryChannelCount)
         for (int column = 0; column < form->Table->columnCount(); ++column)
             EXPECT_EQ(form->Table->item(row, column)->font().bold(), row == 2) << row << column;
     }
-    // Theory: B(3, 1) = 1/16; the simulation with the runs 0 to 19 of S = 1700000000.
-    EXPECT_EQ(Row(2), (std::vector<QString>{"3", "1,0000", "0,0625", "0,0508",
-                                            "[0,0133; 0,0884]", "0,9375 / 0,9788", "0"}));
+    // Theory: B(3, 1) = 1/16; the simulation with the runs 0 to 19 of S = 1700000000, each
+    // observed after the automatic warm-up of 6.
+    EXPECT_EQ(Row(2), (std::vector<QString>{"3", "1,0000", "0,0625", "0,0508", "0,0133",
+                                            "0,0884", "нет", "0,9375", "0,9788", "20", "0"}));
 }
 
-TEST_F(AnalysisWindow, CopyGivesTheTableWithItsCaptionsApartByTabs)
+// A spreadsheet computes with the copy: one number per cell, under a caption per column.
+TEST_F(AnalysisWindow, CopyGivesOneNumberPerCellUnderItsCaption)
 {
     Start();
     Open(Parameters("2", "30", "0,5 ", "0,5 "));
@@ -367,14 +573,28 @@ TEST_F(AnalysisWindow, CopyGivesTheTableWithItsCaptionsApartByTabs)
     EXPECT_EQ(text, form->TableText());
     const QStringList lines = text.split(u'\n');
     ASSERT_EQ(lines.size(), 4);  // captions, two counts, the empty text after the last line end
-    EXPECT_EQ(lines[0],
-              "Каналы\tНагрузка ρ\tP отказа (теория)\tP отказа (моделирование)\t95 % интервал\t"
-              "Ср. число занятых каналов (теория / моделирование)\tПрерванных прогонов");
+    QStringList captions;
+    for (const QString& caption : TAnalysisForm::ColumnCaptions())
+        captions << caption;
+    EXPECT_EQ(lines[0], captions.join(u'\t'));
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const int flag = static_cast<int>(captions.indexOf("Мало событий"));
+    ASSERT_GE(flag, 0);
     for (int row = 0; row < 2; ++row) {
-        QStringList cells;
-        for (const QString& cell : Row(row))
-            cells << cell;
-        EXPECT_EQ(lines[row + 1], cells.join(u'\t'));
+        const QStringList cells = lines[row + 1].split(u'\t');
+        ASSERT_EQ(cells.size(), captions.size());
+        for (int column = 0; column < cells.size(); ++column) {
+            const QString& cell = cells[column];
+            if (column == flag) {
+                EXPECT_TRUE(cell == "да" || cell == "нет") << cell.toStdString();
+                continue;
+            }
+            bool number = false;
+            russian.toDouble(cell, &number);
+            EXPECT_TRUE(number) << cell.toStdString();
+        }
+        const std::vector<QString> shown = Row(row);
+        EXPECT_EQ(cells.join(u'\t'), QStringList(shown.begin(), shown.end()).join(u'\t'));
     }
     EXPECT_TRUE(lines[1].startsWith("2\t1,0000\t0,2000\t"));
     EXPECT_EQ(lines[3], "");
@@ -412,8 +632,9 @@ TEST_F(AnalysisWindow, NumbersCarryTheDecimalSeparatorOfTheWindow)
     const std::vector<QString> row = Row(0);
     EXPECT_EQ(row[1], "1.0000");
     EXPECT_EQ(row[2], "0.2000");
-    EXPECT_TRUE(row[4].startsWith("[") && row[4].contains("; ") && !row[4].contains(u','))
-        << row[4].toStdString();
+    for (const QString& cell : row)
+        EXPECT_FALSE(cell.contains(u',')) << cell.toStdString();
+    EXPECT_TRUE(row[4].startsWith("0.")) << row[4].toStdString();
     EXPECT_EQ(form->Chart->chart()->locale().decimalPoint(), ".");
 }
 
@@ -476,30 +697,39 @@ TEST_F(AnalysisWindow, StopEndsTheJobWithTheCountsFinishedBefore)
     EXPECT_TRUE(boxes.shown.empty());
 }
 
-// Closed by its close box while the runs go on: the modal showing returns once the threads
-// have ended, and the window goes with its work.
+// Closed by its close box while the runs go on: the closing returns once the threads have
+// ended, and the window goes with its work. Two windows at once run apart; the main window's
+// going takes the one still open with it.
 TEST_F(StartedProgram, ClosingTheAnalysisWindowWhileItRunsStopsAndJoins)
 {
     Start();
     ShowMain();
     MainForm->LambdaOfComing->SetText("9,99");
-    bool wasRunning = false;
-    QElapsedTimer closing;
-    QTimer::singleShot(0, [&] {
-        auto* analysis = qobject_cast<TAnalysisForm*>(QApplication::activeModalWidget());
-        ASSERT_NE(analysis, nullptr);
+    MainForm->CompareWithTheory->trigger();
+    MainForm->CompareWithTheory->trigger();
+    const QList<TAnalysisForm*> windows = MainForm->findChildren<TAnalysisForm*>();
+    ASSERT_EQ(windows.size(), 2);
+    QPointer<TAnalysisForm> closed = windows[0];
+    QPointer<TAnalysisForm> left = windows[1];
+    for (TAnalysisForm* analysis : windows) {
         SetEndlessJob(*analysis);
         analysis->StartButton->click();
-        wasRunning = WaitUntil([&] { return analysis->Progress->value() > 0; }) &&
-                     analysis->Running();
-        closing.start();
-        analysis->close();
-    });
-    MainForm->CompareWithTheory->trigger();
-    EXPECT_TRUE(wasRunning);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return closed->Progress->value() > 0; }));
+    EXPECT_TRUE(closed->Running());
+    EXPECT_TRUE(left->Running());
+    QElapsedTimer closing;
+    closing.start();
+    closed->close();
     EXPECT_LT(closing.elapsed(), 5000);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return closed.isNull(); }, 5000));
+    EXPECT_TRUE(left->Running());
     EXPECT_TRUE(boxes.shown.empty());
+    closing.restart();
+    delete MainForm;
+    MainForm = nullptr;
+    EXPECT_TRUE(left.isNull());
+    EXPECT_LT(closing.elapsed(), 5000);
 }
 
 TEST_F(AnalysisWindow, DestroyedWhileItRunsWaitsForItsThreads)
@@ -548,10 +778,12 @@ QByteArray FileBytes(const QString& path)
 struct CsvCase {
     const char* name;
     RunParameters parameters;
-    const char* runs;
+    const char* runs;  // the most runs with a precision
     const char* first;
     const char* last;
     QStringList cliArguments;
+    const char* warmUp = nullptr;     // the window's text; nullptr: the automatic value shown
+    const char* precision = nullptr;  // the window's text; nullptr: off
 };
 
 void PrintTo(const CsvCase& c, std::ostream* out) { *out << c.name; }
@@ -564,12 +796,21 @@ TEST_P(AnalysisCsv, IsTheCsvOfSmoCliByteForByte)
     Start();
     Open(c.parameters);
     SetJob(c.runs, c.first, c.last);
+    if (c.warmUp)
+        form->WarmUp->setText(QString::fromUtf8(c.warmUp));
+    if (c.precision) {
+        form->PrecisionOn->setChecked(true);
+        form->Precision->setText(QString::fromUtf8(c.precision));
+        form->MaxRuns->setText(QString::fromUtf8(c.runs));
+        form->Runs->setText("двести");  // not read
+    }
     ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(boxes.shown.empty());
     const QString path = QDir(workDir_.path()).filePath("runs.csv");
     boxes.fileAnswers.push_back(path);
-    form->SaveCsv();
+    form->SaveRunsCsv();
     ASSERT_EQ(boxes.asked.size(), 1u);
-    EXPECT_EQ(boxes.asked[0].caption, "Сохранить как CSV");
+    EXPECT_EQ(boxes.asked[0].caption, "Сохранить прогоны как CSV");
     EXPECT_EQ(boxes.asked[0].filter, "Файлы CSV (*.csv)");
     EXPECT_TRUE(boxes.shown.empty());
     const QByteArray saved = FileBytes(path);
@@ -581,6 +822,38 @@ TEST_P(AnalysisCsv, IsTheCsvOfSmoCliByteForByte)
     if (!cli)
         GTEST_SKIP() << "smo-cli is not at hand";
     EXPECT_EQ(saved, *cli);
+    if (c.precision) {
+        // Rounds of 100, each count stopping on its own; the table tells the runs used.
+        bool stoppedEarly = false;
+        for (const ReplicationSummary& summary : form->Summaries()) {
+            EXPECT_EQ(summary.runs % 100, 0);
+            stoppedEarly = stoppedEarly || summary.runs < 2000;
+        }
+        EXPECT_TRUE(stoppedEarly);
+        EXPECT_EQ(form->Table->item(0, 9)->text(), QString::number(form->Summaries()[0].runs));
+    }
+
+    // The figures of the table are smo-cli's for the same job: runs used, estimates, marks.
+    const auto json = CliCsv(QStringList{"--replications", c.runs, "--seed",
+                                         QString::number(kSeed), "--sweep-channels",
+                                         QString(c.first) + ":" + c.last, "--separator", ",",
+                                         "--format", "json"} +
+                             c.cliArguments);
+    ASSERT_TRUE(json.has_value());
+    const QJsonArray results = QJsonDocument::fromJson(*json).object()["results"].toArray();
+    ASSERT_EQ(results.size(), static_cast<qsizetype>(form->Summaries().size()));
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        const QJsonObject cli = results[i].toObject();
+        const ReplicationSummary& shown = form->Summaries()[static_cast<std::size_t>(i)];
+        SCOPED_TRACE(shown.channels);
+        EXPECT_EQ(cli["runs"].toInteger(), shown.runs);
+        EXPECT_EQ(cli["cut_runs"].toInteger(), shown.cutRuns);
+        const QJsonObject refusal =
+            cli["simulation"].toObject()["refusal_probability"].toObject();
+        EXPECT_EQ(refusal["estimate"].toDouble(), *shown.refusalProbability.estimate);
+        EXPECT_EQ(refusal["few_events"].toBool(), shown.refusalProbability.fewEvents);
+        EXPECT_EQ(refusal["ci95"].toArray()[1].toDouble(), shown.refusalProbability.ci95->high);
+    }
 }
 
 const CsvCase kCsvCases[] = {
@@ -588,6 +861,17 @@ const CsvCase kCsvCases[] = {
      {"--time", "30", "--arrival-rate", "0,5 ", "--service-rate", "0,5 "}},
     {"FixedServiceTime", Parameters("2", "50", "1,5 ", "0,75", true), "12", "2", "4",
      {"--time", "50", "--arrival-rate", "1,5 ", "--service-time", "0,75"}},
+    {"WarmUpTyped", Parameters("3", "30", "0,5 ", "0,5 "), "25", "2", "3",
+     {"--time", "30", "--arrival-rate", "0,5 ", "--service-rate", "0,5 ", "--warm-up", "2.5"},
+     "2,5"},
+    {"NoWarmUp", Parameters("3", "30", "0,5 ", "0,5 "), "25", "2", "3",
+     {"--time", "30", "--arrival-rate", "0,5 ", "--service-rate", "0,5 ", "--warm-up", "0"},
+     "0"},
+    // Rounds of 100 until the half-width of P is 0,03: each count stops on its own.
+    {"Precision", Parameters("3", "100", "1,5 ", "0,5 "), "2000", "1", "5",
+     {"--time", "100", "--arrival-rate", "1,5 ", "--service-rate", "0,5 ", "--precision",
+      "0.03"},
+     nullptr, "0,03"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jobs, AnalysisCsv, ::testing::ValuesIn(kCsvCases),
@@ -602,13 +886,15 @@ TEST_F(AnalysisWindow, FileThatCannotBeWrittenIsToldAndNothingIsLeft)
     const QString missingFolder = QDir(workDir_.path()).filePath("no such folder");
     const QString csv = missingFolder + "/runs.csv";
     const QString png = missingFolder + "/chart.png";
-    boxes.fileAnswers = {csv, png};
-    form->SaveCsv();
+    boxes.fileAnswers = {csv, csv, png};
+    form->SaveRunsCsv();
+    form->SaveTableCsv();
     form->SaveChart();
-    ASSERT_EQ(boxes.shown.size(), 2u);
+    ASSERT_EQ(boxes.shown.size(), 3u);
     EXPECT_TRUE(boxes.shown[0].text.startsWith("Не удалось записать файл «" + csv + "»: "))
         << boxes.shown[0].text.toStdString();
-    EXPECT_TRUE(boxes.shown[1].text.startsWith("Не удалось записать файл «" + png + "»: "));
+    EXPECT_EQ(boxes.shown[1].text, boxes.shown[0].text);
+    EXPECT_TRUE(boxes.shown[2].text.startsWith("Не удалось записать файл «" + png + "»: "));
     EXPECT_FALSE(QFileInfo::exists(missingFolder));
     EXPECT_EQ(QDir(workDir_.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
               QStringList{"Lambda.txt"});
@@ -620,9 +906,10 @@ TEST_F(AnalysisWindow, CancelledFileDialogWritesNothing)
     Open(Parameters("1", "30", "0,5 ", "0,5 "));
     SetJob("3", "1", "2");
     ASSERT_TRUE(RunToEnd());
-    form->SaveCsv();
+    form->SaveRunsCsv();
+    form->SaveTableCsv();
     form->SaveChart();
-    EXPECT_EQ(boxes.asked.size(), 2u);
+    EXPECT_EQ(boxes.asked.size(), 3u);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(QDir(workDir_.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
               QStringList{"Lambda.txt"});
@@ -632,11 +919,13 @@ TEST_F(AnalysisWindow, CsvBeforeAnyCountHasFinishedIsRefused)
 {
     Start();
     Open(Parameters("1", "30", "0,5 ", "0,5 "));
-    form->SaveCsv();
+    form->SaveRunsCsv();
+    form->SaveTableCsv();
     EXPECT_TRUE(boxes.asked.empty());
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text,
-              "Сохранять пока нечего: нажмите «Моделировать» и дождитесь конца прогонов");
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    for (const ShownBox& box : boxes.shown)
+        EXPECT_EQ(box.text,
+                  "Сохранять пока нечего: нажмите «Моделировать» и дождитесь конца прогонов");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -653,7 +942,7 @@ TEST_F(AnalysisWindow, ChartDrawsTheFormulaAndThePointsWithTheirIntervals)
     ASSERT_NE(theory, nullptr);
     ASSERT_TRUE(RunToEnd());
 
-    EXPECT_EQ(theory->name(), "Теория (формула Эрланга)");
+    EXPECT_EQ(theory->name(), "Теория, установившийся режим");
     EXPECT_TRUE(theory->pointsVisible());
     ASSERT_EQ(theory->count(), 5);
     EXPECT_EQ(theory->at(0), QPointF(1, 0.5));
@@ -663,8 +952,11 @@ TEST_F(AnalysisWindow, ChartDrawsTheFormulaAndThePointsWithTheirIntervals)
     int bars = 0;
     QLineSeries* current = nullptr;
     for (QAbstractSeries* series : chart->series()) {
-        if (auto* scatter = qobject_cast<QScatterSeries*>(series))
+        auto* scatter = qobject_cast<QScatterSeries*>(series);
+        if (scatter && series->name() == "Оценка по прогонам, 95 % интервал")
             simulation = scatter;
+        else if (scatter)
+            continue;
         else if (series->name().startsWith("N = "))
             current = qobject_cast<QLineSeries*>(series);
         else if (series != theory)
@@ -678,7 +970,7 @@ TEST_F(AnalysisWindow, ChartDrawsTheFormulaAndThePointsWithTheirIntervals)
     }
     EXPECT_EQ(bars, 5);
     ASSERT_NE(current, nullptr);
-    EXPECT_EQ(current->name(), "N = 3 (окно параметров)");
+    EXPECT_EQ(current->name(), "N = 3");
     EXPECT_TRUE(current->isVisible());
     EXPECT_EQ(current->at(0).x(), 3);
 
@@ -689,8 +981,10 @@ TEST_F(AnalysisWindow, ChartDrawsTheFormulaAndThePointsWithTheirIntervals)
     EXPECT_EQ(titles, (QStringList{"Число каналов", "Вероятность отказа"}));
     auto* probability = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
     ASSERT_NE(probability, nullptr);
-    EXPECT_EQ(probability->min(), 0);
-    EXPECT_GE(probability->max(), 0.5);
+    // A little room below 0 and above the top, for the markers there.
+    EXPECT_LT(probability->min(), 0);
+    EXPECT_GT(probability->min(), -0.05);
+    EXPECT_GT(probability->max(), 0.5);
     // The legend names the formula, the simulation and N, not the bars one by one (once laid
     // out: all its markers are hidden until then).
     const QList<QLegendMarker*> theoryMarkers = chart->legend()->markers(theory);
@@ -699,8 +993,272 @@ TEST_F(AnalysisWindow, ChartDrawsTheFormulaAndThePointsWithTheirIntervals)
     int hiddenMarkers = 0;
     for (QLegendMarker* marker : chart->legend()->markers())
         hiddenMarkers += !marker->isVisible();
-    EXPECT_EQ(chart->legend()->markers().size(), 3 + 5);
-    EXPECT_EQ(hiddenMarkers, 5);
+    // The mark of few events is named only where a point has it.
+    bool anyFew = false;
+    for (const ReplicationSummary& summary : form->Summaries())
+        anyFew = anyFew || summary.refusalProbability.fewEvents;
+    EXPECT_EQ(chart->legend()->markers().size(), 4 + 5);
+    EXPECT_EQ(hiddenMarkers, anyFew ? 5 : 6);
+}
+
+// The texts that the chart's scene shows (axis numbers, titles, legend).
+QStringList SceneTexts(QChartView* view)
+{
+    QStringList texts;
+    for (QGraphicsItem* item : view->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item))
+            texts << text->toPlainText();
+    return texts;
+}
+
+struct AxisCase {
+    const char* name;
+    RunParameters parameters;
+    const char* last;
+    QSize window;
+};
+
+void PrintTo(const AxisCase& c, std::ostream* out) { *out << c.name; }
+
+class ValueAxis : public AnalysisWindow, public ::testing::WithParamInterface<AxisCase> {};
+
+// The value axis is numbered, never «...», however high the curve and small the window; the
+// highest and the lowest point keep their markers inside the frame; an interval's bar keeps
+// ends wider than the point's marker at any range of channels.
+TEST_P(ValueAxis, NumbersPointsAndBarsStayVisible)
+{
+    const AxisCase& c = GetParam();
+    Start();
+    Open(c.parameters);
+    form->resize(c.window);
+    SetJob("20", "1", c.last);
+    ASSERT_TRUE(RunToEnd());
+    QChart* chart = form->Chart->chart();
+    ASSERT_TRUE(WaitUntil([&] { return SceneTexts(form->Chart).contains("0,00"); }, 5000));
+    QApplication::processEvents();
+    const QStringList texts = SceneTexts(form->Chart);
+    // In a window of some size no text is cut; in the smallest the legend may be, the numbers
+    // never.
+    const bool roomy = c.window.width() >= 700;
+    for (const QString& text : texts) {
+        const bool cut = text.contains("...") || text.contains(u'…');
+        const bool number = text.isEmpty() || text[0].isDigit() || text.startsWith("...");
+        EXPECT_FALSE(cut && (roomy || number)) << text.toStdString();
+    }
+    auto* probability = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+    ASSERT_NE(probability, nullptr);
+    int numbers = 0;
+    for (const QString& text : texts)
+        numbers += text.size() == 4 && text[1] == u',';
+    EXPECT_GE(numbers, roomy ? 3 : 2);
+
+    const QRectF plot = chart->plotArea();
+    double highest = 0;
+    QPointF top;
+    for (QAbstractSeries* series : chart->series()) {
+        auto* points = qobject_cast<QXYSeries*>(series);
+        if (!points || series->name().startsWith("N = "))
+            continue;
+        for (const QPointF& point : points->points()) {
+            const QPointF place = chart->mapToPosition(point, series);
+            EXPECT_GE(place.y(), plot.top() + 4) << point.y();
+            EXPECT_LE(place.y(), plot.bottom() - 4) << point.y();
+            if (point.y() > highest) {
+                highest = point.y();
+                top = point;
+            }
+        }
+    }
+    EXPECT_GT(highest, 0.5);
+
+    int bars = 0;
+    for (QAbstractSeries* series : chart->series()) {
+        auto* bar = qobject_cast<QLineSeries*>(series);
+        if (!bar || bar->count() != 6)
+            continue;
+        ++bars;
+        const QPointF left = chart->mapToPosition(bar->at(0), series);
+        const QPointF right = chart->mapToPosition(bar->at(1), series);
+        EXPECT_GE(right.x() - left.x(), 10) << bar->at(2).x();
+    }
+    EXPECT_EQ(bars, form->Summaries().size());
+}
+
+const AxisCase kAxisCases[] = {
+    // The curve reaches 1,00 at one channel.
+    {"HighLoad", Parameters("3", "30", "5,00", "0,50"), "8", QSize(880, 700)},
+    {"HighLoadSmallWindow", Parameters("3", "30", "5,00", "0,50"), "8", QSize(480, 460)},
+    // The formula's highest point is the top of a tenth exactly: B(1, 1) = 0,5.
+    {"TopOnATenth", Parameters("1", "30", "0,5 ", "0,5 "), "8", QSize(880, 700)},
+    // Many channel counts: a channel is a pixel or two wide.
+    {"ManyChannels", Parameters("3", "30", "5,00", "0,50"), "100", QSize(700, 600)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ValueAxis, ::testing::ValuesIn(kAxisCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The table's CSV: the columns of the table named for scripts, the same figures to the last
+// bit, a point for the decimals whatever the window's separator.
+TEST_F(AnalysisWindow, TableCsvHasTheTablesFiguresExactly)
+{
+    Start();
+    Open(Parameters("2", "30", "0,5 ", "0,5 "));
+    SetJob("6", "1", "3");
+    ASSERT_TRUE(RunToEnd());
+    const QString path = QDir(workDir_.path()).filePath("table.csv");
+    boxes.fileAnswers.push_back(path);
+    form->SaveTableCsv();
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0].caption, "Сохранить таблицу как CSV");
+    EXPECT_EQ(boxes.asked[0].filter, "Файлы CSV (*.csv)");
+    EXPECT_TRUE(boxes.shown.empty());
+    const QByteArray saved = FileBytes(path);
+    EXPECT_EQ(saved, QByteArray::fromStdString(form->TableCsv()));
+    const QList<QByteArray> lines = saved.split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], "channels,load,theory_refusal_probability,refusal_probability,"
+                        "refusal_probability_ci95_low,refusal_probability_ci95_high,few_events,"
+                        "theory_mean_busy_channels,mean_busy_channels,runs,cut_runs\r");
+    for (int row = 0; row < 3; ++row) {
+        const ReplicationSummary& summary = form->Summaries()[static_cast<std::size_t>(row)];
+        const QList<QByteArray> cells = lines[row + 1].chopped(1).split(',');
+        ASSERT_EQ(cells.size(), 11);
+        EXPECT_EQ(cells[0].toInt(), summary.channels);
+        EXPECT_EQ(cells[2].toDouble(), summary.theory.refusalProbability);
+        EXPECT_EQ(cells[3].toDouble(), *summary.refusalProbability.estimate);
+        EXPECT_EQ(cells[4].toDouble(), std::max(0.0, summary.refusalProbability.ci95->low));
+        EXPECT_EQ(cells[5].toDouble(), std::min(1.0, summary.refusalProbability.ci95->high));
+        EXPECT_EQ(cells[6], summary.refusalProbability.fewEvents ? "1" : "0");
+        EXPECT_EQ(cells[8].toDouble(), *summary.meanBusyChannels.estimate);
+        EXPECT_EQ(cells[9].toLongLong(), summary.runs);
+        EXPECT_EQ(cells[10].toLongLong(), summary.cutRuns);
+    }
+    EXPECT_EQ(lines[4], "");
+}
+
+// Where fewer than 10 refusals enter P, its cells, its flag and its point are marked.
+TEST_F(AnalysisWindow, FewEventsAreMarkedInTheTableAndTheChart)
+{
+    Start();
+    Open(Parameters("2", "30", "0,5 ", "0,5 "));
+    SetJob("20", "1", "6");
+    ASSERT_TRUE(RunToEnd());
+    QScatterSeries* marks = nullptr;
+    for (QAbstractSeries* series : form->Chart->chart()->series())
+        if (series->name() == "Мало событий")
+            marks = qobject_cast<QScatterSeries*>(series);
+    ASSERT_NE(marks, nullptr);
+    int few = 0;
+    for (int row = 0; row < form->Table->rowCount(); ++row) {
+        const ReplicationSummary& summary = form->Summaries()[static_cast<std::size_t>(row)];
+        const bool marked = summary.refusalProbability.fewEvents;
+        SCOPED_TRACE(summary.channels);
+        EXPECT_EQ(form->Table->item(row, 6)->text(), marked ? "да" : "нет");
+        for (int column : {3, 4, 5, 6}) {
+            EXPECT_EQ(form->Table->item(row, column)->background().style() != Qt::NoBrush, marked);
+            EXPECT_EQ(form->Table->item(row, column)->toolTip().isEmpty(), !marked);
+        }
+        if (marked) {
+            ASSERT_LT(few, marks->count());
+            EXPECT_EQ(marks->at(few), QPointF(summary.channels, *summary.refusalProbability.estimate));
+            ++few;
+        }
+    }
+    // At 30 time units and 20 runs, N = 1 refuses often and N = 6 hardly ever.
+    EXPECT_FALSE(form->Summaries().front().refusalProbability.fewEvents);
+    EXPECT_TRUE(form->Summaries().back().refusalProbability.fewEvents);
+    EXPECT_EQ(marks->count(), few);
+    const QList<QLegendMarker*> legend = form->Chart->chart()->legend()->markers(marks);
+    ASSERT_EQ(legend.size(), 1);
+    // Once laid out: the legend hides all its markers until then.
+    EXPECT_TRUE(WaitUntil([&] { return legend[0]->isVisible(); }, 5000));
+}
+
+// The transient chart: for the chosen count, the exact curve from the start (one busy channel),
+// the share of runs with all channels busy with its interval, the steady-state level and the
+// warm-up's band; a row picked in the table shows its own count.
+TEST_F(AnalysisWindow, TransientChartShowsTheStartOfTheChosenCount)
+{
+    Start();
+    Open(Parameters("3", "30", "1,5 ", "0,5 "));
+    SetJob("50", "1", "4");
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(form->TransientChannels(), 3);
+    EXPECT_EQ(form->Charts->count(), 2);
+    EXPECT_EQ(form->Charts->tabText(0), "Вероятность отказа");
+    EXPECT_EQ(form->Charts->tabText(1), "Переходный режим, N = 3");
+    QChart* chart = form->TransientChart->chart();
+    auto named = [chart](const QString& start) -> QAbstractSeries* {
+        for (QAbstractSeries* series : chart->series())
+            if (series->name().startsWith(start))
+                return series;
+        return nullptr;
+    };
+    auto* theory = qobject_cast<QLineSeries*>(named("Теория из начального состояния"));
+    auto* simulation = qobject_cast<QScatterSeries*>(named("Оценка по прогонам"));
+    auto* interval = qobject_cast<QAreaSeries*>(named("95 % интервал"));
+    auto* steady = qobject_cast<QLineSeries*>(named("Установившийся режим: "));
+    auto* warmUp = qobject_cast<QAreaSeries*>(named("Разогрев W = "));
+    ASSERT_TRUE(theory && simulation && interval && steady && warmUp);
+    const double erlang = 0.346153846153846;  // B(3, 3)
+    EXPECT_EQ(steady->name(), "Установившийся режим: 0,3462");
+    EXPECT_NEAR(steady->at(0).y(), erlang, 1e-12);
+    EXPECT_EQ(steady->at(1).x(), 30);
+    EXPECT_EQ(warmUp->name(), "Разогрев W = 6");
+    EXPECT_EQ(warmUp->upperSeries()->at(1).x(), 6);
+
+    // From one busy channel of three: none all busy at 0, the steady level far from the start.
+    ASSERT_EQ(theory->count(), 101);
+    EXPECT_EQ(theory->at(0), QPointF(0, 0));
+    EXPECT_EQ(theory->at(100).x(), 30);
+    EXPECT_NEAR(theory->at(100).y(), erlang, 1e-6);
+    EXPECT_LT(theory->at(10).y(), erlang);
+    ASSERT_EQ(simulation->count(), 101);
+    ASSERT_EQ(interval->lowerSeries()->count(), 101);
+    const ReplicationSummary& three = form->Summaries()[2];
+    for (int m = 0; m < 101; ++m) {
+        const TransientPoint& point = three.transient[static_cast<std::size_t>(m)];
+        EXPECT_EQ(simulation->at(m), QPointF(point.time, *point.fraction));
+        EXPECT_EQ(interval->lowerSeries()->at(m).y(), point.ci95->low);
+        EXPECT_EQ(interval->upperSeries()->at(m).y(), point.ci95->high);
+    }
+
+    // Row 1 is N = 1: its curve starts with the channel busy.
+    form->Table->selectRow(0);
+    EXPECT_EQ(form->TransientChannels(), 1);
+    EXPECT_EQ(form->Charts->tabText(1), "Переходный режим, N = 1");
+    EXPECT_EQ(theory->at(0), QPointF(0, 1));
+    EXPECT_EQ(steady->name(), "Установившийся режим: 0,7500");
+
+    // The picture of the chart on view, under its own title.
+    form->Charts->setCurrentIndex(1);
+    const QString path = QDir(workDir_.path()).filePath("transient.png");
+    boxes.fileAnswers.push_back(path);
+    form->SaveChart();
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0].proposedName, "transient.png");
+    QImage picture;
+    ASSERT_TRUE(picture.load(path, "PNG"));
+    EXPECT_GE(picture.width(), 1600);
+    EXPECT_EQ(form->ChartTitle(true),
+              "Вероятность занятости всех каналов, N = 1: λ = 1,5, μ = 0,5, T = 30, W = 6, "
+              "50 прогонов, начальное значение 1700000000");
+}
+
+// With a fixed service time there is no exact curve; the steady level still stands.
+TEST_F(AnalysisWindow, TransientChartWithAFixedServiceTimeHasNoCurve)
+{
+    Start();
+    Open(Parameters("2", "20", "1,5 ", "0,75", true));
+    SetJob("10", "2", "2");
+    ASSERT_TRUE(RunToEnd());
+    QChart* chart = form->TransientChart->chart();
+    for (QAbstractSeries* series : chart->series()) {
+        if (series->name() == "Теория из начального состояния")
+            EXPECT_EQ(qobject_cast<QLineSeries*>(series)->count(), 0);
+        if (series->name() == "Оценка по прогонам")
+            EXPECT_EQ(qobject_cast<QScatterSeries*>(series)->count(), 101);
+    }
 }
 
 TEST_F(AnalysisWindow, ChartPictureIsSavedAsPng)
@@ -709,6 +1267,7 @@ TEST_F(AnalysisWindow, ChartPictureIsSavedAsPng)
     Open(Parameters("3", "30", "0,5 ", "0,5 "));
     SetJob("10", "1", "4");
     ASSERT_TRUE(RunToEnd());
+    const QSizeF shown = form->Chart->chart()->size();
     const QString path = QDir(workDir_.path()).filePath("chart.png");
     boxes.fileAnswers.push_back(path);
     form->SaveChart();
@@ -718,7 +1277,29 @@ TEST_F(AnalysisWindow, ChartPictureIsSavedAsPng)
     EXPECT_EQ(boxes.asked[0].filter, "Рисунки PNG (*.png)");
     QImage picture;
     ASSERT_TRUE(picture.load(path, "PNG"));
-    EXPECT_EQ(picture.size(), form->Chart->size());
+    // At print size whatever the window's, under a title naming the parameters and the job;
+    // the chart on the screen keeps its size and has no title.
+    EXPECT_GE(picture.width(), 1600);
+    EXPECT_GE(picture.height(), 900);
+    EXPECT_EQ(form->ChartTitle(), "Вероятность отказа по числу каналов: λ = 0,5, μ = 0,5, "
+                                  "T = 30, W = 6, 10 прогонов, начальное значение 1700000000");
+    EXPECT_EQ(form->Chart->chart()->title(), "");
+    EXPECT_EQ(form->Chart->chart()->size(), shown);
+    // The picture has the chart's colours, not an empty page.
+    int notBackground = 0;
+    const QRgb background = picture.pixel(2, 2);
+    for (int y = 0; y < picture.height(); y += 16)
+        for (int x = 0; x < picture.width(); x += 16)
+            notBackground += picture.pixel(x, y) != background;
+    EXPECT_GT(notBackground, 1000);
+}
+
+TEST_F(AnalysisWindow, ChartTitleNamesTheFixedServiceTime)
+{
+    Start();
+    Open(Parameters("2", "50", "1,5 ", "0,75", true));
+    EXPECT_EQ(form->ChartTitle(),
+              "Вероятность отказа по числу каналов: λ = 1,5, s = 0,75, T = 50, W = 2,25");
 }
 
 TEST_F(AnalysisWindow, ContextMenusOfferTheirItems)
@@ -728,7 +1309,8 @@ TEST_F(AnalysisWindow, ContextMenusOfferTheirItems)
     QStringList table;
     for (QAction* action : form->Table->actions())
         table << action->text();
-    EXPECT_EQ(table, (QStringList{"Копировать", "Сохранить как CSV..."}));
+    EXPECT_EQ(table, (QStringList{"Копировать", "Сохранить таблицу как CSV...",
+                                  "Сохранить прогоны как CSV..."}));
     EXPECT_EQ(form->Table->contextMenuPolicy(), Qt::ActionsContextMenu);
     QStringList chart;
     for (QAction* action : form->Chart->actions())

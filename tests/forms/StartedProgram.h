@@ -15,6 +15,7 @@
 #include <string>
 
 #include "About.h"
+#include "Analysis.h"
 #include "Application.h"
 #include "CountWin.h"
 #include "Cp1251.h"
@@ -72,6 +73,7 @@ protected:
     void TearDown() override
     {
         Application->ReleaseForms();
+        TAnalysisForm::ForgetChoices();
         MainForm = nullptr;
         CountingForm = nullptr;
         RndNumbers = nullptr;
