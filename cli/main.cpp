@@ -27,30 +27,21 @@
 #include "DecimalSeparator.h"
 #include "Errors.h"
 #include "ManualFile.h"
+#include "OneRun.h"
 #include "NumberText.h"
 #include "Output.h"
 #include "ParameterCheck.h"
 #include "Random.h"
-#include "Records.h"
 #include "ReplicationOutput.h"
 #include "Replications.h"
 #include "Threads.h"
-#include "RowStream.h"
-#include "Run.h"
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitRunError = 1;
-constexpr int kExitRefused = 2;  // a refusal by the checks, or a usage error
-
-// Enough to keep up with a run by hand from a file, leaving processors to the run itself and
-// to the reading of its numbers.
-constexpr unsigned kMaxStreamWorkers = 4;
 
 constexpr const char* kFormatText = "text";
 constexpr const char* kFormatCsv = "csv";
 constexpr const char* kFormatJson = "json";
+constexpr const char* kFormatRecords = "records";
 
 // The decimal separator of the user's regional settings, by the rule the window follows too;
 // where none are chosen (the C or POSIX locale) it is the point, which scripts read.
@@ -63,69 +54,6 @@ char LocaleDecimalSeparator()
 std::string FieldText(const std::string& argument)
 {
     return IsValidUtf8(argument) ? argument : Cp1251ToUtf8(argument);
-}
-
-// The frame of the results window, kept in the record instead of shown.
-class RecordFrame : public RunFrame {
-public:
-    explicit RecordFrame(RunRecord& record) : record_(record) {}
-
-    void EchoChannelCount(const std::string& text) override { record_.channels = text; }
-    void EchoTotalTime(const std::string& text) override { record_.time = text; }
-    void PrepareTable(int channelCount, bool randomService) override
-    {
-        record_.prepared = true;
-        record_.channelCount = channelCount;
-        record_.randomService = randomService;
-    }
-    void FinishRun(int served, int refused) override
-    {
-        record_.served = IntToStr(served);
-        record_.refused = IntToStr(refused);
-    }
-
-private:
-    RunRecord& record_;
-};
-
-// The logarithm's reports, kept in order; the run goes on after each.
-class RecordReports : public ReportSink {
-public:
-    explicit RecordReports(std::vector<std::string>& reports) : reports_(reports) {}
-    void Report(const std::string& text) override { reports_.push_back(text); }
-
-private:
-    std::vector<std::string>& reports_;
-};
-
-const char* EndName(RunEnd end)
-{
-    switch (end) {
-    case RunEnd::Stop:
-        return "stop";
-    case RunEnd::Abandoned:
-        return "abandoned";
-    case RunEnd::Limit:
-        return "limit";
-    }
-    return "stop";
-}
-
-// Every line on the error stream names the program, so that a script's log tells whose it is.
-void PrintError(std::string_view text)
-{
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        std::fprintf(stderr, "smo-cli: %.*s\n", static_cast<int>(line.size()), line.data());
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    }
-}
-
-void PrintErrors(const std::vector<std::string>& lines)
-{
-    for (const std::string& line : lines)
-        PrintError(line);
 }
 
 // The help or the version text on standard output; a write that fails is told like that of
@@ -286,8 +214,10 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
         app.add_option("--max-requests", maxRequests, "end the run after request N (N >= 1)")
         ->check(Within64Bits(1))
         ->check(CLI::Range(std::int64_t{1}, std::numeric_limits<std::int64_t>::max()));
-    app.add_option("--format", format, "text, csv or json (default text)")
-        ->check(CLI::IsMember({kFormatText, kFormatCsv, kFormatJson}));
+    app.add_option("--format", format,
+                   "text, csv, json or records: one line of typed numbers a request "
+                   "(default text)")
+        ->check(CLI::IsMember({kFormatText, kFormatCsv, kFormatJson, kFormatRecords}));
 
     // Replications: numbers by hand cannot be replicated, and a request limit would leave the
     // observed time of a run undefined.
@@ -377,85 +307,18 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
                                  {*replications, jobs ? *jobs : ProcessorCount(), sweep}, format);
     }
 
-    RunRecord record;
-    record.seed = seed ? *seed : CalendarSeconds();
-    RunRecords records;
-    record.records = &records;
-    RecordFrame frame(record);
-    RecordReports reports(record.reports);
-    Generator generator;
-
-    RunEnvironment environment;
-    environment.records = &records;
-    environment.frame = &frame;
-    environment.generator = &generator;
-    environment.manual = manual ? &*manual : nullptr;
-    environment.reports = &reports;
-    environment.decimalSeparator = &separator;
-    const std::int64_t seconds = record.seed;
-    environment.clock = [seconds] { return seconds; };
-    environment.maxRequests = maxRequests;
-
-    // The rows of CSV and JSON go out while the run goes; aligned text needs every row for the
-    // widths of its columns.
-    OutBuffer out(stdout);
-    std::optional<RowStream> stream;
-    const unsigned streamWorkers = std::min(OutputWorkers(), kMaxStreamWorkers);
-    if (format == kFormatCsv)
-        stream.emplace(record, records, out, streamWorkers,
-                       [](const TableShape& shape, const RunRecords::Block& block,
-                          TextBuffer& text) { FormatCsvRows(shape, block, text); },
-                       [&] { out.Append(CsvHeader(record)); });
-    else if (format == kFormatJson)
-        stream.emplace(record, records, out, streamWorkers,
-                       [](const TableShape& shape, const RunRecords::Block& block,
-                          TextBuffer& text) { FormatJsonRows(shape, block, text); },
-                       [&] { WriteJsonHead(record, out); });
-    if (stream)
-        environment.records = &*stream;
-
-    int status = kExitOk;
-    try {
-        record.end = EndName(RunModel(parameters, environment).end);
-    } catch (const Exception& error) {
-        record.end = "error";
-        record.error = ErrorBoxText(error.Message());
-        status = kExitRunError;
-    } catch (const ManualFileError& error) {
-        // The numbers could not be read on: the run ends there with what it worked out, as it
-        // ends at an error of its own.
-        record.end = "error";
-        record.error = error.what();
-        status = kExitRunError;
-    }
-
-    if (format == kFormatCsv) {
-        WriteCsv(record, out, stream->Finish());
-    } else if (format == kFormatJson) {
-        if (const int firstRow = stream->Finish(); firstRow > 0)
-            WriteJsonTail(record, out, firstRow);
-        else
-            WriteJson(record, out);
-    } else {
-        WriteText(record, out);
-    }
-    out.Flush();
-    const bool written = out.Ok();
-    if (format == kFormatCsv) {
-        // The table alone goes to standard output; what the window shows besides it in boxes
-        // goes to the error stream.
-        PrintErrors(record.reports);
-        if (record.error)
-            PrintError(*record.error);
-    }
-    if (!written) {
-        std::fprintf(stderr, "smo-cli: the output could not be written\n");
-        return kExitRunError;
-    }
-    // Everything is written: the process ends here, and the system takes back the records of
-    // a long run whole.
-    std::fflush(nullptr);
-    std::_Exit(status);
+    OneRunRequest run;
+    run.parameters = parameters;
+    run.separator = separator;
+    run.seed = seed ? *seed : CalendarSeconds();
+    run.maxRequests = maxRequests;
+    run.manualPath = manualPath;
+    run.manual = manual ? &*manual : nullptr;
+    run.form = format == kFormatCsv       ? OutputForm::Csv
+               : format == kFormatJson    ? OutputForm::Json
+               : format == kFormatRecords ? OutputForm::Records
+                                          : OutputForm::Text;
+    return RunOnce(run);
 }
 
 // The threads of smo-cli format rows, read lines and make runs, none of them deep: a stack of
