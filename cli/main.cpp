@@ -86,6 +86,27 @@ CLI::Validator Within64Bits(std::int64_t lowest = std::numeric_limits<std::int64
         "");
 }
 
+// A count (of runs, threads, requests): plain decimal digits, as a script writes one; a blank,
+// a sign or a base prefix is refused, where the conversion would take "010" for 8 and "0x10"
+// for 16. Beyond the range, however many digits, the range is named. The text goes on with
+// its leading zeros dropped, so that nothing reads it in another base.
+CLI::Validator DecimalCount(std::int64_t lowest, std::int64_t highest)
+{
+    return CLI::Validator(
+        [lowest, highest](std::string& text) -> std::string {
+            if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+                return "'" + text + "' is not a count: plain decimal digits only";
+            text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+            constexpr std::size_t kSafeDigits = 18;  // below 2^63 whatever the digits
+            if (text.size() > kSafeDigits || std::stoll(text) < lowest ||
+                std::stoll(text) > highest)
+                return "Value " + text + " not in range " + std::to_string(lowest) + " to " +
+                       std::to_string(highest);
+            return {};
+        },
+        "");
+}
+
 // A standard stream that the caller closed: the next file the program opens would take its
 // number, and the output would go into that file, or the input come from it.
 bool IsClosed(int descriptor) { return fcntl(descriptor, F_GETFD) == -1 && errno == EBADF; }
@@ -202,7 +223,8 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
         ->check(CLI::Validator(
             [](std::string& text) -> std::string {
                 if (text.size() != 1 || text[0] < 0x20 || text[0] >= 0x7F)
-                    return "the separator must be one ASCII character";
+                    return "the separator must be one printable ASCII character, from '!' "
+                           "to '~'";
                 // Such a separator would make texts that read two ways ("0-5 " or "-5").
                 if (std::string_view("0123456789Ee+- ").find(text[0]) != std::string_view::npos)
                     return "'" + text + "' cannot be the separator: digits, E, e, +, - and the "
@@ -212,8 +234,7 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
             "CHAR"));
     CLI::Option* maxRequestsOption =
         app.add_option("--max-requests", maxRequests, "end the run after request N (N >= 1)")
-        ->check(Within64Bits(1))
-        ->check(CLI::Range(std::int64_t{1}, std::numeric_limits<std::int64_t>::max()));
+        ->transform(DecimalCount(1, std::numeric_limits<std::int64_t>::max()));
     app.add_option("--format", format,
                    "text, csv, json or records: one line of typed numbers a request "
                    "(default text)")
@@ -228,13 +249,12 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
         app.add_option("--replications", replications,
                        "K generated runs seeded S to S+K-1, their statistics beside the theory "
                        "(K from 2 to 1000000)")
-            ->check(Within64Bits(kMinReplications))
-            ->check(CLI::Range(kMinReplications, kMaxReplications))
+            ->transform(DecimalCount(kMinReplications, kMaxReplications))
             ->excludes(manualOption)
             ->excludes(maxRequestsOption);
     app.add_option("--jobs", jobs,
                    "threads for the replications, 1 to 1024 (default: the processors)")
-        ->check(CLI::Range(1, kMaxJobs))
+        ->transform(DecimalCount(1, kMaxJobs))
         ->needs(replicationsOption);
     app.add_option_function<std::string>(
            "--sweep-channels", [&sweep](const std::string& text) { sweep = ParseChannelRange(text); },

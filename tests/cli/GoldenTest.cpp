@@ -222,6 +222,17 @@ const std::vector<GoldenCase>& Cases()
          {}},
         {"convert_channels_json", {"--seed", "0", "--separator", ",", "--channels", "abc",
                                    "--format", "json"}, {}, {}},
+        // Typed numbers for scripts: with the point whatever the separator, INF and NAN as
+        // "inf" and "nan", the channel from 1, empty fields where a request has no value.
+        {"manual_logs_records", with(manual, {"--time", "100", "--format", "records"}),
+         "0,5\n0,5\n0\n0,5\n-0,5\n0,5\n0,5\n", {}},
+        {"fixed_records", with(fixed, {"--format", "records"}), {}, {}},
+        // The aligned text of standard input, kept as its numbers for the second pass, up to
+        // the line that does not convert, which ends the run at its own draw again.
+        {"manual_stdin_not_number_text",
+         {"--manual", "-", "--separator", ",", "--seed", "0", "--channels", "2", "--time", "50"},
+         {},
+         "0,5\n0,25\n0,9\n0,125\nx\n0,5\n"},
         // The channel count is read and echoed before the total time fails.
         {"convert_time_text", {"--seed", "0", "--separator", ",", "--time", "2.5"}, {}, {}},
         {"usage_format", {"--format", "xml"}, {}, {}},
@@ -232,6 +243,22 @@ const std::vector<GoldenCase>& Cases()
         {"usage_max_requests_beyond_64_bits", {"--max-requests", "99999999999999999999"}, {}, {}},
         // "0-5 " would read as 0.5 and "-5" as -5: a separator that numbers are made of.
         {"usage_separator_minus", {"--separator", "-"}, {}, {}},
+        // A tab is one character, but no printable one: the message names the rule.
+        {"usage_separator_tab", {"--separator", "\t"}, {}, {}},
+        // Counts are plain decimal digits: a blank, a prefix of another base or a sign is
+        // refused, and leading zeros keep the number decimal (010 is ten requests, not eight).
+        {"usage_replications_blank", {"--replications", " 2"}, {}, {}},
+        {"usage_replications_hex", {"--replications", "0x10"}, {}, {}},
+        {"usage_jobs_blank", {"--replications", "2", "--jobs", " 2"}, {}, {}},
+        {"usage_max_requests_plus", {"--max-requests", "+3"}, {}, {}},
+        {"max_requests_leading_zero_records",
+         {"--seed", "0", "--separator", ",", "--channels", "2", "--time", "1000",
+          "--max-requests", "010", "--format", "records"},
+         {},
+         {}},
+        // Beyond 64 bits, the range of the option as for any other value out of it.
+        {"usage_replications_beyond_64_bits", {"--replications", "18446744073709551616"}, {},
+         {}},
         // The help and the version fail like any other output that cannot be written.
         {"help_full", {"--help"}, {}, {}, Streams::OutputFull},
         {"version_full", {"--version"}, {}, {}, Streams::OutputFull},
