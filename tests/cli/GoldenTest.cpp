@@ -2,11 +2,14 @@
 // against its reviewed file in golden/. SMO_REGENERATE_GOLDEN=1 writes the files afresh instead
 // (read every one by hand before committing it).
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -411,6 +414,46 @@ TEST(Replications, SameBytesForEveryCountOfThreads)
             alone.replace(at, 9, "\"jobs\":8,");
         }
         EXPECT_EQ(alone, eight) << format;
+    }
+}
+
+// The aligned text of a long run keeps none of its rows: a file of numbers is read twice and
+// standard input kept as its numbers, eight bytes each. The output goes to a full device, so
+// that nothing is written but the whole run is made into text all the same.
+TEST(Text, ALongRunKeepsItsMemoryBounded)
+{
+    constexpr int kNumbers = 2'000'000;  // a million requests
+    const std::string work = ::testing::TempDir() + "smo-cli-text-memory";
+    std::filesystem::create_directories(work);
+    std::string numbers;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < kNumbers; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const unsigned digits = 1 + (state >> 8) % 9999;  // never 0: the run goes on
+        char line[16];
+        std::snprintf(line, sizeof line, "0,%04u\n", digits);
+        numbers += line;
+    }
+    const std::string path = work + "/numbers.txt";
+    WriteFile(path, numbers);
+    struct Source {
+        const char* name;
+        std::string manual;
+        std::optional<std::string> input;
+        long mostKiB;
+    };
+    // The process alone, with its buffers and threads, takes about 18 MiB.
+    const Source sources[] = {{"a file", path, std::nullopt, 40 * 1024},
+                              {"standard input", "-", numbers, 64 * 1024}};
+    for (const Source& source : sources) {
+        const Outcome outcome = RunProgram({"--manual", source.manual, "--separator", ",",
+                                            "--seed", "0", "--channels", "3", "--time", "1e9",
+                                            "--arrival-rate", "5", "--service-rate", "2"},
+                                           source.input, work, Streams::OutputFull);
+        EXPECT_EQ(outcome.status, 1) << source.name << ": " << outcome.standardError;
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);  // the largest child so far
+        EXPECT_LT(usage.ru_maxrss, source.mostKiB) << source.name;
     }
 }
 
