@@ -2,7 +2,9 @@
 // written: measured from the records of the whole table, or by a first pass of the run.
 #include <algorithm>
 
+#include "Cp1251.h"
 #include "Output.h"
+#include "RunTable.h"
 
 namespace {
 
@@ -23,6 +25,27 @@ std::size_t CellCharacters(const char* text, const WrittenCell& cell, int column
     return number ? cell.size : CharacterCount({text, cell.size});
 }
 
+// The words of the channels that neither take the request nor are missing from its row: free
+// and busy, by far the most cells of a wide table, with their characters counted once.
+struct ChannelWord {
+    std::string_view text;
+    std::size_t characters;
+};
+const ChannelWord kChannelWords[2] = {{kFreeWord, Utf8CharacterCount(kFreeWord)},
+                                      {kBusyWord, Utf8CharacterCount(kBusyWord)}};
+
+// The word of a channel column of a request worked out (after request 1, which has none), or
+// nothing for the taking channel's end time.
+inline const ChannelWord* WordOf(const RequestRecord& record, int channel)
+{
+    return channel == record.channel ? nullptr : &kChannelWords[record.Busy(channel) ? 1 : 0];
+}
+
+inline bool HasChannelWords(const RequestRecord& record)
+{
+    return record.reached == Reached::Worked && record.number > 1;
+}
+
 template <typename Find>
 void MeasureRows(const TableShape& shape, Find find, int begin, int end,
                  std::vector<std::size_t>& widths)
@@ -33,7 +56,16 @@ void MeasureRows(const TableShape& shape, Find find, int begin, int end,
         const RequestRecord* record = find(r);
         if (!record)
             continue;
+        const bool words = HasChannelWords(*record);
         for (int c = 0; c < columns; ++c) {
+            const int channel = c - shape.FirstChannelColumn();
+            if (words && channel >= 0 && channel < shape.channels) {
+                if (const ChannelWord* word = WordOf(*record, channel)) {
+                    auto& width = widths[static_cast<std::size_t>(c)];
+                    width = std::max(width, word->characters);
+                    continue;
+                }
+            }
             const WrittenCell cell = CellTextInto(shape, *record, c, buffer);
             auto& width = widths[static_cast<std::size_t>(c)];
             width = std::max(width, CellCharacters(buffer, cell, c));
@@ -56,15 +88,29 @@ void FormatTextRowsOf(const TableShape& shape, Find find, int begin, int end,
         char* const line = text.Room(lineRoom);
         char* at = line;
         char* lineEnd = line;  // after the last text that holds anything
+        const bool words = record && HasChannelWords(*record);
         for (int c = 0; c < columns && record; ++c) {
             if (c > 0) {
                 std::memcpy(at, kColumnGap.data(), kColumnGap.size());
                 at += kColumnGap.size();
             }
-            const WrittenCell cell = CellTextInto(shape, *record, c, at);
-            const std::size_t characters = CellCharacters(at, cell, c);
-            at += cell.size;
-            if (cell.size > 0)
+            const int channel = c - shape.FirstChannelColumn();
+            const ChannelWord* word = words && channel >= 0 && channel < shape.channels
+                                          ? WordOf(*record, channel)
+                                          : nullptr;
+            std::size_t characters;
+            std::size_t bytes;
+            if (word) {
+                std::memcpy(at, word->text.data(), word->text.size());
+                bytes = word->text.size();
+                characters = word->characters;
+            } else {
+                const WrittenCell cell = CellTextInto(shape, *record, c, at);
+                characters = CellCharacters(at, cell, c);
+                bytes = cell.size;
+            }
+            at += bytes;
+            if (bytes > 0)
                 lineEnd = at;
             const std::size_t pad = widths[static_cast<std::size_t>(c)] - characters;
             std::memset(at, ' ', pad);
