@@ -1,28 +1,14 @@
-// One run's figures from its requests, with the cut at the first draw of 0, and the fold of
-// many runs into their statistics.
+// One run's rates from its counts, the transient's times and tallies, and the fold of many runs
+// into ratio estimates beside the theory.
 #include "RunFigures.h"
 
 #include <algorithm>
-#include <stdexcept>
-
-namespace {
-
-// Orders the heap of requests going on so that the one ending first is at its front.
-struct EndsLater {
-    template <class Request>
-    bool operator()(const Request& a, const Request& b) const
-    {
-        return a.end > b.end;
-    }
-};
-
-}  // namespace
 
 std::optional<double> RunFigures::RefusalProbability() const
 {
-    if (!HasFigures())
+    if (!HasFigures() || arrivals == 0)
         return std::nullopt;
-    return static_cast<double>(refused) / static_cast<double>(served + refused);
+    return static_cast<double>(refused) / static_cast<double>(arrivals);
 }
 
 std::optional<double> RunFigures::AbsoluteThroughput() const
@@ -36,76 +22,25 @@ std::optional<double> RunFigures::MeanBusyChannels() const
 {
     if (!HasFigures())
         return std::nullopt;
-    return busyChannelTime / observedTime;
+    return busyTime / observedTime;
 }
 
-void RunFiguresAccumulator::Begin(double totalTime)
+std::array<double, kTransientPoints> TransientTimes(double totalTime)
 {
-    totalTime_ = totalTime;
-    told_ = 0;
-    last_ = {};
-    keptArrival_ = 0;
-    cut_ = false;
-    figures_ = {};
-    going_.clear();
+    std::array<double, kTransientPoints> times{};
+    const int last = kTransientPoints - 1;
+    for (int m = 0; m < last; ++m)
+        times[static_cast<std::size_t>(m)] = m * totalTime / last;
+    times[static_cast<std::size_t>(last)] = totalTime;
+    return times;
 }
 
-void RunFiguresAccumulator::ZeroDraw(std::int64_t request)
+void TransientTally::Add(const TransientTally& other)
 {
-    if (cut_)
-        return;  // only the first draw of 0 cuts
-    if (request == told_ + 1)
-        Keep(last_);  // request j is not told yet: j-1 is the one held back
-    else if (request != told_ || request < 1)
-        throw std::invalid_argument("RunFiguresAccumulator: a draw of 0 out of the order told");
-    // Otherwise request j is the one held back and goes.
-    last_ = {};
-    cut_ = true;
-    figures_.cut = true;
-    // The arrival of request j-1: the one kept last, 0 when j is 1 or 2.
-    figures_.observedTime = keptArrival_;
-}
-
-void RunFiguresAccumulator::Keep(const Told& request)
-{
-    if (!request.present)
-        return;
-    const double arrival = request.arrival;
-    keptArrival_ = arrival;
-    // t will not be below this arrival, so whatever ended by it is busy for its whole length.
-    while (!going_.empty() && going_.front().end <= arrival) {
-        std::pop_heap(going_.begin(), going_.end(), EndsLater{});
-        figures_.busyChannelTime += going_.back().end - going_.back().arrival;
-        going_.pop_back();
+    for (std::size_t m = 0; m < observed.size(); ++m) {
+        observed[m] += other.observed[m];
+        allBusy[m] += other.allBusy[m];
     }
-    if (!request.served) {
-        ++figures_.refused;
-        return;
-    }
-    ++figures_.served;
-    if (request.end <= arrival) {  // a service time of 0
-        figures_.busyChannelTime += request.end - arrival;
-        return;
-    }
-    going_.push_back({request.end, arrival});
-    std::push_heap(going_.begin(), going_.end(), EndsLater{});
-}
-
-RunFigures RunFiguresAccumulator::Finish()
-{
-    if (!cut_) {
-        Keep(last_);
-        last_ = {};
-        figures_.observedTime = totalTime_;
-    }
-    // The requests still going on are busy up to t at most; added latest end first, an order
-    // that depends only on which requests they are, not on how the heap came to lie.
-    const double t = figures_.observedTime;
-    std::sort_heap(going_.begin(), going_.end(), EndsLater{});
-    for (const Going& request : going_)
-        figures_.busyChannelTime += std::min(request.end, t) - request.arrival;
-    going_.clear();
-    return figures_;
 }
 
 ReplicationSummary SummariseReplications(int channels, double arrivalRate, double load,
@@ -115,33 +50,78 @@ ReplicationSummary SummariseReplications(int channels, double arrivalRate, doubl
     summary.channels = channels;
     summary.theory = ErlangTheory(channels, arrivalRate, load);
     summary.runs = static_cast<std::int64_t>(runs.size());
-    for (const RunFigures& run : runs)
-        summary.cutRuns += run.cut ? 1 : 0;
 
-    // One figure at a time through one buffer, in seed order.
-    std::vector<double> values;
-    values.reserve(runs.size());
-    auto summarise = [&](auto figure) {
-        values.clear();
-        for (const RunFigures& run : runs)
-            if (run.HasFigures())
-                values.push_back(figure(run));
-        return Summarise(values);
+    // The pairs of the runs with figures, in seed order, one figure at a time.
+    std::vector<double> numerators;
+    std::vector<double> denominators;
+    std::int64_t refused = 0;
+    std::int64_t served = 0;
+    for (const RunFigures& run : runs) {
+        summary.cutRuns += run.cut ? 1 : 0;
+        if (!run.HasFigures())
+            continue;
+        ++summary.runsWithFigures;
+        refused += run.refused;
+        served += run.served;
+    }
+    numerators.reserve(static_cast<std::size_t>(summary.runsWithFigures));
+    denominators.reserve(static_cast<std::size_t>(summary.runsWithFigures));
+    auto estimate = [&](auto numerator, auto denominator) {
+        numerators.clear();
+        denominators.clear();
+        for (const RunFigures& run : runs) {
+            if (!run.HasFigures())
+                continue;
+            numerators.push_back(numerator(run));
+            denominators.push_back(denominator(run));
+        }
+        return EstimateRatio(numerators, denominators);
     };
-    summary.refusalProbability = summarise([](const RunFigures& run) {
-        return *run.RefusalProbability();
-    });
-    summary.relativeThroughput = summarise([](const RunFigures& run) {
-        return 1 - *run.RefusalProbability();
-    });
-    summary.absoluteThroughput = summarise([](const RunFigures& run) {
-        return *run.AbsoluteThroughput();
-    });
-    summary.meanBusyChannels = summarise([](const RunFigures& run) {
-        return *run.MeanBusyChannels();
-    });
-    summary.requests = summarise([](const RunFigures& run) {
-        return static_cast<double>(run.Requests());
-    });
+    auto arrivals = [](const RunFigures& run) { return static_cast<double>(run.arrivals); };
+    auto observed = [](const RunFigures& run) { return run.observedTime; };
+
+    RatioStatistics& p = summary.refusalProbability;
+    p = estimate([](const RunFigures& run) { return static_cast<double>(run.refused); },
+                 arrivals);
+    p.fewEvents = refused < kFewEvents || served < kFewEvents;
+    if (p.ci95)
+        p.ci95 = ClipToProbability(*p.ci95);
+    RatioStatistics& q = summary.relativeThroughput;
+    q = p;
+    if (p.estimate)
+        q.estimate = 1 - *p.estimate;
+    if (p.ci95)
+        q.ci95 = ClipToProbability({1 - p.ci95->high, 1 - p.ci95->low});
+    summary.absoluteThroughput =
+        estimate([](const RunFigures& run) { return static_cast<double>(run.served); }, observed);
+    summary.meanBusyChannels =
+        estimate([](const RunFigures& run) { return run.busyTime; }, observed);
+
+    numerators.clear();
+    for (const RunFigures& run : runs)
+        if (run.HasFigures())
+            numerators.push_back(arrivals(run));
+    summary.requests = Summarise(numerators);
     return summary;
+}
+
+void SummariseTransient(const std::array<double, kTransientPoints>& times,
+                        const TransientTally& tally, std::span<const double> theory,
+                        ReplicationSummary& summary)
+{
+    summary.transient.clear();
+    summary.transient.reserve(times.size());
+    for (std::size_t m = 0; m < times.size(); ++m) {
+        TransientPoint point;
+        point.time = times[m];
+        if (m < theory.size())
+            point.theory = theory[m];
+        point.observed = tally.observed[m];
+        point.allBusy = tally.allBusy[m];
+        if (point.observed > 0)
+            point.fraction =
+                static_cast<double>(point.allBusy) / static_cast<double>(point.observed);
+        point.ci95 = WilsonInterval(point.allBusy, point.observed);
+        summary.transient.push_back(point);
+    }
 }

@@ -1,6 +1,7 @@
 // Sample statistics by two passes of compensated sums, and the t quantile from Boost.Math.
 #include "Statistics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -71,4 +72,59 @@ SampleStatistics Summarise(std::span<const double> values)
         StudentQuantile(0.975, statistics.count - 1) * stddev / std::sqrt(count);
     statistics.ci95 = ConfidenceInterval{mean - halfWidth, mean + halfWidth};
     return statistics;
+}
+
+RatioStatistics EstimateRatio(std::span<const double> numerators,
+                              std::span<const double> denominators)
+{
+    if (numerators.size() != denominators.size())
+        throw std::invalid_argument("EstimateRatio: the sequences differ in length");
+    RatioStatistics statistics;
+    statistics.count = static_cast<std::int64_t>(numerators.size());
+    CompensatedSum x;
+    CompensatedSum y;
+    for (std::size_t i = 0; i < numerators.size(); ++i) {
+        x.Add(numerators[i]);
+        y.Add(denominators[i]);
+    }
+    if (!(y.Value() != 0))
+        return statistics;
+    const double ratio = x.Value() / y.Value();
+    statistics.estimate = ratio;
+    if (statistics.count < 2)
+        return statistics;
+
+    // The residuals of the linearised ratio, summed in a second pass for the same reason as
+    // the deviations of Summarise.
+    CompensatedSum squares;
+    for (std::size_t i = 0; i < numerators.size(); ++i) {
+        const double residual = numerators[i] - ratio * denominators[i];
+        squares.Add(residual * residual);
+    }
+    const double count = static_cast<double>(statistics.count);
+    const double meanDenominator = y.Value() / count;
+    const double se = std::sqrt(squares.Value() / (count - 1)) / (meanDenominator * std::sqrt(count));
+    statistics.standardError = se;
+    const double halfWidth = StudentQuantile(0.975, statistics.count - 1) * se;
+    statistics.ci95 = ConfidenceInterval{ratio - halfWidth, ratio + halfWidth};
+    return statistics;
+}
+
+ConfidenceInterval ClipToProbability(ConfidenceInterval interval)
+{
+    return {std::clamp(interval.low, 0.0, 1.0), std::clamp(interval.high, 0.0, 1.0)};
+}
+
+std::optional<ConfidenceInterval> WilsonInterval(std::int64_t successes, std::int64_t trials)
+{
+    if (trials <= 0)
+        return std::nullopt;
+    // z, the normal quantile 0.975.
+    constexpr double z = 1.959963984540054;
+    const double n = static_cast<double>(trials);
+    const double p = static_cast<double>(successes) / n;
+    const double z2 = z * z;
+    const double centre = (p + z2 / (2 * n)) / (1 + z2 / n);
+    const double half = z / (1 + z2 / n) * std::sqrt(p * (1 - p) / n + z2 / (4 * n * n));
+    return ClipToProbability({centre - half, centre + half});
 }
