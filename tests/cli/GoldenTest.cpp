@@ -311,6 +311,8 @@ const std::vector<GoldenCase>& Cases()
         {"usage_replications_max_requests", {"--replications", "5", "--max-requests", "9"}, {},
          {}},
         {"usage_replications_one", {"--replications", "1"}, {}, {}},
+        // Replications give figures, not the rows of a run.
+        {"usage_replications_records", {"--replications", "2", "--format", "records"}, {}, {}},
         {"usage_replications_beyond", {"--replications", "1000001"}, {}, {}},
         {"usage_jobs_alone", {"--jobs", "2"}, {}, {}},
         {"usage_jobs_zero", {"--replications", "2", "--jobs", "0"}, {}, {}},
