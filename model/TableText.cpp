@@ -326,9 +326,11 @@ private:
 // gives the same bytes. Needs the room PutRecordLine makes; gives the end, or nothing when
 // the row is not such a row.
 template <typename Style> struct WorkedLine {
-    // The channel words padded to one size, so that either is copied in one move.
-    static constexpr std::size_t kWordRoom = 16;
-    static_assert(kFreeWord.size() <= kWordRoom && kBusyWord.size() <= kWordRoom);
+    // The channel words after their punctuation, padded to one size, so that either is copied
+    // in one move.
+    static constexpr std::size_t kWordRoom = 24;
+    static_assert(Style::kBetween.size() + std::max(kFreeWord.size(), kBusyWord.size()) <=
+                  kWordRoom);
 
     static char* Put(const TableShape& shape, const RequestRecord& record, RowNumberText& number,
                      DrawFieldMemo::Entry* const (&memo)[2], char* at)
@@ -363,24 +365,29 @@ template <typename Style> struct WorkedLine {
         return at;
     }
 
-    // The words of channels [from, to): busy or free at the arrival.
+    // The words of channels [from, to): busy or free at the arrival, each after its
+    // punctuation, copied whole in one move and counted from a table, without a branch on it.
     static char* PutChannelWords(const RequestRecord& record, int from, int to, char* at)
     {
         for (int channel = from; channel < to; ++channel) {
-            const bool busy = record.Busy(channel);
-            at = PutPunctuation<Style>(Style::kBetween, at);
+            const auto busy = static_cast<std::size_t>(record.Busy(channel));
             std::memcpy(at, kWords[busy].data(), kWordRoom);
-            at += busy ? kBusyWord.size() : kFreeWord.size();
+            at += kWordSizes[busy];
         }
         return at;
     }
 
     static constexpr std::array<std::array<char, kWordRoom>, 2> kWords = [] {
         std::array<std::array<char, kWordRoom>, 2> words{};
-        std::copy(kFreeWord.begin(), kFreeWord.end(), words[0].begin());
-        std::copy(kBusyWord.begin(), kBusyWord.end(), words[1].begin());
+        const std::string_view texts[2] = {kFreeWord, kBusyWord};
+        for (std::size_t busy = 0; busy < 2; ++busy) {
+            auto at = std::copy(Style::kBetween.begin(), Style::kBetween.end(), words[busy].begin());
+            std::copy(texts[busy].begin(), texts[busy].end(), at);
+        }
         return words;
     }();
+    static constexpr std::size_t kWordSizes[2] = {Style::kBetween.size() + kFreeWord.size(),
+                                                  Style::kBetween.size() + kBusyWord.size()};
 
     // The three fields of a draw, from the memo when it holds them.
     char* Draw(DrawKind kind, int firstColumn, char* at) const
