@@ -451,6 +451,9 @@ TEST(Replications, SameBytesForEveryCountOfThreads)
 // that nothing is written but the whole run is made into text all the same.
 TEST(Text, ALongRunKeepsItsMemoryBounded)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory is no measure of the program's";
+#endif
     constexpr int kNumbers = 2'000'000;  // a million requests
     const std::string work = ::testing::TempDir() + "smo-cli-text-memory";
     std::filesystem::create_directories(work);
