@@ -1,9 +1,13 @@
 // The aligned text of one run. The widths of the columns are known before the first row is
 // written: measured from the records of the whole table, or by a first pass of the run.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "Cp1251.h"
+#include "NumberText.h"
 #include "Output.h"
+#include "PatternText.h"
 #include "RunTable.h"
 
 namespace {
@@ -25,50 +29,138 @@ std::size_t CellCharacters(const char* text, const WrittenCell& cell, int column
     return number ? cell.size : CharacterCount({text, cell.size});
 }
 
-// The words of the channels that neither take the request nor are missing from its row: free
-// and busy, by far the most cells of a wide table, with their characters counted once.
-struct ChannelWord {
-    std::string_view text;
-    std::size_t characters;
+// A cell's text and its width in characters.
+struct Cell {
+    const char* text;
+    std::uint32_t size;
+    std::uint32_t characters;
 };
-const ChannelWord kChannelWords[2] = {{kFreeWord, Utf8CharacterCount(kFreeWord)},
-                                      {kBusyWord, Utf8CharacterCount(kBusyWord)}};
 
-// The word of a channel column of a request worked out (after request 1, which has none), or
-// nothing for the taking channel's end time.
-inline const ChannelWord* WordOf(const RequestRecord& record, int channel)
-{
-    return channel == record.channel ? nullptr : &kChannelWords[record.Busy(channel) ? 1 : 0];
-}
+// The longest row: the columns of random service and a hundred channels.
+constexpr int kMaxColumns = kFirstChannelColumnRandom + kMaxChannels + 2;
 
-inline bool HasChannelWords(const RequestRecord& record)
-{
-    return record.reached == Reached::Worked && record.number > 1;
-}
+// The cells of one row, their texts made in `room` (a CellBuffer a column) where they are not
+// constants. Only the widths are known when they are measured (kTexts false): a number's from
+// its digits, where the quick form gives it.
+template <bool kTexts> class RowTexts {
+public:
+    // The cells of the record's row, or nothing for a row without a record.
+    const Cell* Make(const TableShape& shape, const RequestRecord* record)
+    {
+        if (!record)
+            return nullptr;
+        if (!MakeWorked(shape, *record))
+            MakeEach(shape, *record);
+        return cells_;
+    }
+
+private:
+    // Cell by cell, as any row may be.
+    void MakeEach(const TableShape& shape, const RequestRecord& record)
+    {
+        for (int c = 0; c < shape.ColumnCount(); ++c) {
+            char* at = room_[c];
+            const WrittenCell cell = CellTextInto(shape, record, c, at);
+            cells_[c] = {at, cell.size, static_cast<std::uint32_t>(CellCharacters(at, cell, c))};
+        }
+    }
+
+    // A request worked out whole after request 1, nearly every row of a long run: its numbers
+    // written straight from their values in the order of the columns, the words as constants.
+    // False for any other row, and for one whose separators are not characters of their own.
+    bool MakeWorked(const TableShape& shape, const RequestRecord& record)
+    {
+        if (record.reached != Reached::Worked || record.number == 1)
+            return false;
+        for (const auto& kind : record.separators)
+            for (const char separator : kind)
+                if ((static_cast<unsigned char>(separator) & 0xC0) == 0x80)
+                    return false;
+        const char arrival = record.separators[0][1];
+        const auto put = [&](int column, double value, char separator) {
+            char* at = room_[column];
+            std::uint64_t units;
+            std::size_t size;
+            if (!pattern_text::QuickUnits(value, units))
+                size = FormatFloatTo(at, value, separator);
+            else if (kTexts)
+                size = static_cast<std::size_t>(
+                    pattern_text::WriteUnits(at, std::signbit(value), units, separator) - at);
+            else  // the sign of a value not rounded to 0, the integer digits, four decimals
+                size = (std::signbit(value) && units != 0) +
+                       pattern_text::DecimalDigits(units / pattern_text::kUnits) + 1 +
+                       pattern_text::kDecimals;
+            cells_[column] = {at, static_cast<std::uint32_t>(size),
+                              static_cast<std::uint32_t>(size)};
+        };
+        const auto word = [&](int column, const Word& text) {
+            cells_[column] = {text.bytes, text.size, text.characters};
+        };
+        const auto digits = static_cast<std::uint32_t>(
+            kTexts ? IntToStrTo(room_[kRequestColumn], record.number)
+                   : static_cast<std::size_t>(pattern_text::DecimalDigits(
+                         static_cast<std::uint64_t>(record.number))));
+        cells_[kRequestColumn] = {room_[kRequestColumn], digits, digits};
+        const DrawRecord& arrivalDraw = record.draws[0];
+        put(kArrivalDrawColumn, arrivalDraw.ri, record.separators[0][0]);
+        put(kArrivalDrawColumn + 1, arrivalDraw.minusLn, arrival);
+        put(kArrivalDrawColumn + 2, arrivalDraw.value, arrival);
+        put(kArrivalTimeColumn, record.arrival, arrival);
+        char last = arrival;  // the end time follows the last draw of the request
+        if (shape.randomService) {
+            const DrawRecord& serviceDraw = record.draws[1];
+            last = record.separators[1][1];
+            put(kServiceDrawColumn, serviceDraw.ri, record.separators[1][0]);
+            put(kServiceDrawColumn + 1, serviceDraw.minusLn, last);
+            put(kServiceDrawColumn + 2, serviceDraw.value, last);
+        }
+        const int first = shape.FirstChannelColumn();
+        for (int channel = 0; channel < shape.channels; ++channel) {
+            if (channel == record.channel)
+                put(first + channel, record.end, last);
+            else if (record.Busy(channel))
+                word(first + channel, kWords[kBusy]);
+            else
+                word(first + channel, kWords[kFree]);
+        }
+        word(shape.ServedColumn(), kWords[record.Served() ? kMarked : kNotMarked]);
+        word(shape.RefusedColumn(), kWords[record.Served() ? kNotMarked : kMarked]);
+        return true;
+    }
+
+    // The words of the row, each in a buffer of a cell's room, so that every cell's text may
+    // be copied as a whole buffer.
+    struct Word {
+        CellBuffer bytes;
+        std::uint32_t size;
+        std::uint32_t characters;
+    };
+    static Word MakeWord(std::string_view text)
+    {
+        Word word{{}, static_cast<std::uint32_t>(text.size()),
+                  static_cast<std::uint32_t>(Utf8CharacterCount(text))};
+        std::memcpy(word.bytes, text.data(), text.size());
+        return word;
+    }
+    enum { kFree, kBusy, kMarked, kNotMarked };
+    inline static const Word kWords[] = {MakeWord(kFreeWord), MakeWord(kBusyWord),
+                                         MakeWord(kMark), MakeWord(kNoMark)};
+
+    Cell cells_[kMaxColumns];
+    CellBuffer room_[kMaxColumns];
+};
 
 template <typename Find>
 void MeasureRows(const TableShape& shape, Find find, int begin, int end,
                  std::vector<std::size_t>& widths)
 {
     const int columns = shape.ColumnCount();
-    CellBuffer buffer;
+    RowTexts<false> texts;
     for (int r = begin; r < end; ++r) {
-        const RequestRecord* record = find(r);
-        if (!record)
-            continue;
-        const bool words = HasChannelWords(*record);
-        for (int c = 0; c < columns; ++c) {
-            const int channel = c - shape.FirstChannelColumn();
-            if (words && channel >= 0 && channel < shape.channels) {
-                if (const ChannelWord* word = WordOf(*record, channel)) {
-                    auto& width = widths[static_cast<std::size_t>(c)];
-                    width = std::max(width, word->characters);
-                    continue;
-                }
-            }
-            const WrittenCell cell = CellTextInto(shape, *record, c, buffer);
+        const Cell* cells = texts.Make(shape, find(r));
+        for (int c = 0; cells && c < columns; ++c) {
             auto& width = widths[static_cast<std::size_t>(c)];
-            width = std::max(width, CellCharacters(buffer, cell, c));
+            width = std::max<std::size_t>(width, cells[c].characters);
         }
     }
 }
@@ -80,40 +172,31 @@ void FormatTextRowsOf(const TableShape& shape, Find find, int begin, int end,
                       const std::vector<std::size_t>& widths, TextBuffer& text)
 {
     const int columns = shape.ColumnCount();
-    std::size_t lineRoom = 1;
+    // Every text is copied as a whole CellBuffer, and blanks sixteen at a time.
+    constexpr std::size_t kBlanks = 16;
+    static constexpr char kSixteenBlanks[kBlanks + 1] = "                ";
+    std::size_t lineRoom = 1 + kBlanks;
     for (int c = 0; c < columns; ++c)
         lineRoom += widths[static_cast<std::size_t>(c)] + kColumnGap.size() + sizeof(CellBuffer);
+    RowTexts<true> texts;
     for (int r = begin; r < end; ++r) {
-        const RequestRecord* record = find(r);
+        const Cell* cells = texts.Make(shape, find(r));
         char* const line = text.Room(lineRoom);
         char* at = line;
         char* lineEnd = line;  // after the last text that holds anything
-        const bool words = record && HasChannelWords(*record);
-        for (int c = 0; c < columns && record; ++c) {
+        for (int c = 0; cells && c < columns; ++c) {
             if (c > 0) {
                 std::memcpy(at, kColumnGap.data(), kColumnGap.size());
                 at += kColumnGap.size();
             }
-            const int channel = c - shape.FirstChannelColumn();
-            const ChannelWord* word = words && channel >= 0 && channel < shape.channels
-                                          ? WordOf(*record, channel)
-                                          : nullptr;
-            std::size_t characters;
-            std::size_t bytes;
-            if (word) {
-                std::memcpy(at, word->text.data(), word->text.size());
-                bytes = word->text.size();
-                characters = word->characters;
-            } else {
-                const WrittenCell cell = CellTextInto(shape, *record, c, at);
-                characters = CellCharacters(at, cell, c);
-                bytes = cell.size;
-            }
-            at += bytes;
-            if (bytes > 0)
+            const Cell& cell = cells[c];
+            std::memcpy(at, cell.text, sizeof(CellBuffer));
+            at += cell.size;
+            if (cell.size > 0)
                 lineEnd = at;
-            const std::size_t pad = widths[static_cast<std::size_t>(c)] - characters;
-            std::memset(at, ' ', pad);
+            const std::size_t pad = widths[static_cast<std::size_t>(c)] - cell.characters;
+            for (std::size_t blank = 0; blank < pad; blank += kBlanks)
+                std::memcpy(at + blank, kSixteenBlanks, kBlanks);
             at += pad;
         }
         *lineEnd = '\n';

@@ -1,6 +1,7 @@
 // The rows of the JSON table and of the records, made in bulk, against what they must say:
 // JSON rows the strings of the cells as the document's writer writes them one by one, records
 // the record's own doubles, read back to the same bits.
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -104,6 +105,66 @@ TEST(JsonRows, SayWhatTheWriterSaysCellByCell)
         json.append(rows.View());
         json.push_back(']');
         EXPECT_EQ(json, ReferenceJsonRows(records)) << form.name;
+    }
+}
+
+// The table in aligned columns, plainly: every cell's text, each column as wide as its widest
+// text or caption in characters, two blanks between, no padding after a row's last text.
+std::string ReferenceTable(const RunRecords& records)
+{
+    const int columns = records.ColumnCount();
+    std::vector<std::vector<std::string>> rows(1, HeaderCaptions(records.Shape().channels,
+                                                                 records.Shape().randomService));
+    CellBuffer cell;
+    for (int r = 0; r < records.RowCount(); ++r) {
+        rows.emplace_back();
+        for (int c = 0; c < columns; ++c)
+            rows.back().emplace_back(records.Cell(c, r, cell));
+    }
+    std::vector<std::size_t> widths(static_cast<std::size_t>(columns), 0);
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], CharacterCount(row[c]));
+    std::string table;
+    for (const auto& row : rows) {
+        std::string line;
+        std::size_t end = 0;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c > 0)
+                line += "  ";
+            line += row[c];
+            if (!row[c].empty())
+                end = line.size();
+            line.append(widths[c] - CharacterCount(row[c]), ' ');
+        }
+        table += line.substr(0, end) + "\n";
+    }
+    return table;
+}
+
+// The widths come from digit counts and the rows from the quick texts of the numbers: the
+// same table as the cells' own texts give.
+TEST(TextRows, AlignAsTheCellsTextsDo)
+{
+    for (const FormCase& form : kFormCases) {
+        RunRecords records;
+        FillRecords(records, form.shape, form.separators, 3000, 13);
+        RunRecord record;
+        record.prepared = true;
+        record.channelCount = form.shape.channels;
+        record.randomService = form.shape.randomService;
+        record.records = &records;
+        char* bytes = nullptr;
+        std::size_t size = 0;
+        std::FILE* file = open_memstream(&bytes, &size);
+        {
+            OutBuffer out(file);
+            WriteText(record, out);
+        }
+        std::fclose(file);
+        const std::string text(bytes, size);
+        std::free(bytes);
+        EXPECT_TRUE(text == ReferenceTable(records)) << form.name;
     }
 }
 
