@@ -1,6 +1,7 @@
 // Figures of the number texts: the cells of a results table are FormatFloat texts, and a run
-// with numbers from a file reads each of them with StrToFloat.
+// with numbers from a file reads each of them with StrToFloat; the 18-digit form behind both.
 #include "NumberText.h"
+#include "NumberTextDetail.h"
 
 #include <benchmark/benchmark.h>
 
@@ -134,6 +135,22 @@ void BM_StrToInt(benchmark::State& state)
         benchmark::DoNotOptimize(StrToInt(texts[i++ & 3]));
     state.SetItemsProcessed(state.iterations());
 }
+
+// The 18-digit form of the table's values: the quick 128-bit reduction against the exact form
+// of the standard library, which the values the quick one leaves take.
+template <DecimalForm (*Reduce)(double)>
+void BM_Reduce(benchmark::State& state)
+{
+    std::vector<double> values = MixedValues();
+    for (double& value : values)
+        value = value == 0 ? 1 : std::fabs(value);
+    std::size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Reduce(values[i++ & (kSetSize - 1)]));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Reduce<ReduceTo18Digits>)->Name("BM_ReduceQuick");
+BENCHMARK(BM_Reduce<ReduceTo18DigitsExact>)->Name("BM_ReduceExact");
 
 BENCHMARK(BM_FormatFloatMixed);
 BENCHMARK(BM_FormatFloatGenerated);

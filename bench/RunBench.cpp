@@ -4,6 +4,7 @@
 // made from the records.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "NumberText.h"
 #include "Run.h"
+#include "TableText.h"
 
 namespace {
 
@@ -191,5 +193,42 @@ void BM_CellTexts(benchmark::State& state)
     state.SetItemsProcessed(cells);
 }
 BENCHMARK(BM_CellTexts)->Unit(benchmark::kMillisecond);
+
+// The rows of a replayed run of 100 000 requests as CSV lines and as JSON arrays, made by the
+// same line formatter: the punctuation is all that differs.
+void BM_TableRows(benchmark::State& state)
+{
+    Bench bench;
+    const std::string channels = std::to_string(state.range(1));
+    RunParameters parameters = RandomService(channels.c_str());
+    parameters.manualRndNumbers = true;
+    constexpr std::int64_t kRequests = 100000;
+    ReplayedNumbers numbers(kFirstSeed, 2 * kRequests);
+    RunEnvironment environment = bench.Environment(kFirstSeed);
+    environment.manual = &numbers;
+    environment.maxRequests = kRequests;
+    RunModel(parameters, environment);
+    const RunRecords& records = bench.table;
+    const bool json = state.range(0) != 0;
+    TextBuffer text;
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        constexpr int kRowsAtOnce = 4096;
+        for (int row = 0; row < records.RowCount(); row += kRowsAtOnce) {
+            const int end = std::min(records.RowCount(), row + kRowsAtOnce);
+            if (json)
+                FormatJsonRows(records, row, end, text);
+            else
+                FormatCsvRows(records, row, end, text);
+            bytes += static_cast<std::int64_t>(text.View().size());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * records.RowCount());
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_TableRows)
+    ->ArgsProduct({{0, 1}, {3, 100}})
+    ->ArgNames({"json", "N"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,116 +1,50 @@
-// The three forms of smo-cli's output. A table of a million rows passes through here: its rows
-// are made into text from their records in blocks, several blocks at once on worker threads
-// that only read the records, and the blocks go out in their order through one large buffer.
+// The buffer of smo-cli's output, the rows of a table written from its records after the run,
+// CSV and JSON. A table of a million rows passes through here: its rows are made into text in
+// blocks by the block writer, and the blocks go out in their order through one large buffer.
 #include "Output.h"
 
 #include <algorithm>
-#include <array>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <thread>
-
 
 #include <rapidjson/writer.h>
 
+#include "BlockWriter.h"
 #include "Cp1251.h"
-#include "NumberText.h"
-#include "Records.h"
-#include "RunTable.h"
 #include "TableCaptions.h"
-#include "TableText.h"
 #include "Threads.h"
 
 namespace {
 
-// The labels of the window beside the echoes and the counts.
-constexpr std::string_view kChannelsLabel = "Количество каналов: ";
-constexpr std::string_view kTimeLabel = "Общее время обслуживания: ";
-constexpr std::string_view kServedLabel = "Выполнено заявок: ";
-constexpr std::string_view kRefusedLabel = "Отказано: ";
-
-constexpr std::string_view kColumnGap = "  ";
-
-int ColumnCount(const RunRecord& record)
-{
-    return record.prepared && record.records ? record.records->ColumnCount() : 0;
-}
+constexpr unsigned kMaxWorkers = 8;
 
 int RowCount(const RunRecord& record)
 {
     return record.prepared && record.records ? record.records->RowCount() : 0;
 }
 
-// The captions for the table as it is: the column count decides, so that a header never
-// has more or fewer fields than a row.
-std::vector<std::string> CaptionsFor(const RunRecord& record)
-{
-    std::vector<std::string> captions = HeaderCaptions(record.channelCount, record.randomService);
-    captions.resize(static_cast<std::size_t>(ColumnCount(record)));
-    return captions;
-}
-
-constexpr int kRowsPerBlock = 8192;
-constexpr unsigned kMaxWorkers = 8;
-
-// Rows a block of text output holds: fewer for wide rows, so that the blocks under way (two
-// for each worker) stay near a quarter of a megabyte each.
+// Rows a block of text output holds: fewer for wide rows, so that the blocks under way stay
+// near a quarter of a megabyte each.
 int RowsPerBlock(int columns)
 {
+    constexpr int kMaxRowsPerBlock = 8192;
     constexpr int kBytesPerBlock = 1 << 18;
     constexpr int kBytesPerCell = 10;
     return std::clamp(kBytesPerBlock / (kBytesPerCell * std::max(columns, 1)), 256,
-                      kRowsPerBlock);
-}
-
-template <typename Out>
-void PutSpaces(std::size_t count, Out& out)
-{
-    for (; count > 0; --count)
-        out.Put(' ');
-}
-
-// One line of aligned columns. The padding after the last text that holds anything is left
-// out, so that no line ends in blanks of ours (a text's own blanks stay).
-template <typename CellAt, typename Out>
-void PutAlignedLine(int columns, const std::vector<std::size_t>& widths, CellAt cellAt, Out& out)
-{
-    int last = columns - 1;
-    while (last >= 0 && cellAt(last).empty())
-        --last;
-    for (int c = 0; c <= last; ++c) {
-        const std::string_view text = cellAt(c);
-        if (c > 0)
-            out.Append(kColumnGap);
-        out.Append(text);
-        if (c < last)
-            PutSpaces(widths[static_cast<std::size_t>(c)] - CharacterCount(text), out);
-    }
-    out.Put('\n');
-}
-
-void PutLabelled(std::string_view label, const std::optional<std::string>& value, OutBuffer& out)
-{
-    if (!value)
-        return;
-    out.Append(label);
-    out.Append(*value);
-    out.Put('\n');
-}
-
-template <typename Writer>
-void PutNullableString(Writer& writer, const std::optional<std::string>& text)
-{
-    if (text)
-        writer.String(text->data(), static_cast<rapidjson::SizeType>(text->size()));
-    else
-        writer.Null();
+                      kMaxRowsPerBlock);
 }
 
 template <typename Writer>
 void PutString(Writer& writer, std::string_view text)
 {
     writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+}
+
+template <typename Writer>
+void PutNullableString(Writer& writer, const std::optional<std::string>& text)
+{
+    if (text)
+        PutString(writer, *text);
+    else
+        writer.Null();
 }
 
 // A field of the object after its rows: the key as it stands (plain ASCII), the value by a
@@ -123,11 +57,6 @@ void PutJsonField(std::string_view key, OutBuffer& out, PutValue putValue)
     out.Append("\":");
     rapidjson::Writer<OutBuffer> writer(out);
     putValue(writer);
-}
-
-unsigned WorkerCount(int blocks)
-{
-    return std::min(OutputWorkers(), static_cast<unsigned>(std::max(blocks, 1)));
 }
 
 }  // namespace
@@ -190,257 +119,49 @@ std::vector<std::string> HeaderCaptions(int channelCount, bool randomService)
 
 std::size_t CharacterCount(std::string_view text) { return Utf8CharacterCount(text); }
 
-void WriteRowBlocks(int rows, int rowsPerBlock, unsigned workers, const FormatRows& format,
-                    OutBuffer& out)
+void WriteStoredRows(const RunRecord& record, int firstRow, const FormatStoredRows& format,
+                     OutBuffer& out)
 {
-    if (rows <= 0)
+    firstRow = std::max(firstRow, 0);
+    const int rows = RowCount(record);
+    if (firstRow >= rows)
         return;
-    const int blocks = (rows + rowsPerBlock - 1) / rowsPerBlock;
-    auto formatBlock = [&](int block, std::string& text) {
-        const int begin = block * rowsPerBlock;
-        format(begin, std::min(rows, begin + rowsPerBlock), text);
-    };
-    auto writeHere = [&] {
-        std::string text;
-        for (int block = 0; block < blocks; ++block) {
-            formatBlock(block, text);
-            out.Append(text);
-        }
-    };
-    if (workers <= 1 || blocks == 1) {
-        writeHere();
-        return;
+    const RunRecords& records = *record.records;
+    const int rowsPerBlock = RowsPerBlock(records.ColumnCount());
+    const int blocks = (rows - firstRow + rowsPerBlock - 1) / rowsPerBlock;
+    // A table of a block or two is made here: threads would cost more than they save.
+    BlockWriter writer(out, blocks > 2 ? std::min(OutputWorkers(), unsigned(blocks)) : 0);
+    for (int begin = firstRow; begin < rows; begin += rowsPerBlock) {
+        const int end = std::min(rows, begin + rowsPerBlock);
+        writer.Add([&, begin, end](TextBuffer& text) { format(records, begin, end, text); });
     }
-
-    // Each worker claims the next block, no further ahead of the writing than the slots allow,
-    // and marks its slot ready; the writing takes the slots in block order.
-    const int slotCount = static_cast<int>(2 * workers);
-    std::vector<std::string> slots(static_cast<std::size_t>(slotCount));
-    std::vector<char> ready(static_cast<std::size_t>(slotCount), 0);
-    std::mutex mutex;
-    std::condition_variable readyChanged;
-    std::condition_variable roomChanged;
-    int nextBlock = 0;
-    int written = 0;
-    bool stop = false;
-    std::exception_ptr failure;
-
-    auto work = [&] {
-        for (;;) {
-            int block;
-            {
-                std::unique_lock lock(mutex);
-                roomChanged.wait(lock, [&] {
-                    return stop || nextBlock >= blocks || nextBlock < written + slotCount;
-                });
-                if (stop || nextBlock >= blocks)
-                    return;
-                block = nextBlock++;
-            }
-            const auto slot = static_cast<std::size_t>(block % slotCount);
-            try {
-                formatBlock(block, slots[slot]);
-            } catch (...) {
-                std::lock_guard lock(mutex);
-                if (!failure)
-                    failure = std::current_exception();
-                stop = true;
-                readyChanged.notify_all();
-                roomChanged.notify_all();
-                return;
-            }
-            std::lock_guard lock(mutex);
-            ready[slot] = 1;
-            readyChanged.notify_all();
-        }
-    };
-    ThreadGroup threads;
-    // Declared after the threads, so that it ends first: whatever way this function is left,
-    // the workers are told to stop before they are joined.
-    struct StopWorkers {
-        std::mutex& mutex;
-        bool& stop;
-        std::condition_variable& roomChanged;
-        ~StopWorkers()
-        {
-            {
-                std::lock_guard lock(mutex);
-                stop = true;
-            }
-            roomChanged.notify_all();
-        }
-    } stopWorkers{mutex, stop, roomChanged};
-    // As many workers as the system gives; with none, the blocks are made here.
-    while (threads.Count() < workers && threads.Start(work)) {
-    }
-    if (threads.Empty()) {
-        writeHere();
-        return;
-    }
-
-    for (int block = 0; block < blocks; ++block) {
-        const auto slot = static_cast<std::size_t>(block % slotCount);
-        {
-            std::unique_lock lock(mutex);
-            readyChanged.wait(lock, [&] { return stop || ready[slot] != 0; });
-            if (stop)
-                break;
-        }
-        out.Append(slots[slot]);
-        std::lock_guard lock(mutex);
-        ready[slot] = 0;
-        ++written;
-        roomChanged.notify_all();
-    }
-    {
-        std::lock_guard lock(mutex);
-        stop = true;
-        roomChanged.notify_all();
-    }
-    threads.JoinAll();
-    if (failure)
-        std::rethrow_exception(failure);
+    writer.Finish();
 }
 
 std::string CsvHeader(const RunRecord& record)
 {
-    if (ColumnCount(record) == 0)
+    if (!record.prepared || !record.records || record.records->ColumnCount() == 0)
         return "\r\n";  // a line of no fields
     return CsvHeader(record.records->Shape());
-}
-
-namespace {
-
-template <typename Find, typename Out>
-void FormatJsonRowsOf(const TableShape& shape, Find find, int begin, int end, Out& block)
-{
-    rapidjson::Writer<Out> rowWriter(block);
-    const int columns = shape.ColumnCount();
-    for (int r = begin; r < end; ++r) {
-        if (r > 0)
-            block.Put(',');
-        rowWriter.Reset(block);
-        rowWriter.StartArray();
-        RowCells cells(shape, find(r));
-        for (int c = 0; c < columns; ++c)
-            PutString(rowWriter, cells(c));
-        rowWriter.EndArray();
-    }
-}
-
-}  // namespace
-
-void FormatJsonRows(const RunRecords& records, int begin, int end, std::string& text)
-{
-    TextBlock block(text);
-    FormatJsonRowsOf(records.Shape(), [&](int r) { return records.Find(r); }, begin, end, block);
-}
-
-void FormatJsonRows(const TableShape& shape, const RunRecords::Block& block, TextBuffer& text)
-{
-    text.Clear();
-    FormatJsonRowsOf(shape, [&](int r) { return block.Find(r); }, block.FirstRow(),
-                     block.FirstRow() + block.Count(), text);
 }
 
 void WriteCsv(const RunRecord& record, OutBuffer& out, int firstRow)
 {
     if (!record.prepared)
         return;
-    const RunRecords& records = *record.records;
-    if (firstRow <= 0) {
-        firstRow = 0;
+    if (firstRow <= 0)
         out.Append(CsvHeader(record));
-    }
-    const int rows = std::max(RowCount(record) - firstRow, 0);
-    const int rowsPerBlock = RowsPerBlock(ColumnCount(record));
-    WriteRowBlocks(
-        rows, rowsPerBlock, WorkerCount(rows / rowsPerBlock),
-        [&](int begin, int end, std::string& text) {
-            FormatCsvRows(records, firstRow + begin, firstRow + end, text);
+    WriteStoredRows(
+        record, firstRow,
+        [](const RunRecords& records, int begin, int end, TextBuffer& text) {
+            FormatCsvRows(records, begin, end, text);
         },
         out);
 }
 
-namespace {
-
-// The widest text of each column in characters, the rows shared out among workers.
-std::vector<std::size_t> ColumnWidths(const RunRecords& records, int columns, int rows)
-{
-    const unsigned workers = WorkerCount(rows / kRowsPerBlock);
-    std::vector<std::vector<std::size_t>> widths(
-        workers, std::vector<std::size_t>(static_cast<std::size_t>(columns), 0));
-    auto measure = [&](unsigned worker) {
-        const int begin = static_cast<int>(static_cast<std::int64_t>(rows) * worker / workers);
-        const int end = static_cast<int>(static_cast<std::int64_t>(rows) * (worker + 1) / workers);
-        std::vector<std::size_t>& mine = widths[worker];
-        for (int r = begin; r < end; ++r) {
-            RowCells cells(records.Shape(), records.Find(r));
-            for (int c = 0; c < columns; ++c)
-                mine[static_cast<std::size_t>(c)] =
-                    std::max(mine[static_cast<std::size_t>(c)], CharacterCount(cells(c)));
-        }
-    };
-    {
-        ThreadGroup threads;
-        unsigned worker = 1;
-        while (worker < workers && threads.Start([&measure, worker] { measure(worker); }))
-            ++worker;
-        // The parts of the workers that the system gave no thread for are measured here.
-        for (; worker < workers; ++worker)
-            measure(worker);
-        measure(0);
-    }
-    for (unsigned worker = 1; worker < workers; ++worker)
-        for (std::size_t c = 0; c < widths[0].size(); ++c)
-            widths[0][c] = std::max(widths[0][c], widths[worker][c]);
-    return widths[0];
-}
-
-}  // namespace
-
-void WriteText(const RunRecord& record, OutBuffer& out)
-{
-    PutLabelled(kChannelsLabel, record.channels, out);
-    PutLabelled(kTimeLabel, record.time, out);
-    if (record.prepared) {
-        const RunRecords& records = *record.records;
-        const int columns = ColumnCount(record);
-        const int rows = RowCount(record);
-        const std::vector<std::string> captions = CaptionsFor(record);
-        std::vector<std::size_t> widths = ColumnWidths(records, columns, rows);
-        for (int c = 0; c < columns; ++c) {
-            auto& width = widths[static_cast<std::size_t>(c)];
-            width = std::max(width, CharacterCount(captions[static_cast<std::size_t>(c)]));
-        }
-        PutAlignedLine(
-            columns, widths,
-            [&](int c) { return std::string_view(captions[static_cast<std::size_t>(c)]); }, out);
-        const int rowsPerBlock = RowsPerBlock(columns);
-        WriteRowBlocks(
-            rows, rowsPerBlock, WorkerCount(rows / rowsPerBlock),
-            [&](int begin, int end, std::string& text) {
-                TextBlock block(text);
-                for (int r = begin; r < end; ++r)
-                    PutAlignedLine(columns, widths, RowCells(records.Shape(), records.Find(r)),
-                                   block);
-            },
-            out);
-    }
-    PutLabelled(kServedLabel, record.served, out);
-    PutLabelled(kRefusedLabel, record.refused, out);
-    for (const std::string& report : record.reports) {
-        out.Append(report);
-        out.Put('\n');
-    }
-    if (record.error) {
-        out.Append(*record.error);
-        out.Put('\n');
-    }
-}
-
 void WriteJsonHead(const RunRecord& record, OutBuffer& out)
 {
+    const int columns = record.prepared && record.records ? record.records->ColumnCount() : 0;
     rapidjson::Writer<OutBuffer> writer(out);
     writer.StartObject();
     writer.Key("seed");
@@ -451,29 +172,33 @@ void WriteJsonHead(const RunRecord& record, OutBuffer& out)
     PutNullableString(writer, record.time);
     writer.Key("columns");
     if (record.prepared)
-        writer.Int(ColumnCount(record));
+        writer.Int(columns);
     else
         writer.Null();
-    // The rows are written by writers of their own, one array each, and joined by commas; the
-    // tail's writer then goes on after the closing bracket.
+    writer.Key("captions");
+    if (record.prepared) {
+        writer.StartArray();
+        if (columns > 0)
+            for (const std::string& caption : ColumnCaptions(record.records->Shape()))
+                PutString(writer, caption);
+        writer.EndArray();
+    } else {
+        writer.Null();
+    }
+    // The rows are made as CSV lines are, with the punctuation of JSON, and joined by commas;
+    // the tail's writer then goes on after the closing bracket.
     out.Put(',');
     out.Append("\"rows\":[");
 }
 
 void WriteJsonTail(const RunRecord& record, OutBuffer& out, int firstRow)
 {
-    firstRow = std::max(firstRow, 0);
-    const int rows = std::max(RowCount(record) - firstRow, 0);
-    if (rows > 0) {
-        const RunRecords& records = *record.records;
-        const int rowsPerBlock = RowsPerBlock(ColumnCount(record));
-        WriteRowBlocks(
-            rows, rowsPerBlock, WorkerCount(rows / rowsPerBlock),
-            [&](int begin, int end, std::string& text) {
-                FormatJsonRows(records, firstRow + begin, firstRow + end, text);
-            },
-            out);
-    }
+    WriteStoredRows(
+        record, firstRow,
+        [](const RunRecords& records, int begin, int end, TextBuffer& text) {
+            FormatJsonRows(records, begin, end, text);
+        },
+        out);
     out.Put(']');
     PutJsonField("served", out, [&](auto& writer) { PutNullableString(writer, record.served); });
     PutJsonField("refused", out, [&](auto& writer) { PutNullableString(writer, record.refused); });

@@ -1,5 +1,5 @@
-// What smo-cli prints of one run: what the run leaves behind, and its three forms (aligned
-// text, CSV, one JSON object), written through one large buffer.
+// What smo-cli prints of one run: what the run leaves behind, and its four forms (aligned
+// text, CSV, one JSON object, typed records), written through one large buffer.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,15 +78,6 @@ private:
     bool ok_ = true;
 };
 
-// Rows [begin, end) of a table as text, into a string that is reused from block to block.
-using FormatRows = std::function<void(int begin, int end, std::string& text)>;
-
-// Rows 0 to rows - 1 in blocks of rowsPerBlock, formatted by up to `workers` threads at once
-// (which must only read what they format) and written in their order. An exception thrown by
-// format reaches the caller.
-void WriteRowBlocks(int rows, int rowsPerBlock, unsigned workers, const FormatRows& format,
-                    OutBuffer& out);
-
 // One caption per column of the table, as the window heads them: "Канал n" for every channel;
 // the window's "Конец обслуживания", which stands over all channel columns at once, has no
 // column of its own.
@@ -93,6 +85,16 @@ std::vector<std::string> HeaderCaptions(int channelCount, bool randomService);
 
 // The number of characters of a UTF-8 text (bytes that do not continue a character).
 std::size_t CharacterCount(std::string_view text);
+
+// The number of threads that format rows: the processors, at most eight.
+unsigned OutputWorkers();
+
+// Rows [firstRow, the row count) of the record's table, in blocks formatted on the block
+// writer's threads and written in order: the part of a table that no stream has written.
+using FormatStoredRows = std::function<void(const RunRecords&, int begin, int end,
+                                            TextBuffer& text)>;
+void WriteStoredRows(const RunRecord& record, int firstRow, const FormatStoredRows& format,
+                     OutBuffer& out);
 
 // The table as CSV: the captions as the first line, then one line per row; RFC 4180 quoting
 // (a field with a comma, quote, CR or LF is quoted, quotes doubled) and CR LF line ends.
@@ -102,21 +104,54 @@ void WriteCsv(const RunRecord& record, OutBuffer& out, int firstRow = 0);
 // apart from the arrival draw's, so that no two are alike.
 std::string CsvHeader(const RunRecord& record);
 // The lines of rows: FormatCsvRows (TableText.h).
-// The number of threads that format rows: the processors, at most eight.
-unsigned OutputWorkers();
+
+// One JSON object with the fields seed, channels, time, columns, captions (those of the CSV
+// header), rows, served, refused, end, reports and error.
+void WriteJson(const RunRecord& record, OutBuffer& out);
+// WriteJson in two parts, so that the rows of a long run go out while it runs: the fields
+// before the rows and the opening of the rows' array; from firstRow on, the rows still in the
+// records, the closing of the array and the fields after it. The rows: FormatJsonRows
+// (TableText.h).
+void WriteJsonHead(const RunRecord& record, OutBuffer& out);
+void WriteJsonTail(const RunRecord& record, OutBuffer& out, int firstRow);
+
+// The widest text of each column in characters, its caption's too; filled from blocks of rows
+// on several threads at once.
+class ColumnWidths {
+public:
+    ColumnWidths() = default;
+    explicit ColumnWidths(const RunRecord& record);
+    void Measure(const TableShape& shape, const RunRecords::Block& block);
+    void Measure(const RunRecords& records, int begin, int end);
+    const std::vector<std::size_t>& Widths() const { return widths_; }
+
+private:
+    void Merge(const std::vector<std::size_t>& widths);
+
+    std::mutex mutex_;
+    std::vector<std::size_t> widths_;
+};
 
 // The echoes, the table in aligned columns under its captions, the counts, the reports and
 // the error, each where the run reached it.
 void WriteText(const RunRecord& record, OutBuffer& out);
+// WriteText in parts, with the widths of a run measured before: the echoes and the captions;
+// lines of rows in their columns; from firstRow on, the rows still in the records and what
+// follows the table.
+void WriteTextHead(const RunRecord& record, const ColumnWidths& widths, OutBuffer& out);
+void FormatTextRows(const TableShape& shape, const RunRecords::Block& block,
+                    const ColumnWidths& widths, TextBuffer& text);
+void WriteTextTail(const RunRecord& record, const ColumnWidths& widths, OutBuffer& out,
+                   int firstRow);
 
-// One JSON object with the fields seed, channels, time, columns, rows, served, refused, end,
-// reports and error.
-void WriteJson(const RunRecord& record, OutBuffer& out);
-// WriteJson in three parts, so that the rows of a long run go out while it runs: the fields
-// before the rows and the opening of the rows' array; the rows [begin, end) (each but row 0
-// after a comma), from the records or from a block taken out of them; from firstRow on, the
-// rows still in the records, the closing of the array and the fields after it.
-void WriteJsonHead(const RunRecord& record, OutBuffer& out);
-void FormatJsonRows(const RunRecords& records, int begin, int end, std::string& text);
-void FormatJsonRows(const TableShape& shape, const RunRecords::Block& block, TextBuffer& text);
-void WriteJsonTail(const RunRecord& record, OutBuffer& out, int firstRow);
+// The run as typed numbers for scripts, whatever the locale: a header of column names, then
+// one CSV line per request with a record: its number, the arrival draw r and gap, the arrival
+// time, the service draw r and time (empty with a fixed time), the channel from 1 and its end
+// time (empty for a refusal), and served, refused or stop (empty for a request the run ended
+// inside). Numbers with a point, in the shortest form that reads back to the same double.
+inline constexpr std::string_view kRecordsHeader =
+    "request,arrival_r,gap,arrival,service_r,service_time,channel,end,outcome\n";
+void FormatRecordRows(const TableShape& shape, const RunRecords::Block& block,
+                      TextBuffer& text);
+// The header (when firstRow is 0) and the rows from firstRow on.
+void WriteRecords(const RunRecord& record, OutBuffer& out, int firstRow = 0);

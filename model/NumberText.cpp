@@ -27,57 +27,6 @@ constexpr int kPatternHighest = 18;     // from 10^18 on, "0.0000" gives the gen
 constexpr const auto& kPow10 = pattern_text::kPowersOfTen;
 
 // ---------------------------------------------------------------------------------------------
-// Exact decimal expansion: a big integer in limbs of nine decimal digits.
-
-constexpr std::uint32_t kLimbBase = 1000000000;
-constexpr int kLimbDigits = 9;
-// 5^1074 x 2^53 (the smallest subnormal, scaled to an integer) has 767 digits.
-constexpr int kMaxLimbs = 90;
-
-class ExactDecimal {
-public:
-    explicit ExactDecimal(std::uint64_t value)
-    {
-        for (; value != 0; value /= kLimbBase)
-            limbs_[count_++] = static_cast<std::uint32_t>(value % kLimbBase);
-    }
-
-    void MultiplyBy(std::uint32_t factor)
-    {
-        std::uint64_t carry = 0;
-        for (int i = 0; i < count_; ++i) {
-            const std::uint64_t product = std::uint64_t{limbs_[i]} * factor + carry;
-            limbs_[i] = static_cast<std::uint32_t>(product % kLimbBase);
-            carry = product / kLimbBase;
-        }
-        for (; carry != 0; carry /= kLimbBase)
-            limbs_[count_++] = static_cast<std::uint32_t>(carry % kLimbBase);
-    }
-
-    // The leading digits (at least `wanted` of them when the number has that many), how many
-    // digits the whole number has, and whether any digit after the ones returned is nonzero.
-    std::string Leading(int wanted, int& totalDigits, bool& nonzeroBeyond) const
-    {
-        std::string digits = std::to_string(limbs_[count_ - 1]);
-        totalDigits = static_cast<int>(digits.size()) + kLimbDigits * (count_ - 1);
-        int i = count_ - 1;
-        while (i > 0 && static_cast<int>(digits.size()) < wanted) {
-            const std::string part = std::to_string(limbs_[--i]);
-            digits.append(kLimbDigits - part.size(), '0');
-            digits += part;
-        }
-        nonzeroBeyond = false;
-        while (i > 0)
-            nonzeroBeyond |= limbs_[--i] != 0;
-        return digits;
-    }
-
-private:
-    std::array<std::uint32_t, kMaxLimbs> limbs_{};
-    int count_ = 0;
-};
-
-// ---------------------------------------------------------------------------------------------
 // The second rounding and the texts.
 
 using pattern_text::kDigitPairs;
@@ -193,55 +142,22 @@ std::size_t WriteGeneral(char* out, bool negative, DecimalForm form, char separa
 
 DecimalForm ReduceTo18DigitsExact(double value)
 {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
-    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-    int binaryExponent = -1074;
-    if (biased != 0) {
-        mantissa |= std::uint64_t{1} << 52;
-        binaryExponent = biased - 1075;
-    }
-    // |value| = mantissa x 2^binaryExponent = number x 10^decimalShift, number an integer
-    ExactDecimal number(mantissa);
-    int decimalShift = 0;
-    constexpr int kTwoStep = 29;                     // 2^29 x a limb stays below 2^64
-    constexpr std::uint32_t kFiveStep = 1220703125;  // 5^13, likewise
-    constexpr int kFiveStepPower = 13;
-    if (binaryExponent > 0) {
-        int left = binaryExponent;
-        for (; left >= kTwoStep; left -= kTwoStep)
-            number.MultiplyBy(std::uint32_t{1} << kTwoStep);
-        number.MultiplyBy(std::uint32_t{1} << left);
-    } else if (binaryExponent < 0) {
-        int left = -binaryExponent;  // m / 2^k = m x 5^k / 10^k
-        for (; left >= kFiveStepPower; left -= kFiveStepPower)
-            number.MultiplyBy(kFiveStep);
-        std::uint32_t rest = 1;
-        for (; left > 0; --left)
-            rest *= 5;
-        number.MultiplyBy(rest);
-        decimalShift = binaryExponent;
-    }
-    int totalDigits = 0;
-    bool nonzeroBeyond = false;
-    const std::string digits = number.Leading(kFormDigits + 1, totalDigits, nonzeroBeyond);
-    int exponent = totalDigits + decimalShift;
-
-    std::uint64_t kept = 0;
-    for (int i = 0; i < kFormDigits; ++i)
-        kept = kept * 10 + (i < static_cast<int>(digits.size()) ? digits[i] - '0' : 0);
-    if (digits.size() > static_cast<std::size_t>(kFormDigits)) {
-        const char next = digits[kFormDigits];
-        nonzeroBeyond = nonzeroBeyond ||
-                        digits.find_first_not_of('0', kFormDigits + 1) != std::string::npos;
-        // Up above one half; an exact half goes to the even digit.
-        const bool up = next > '5' || (next == '5' && (nonzeroBeyond || kept % 2 == 1));
-        if (up && ++kept == kPow10[kFormDigits]) {
-            kept = kPow10[kFormDigits - 1];
-            ++exponent;
-        }
-    }
-    return {kept, exponent};
+    // "d.ddddddddddddddddde+x": the leading 18 digits of the exact expansion, the last rounded
+    // to nearest, a tie to even, as the standard library's scientific form with a precision
+    // gives them.
+    char text[32];
+    const char* const end = std::to_chars(text, text + sizeof text, std::fabs(value),
+                                          std::chars_format::scientific, kFormDigits - 1)
+                                .ptr;
+    std::uint64_t digits = static_cast<std::uint64_t>(text[0] - '0');
+    for (int i = 2; i <= kFormDigits; ++i)
+        digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    const char* at = text + kFormDigits + 2;  // after the 'e'
+    const bool negative = *at++ == '-';
+    int power = 0;
+    for (; at < end; ++at)
+        power = power * 10 + (*at - '0');
+    return {digits, (negative ? -power : power) + 1};
 }
 
 namespace {

@@ -10,7 +10,7 @@ struct DecimalForm {
 };
 
 // |value| (finite, not zero) rounded to 18 significant digits, ties to even, from the exact
-// decimal expansion of the double (big-integer arithmetic; slow but plainly right).
+// decimal expansion of the double (the standard library's exact scientific form).
 DecimalForm ReduceTo18DigitsExact(double value);
 
 // The same result, in 128-bit integer arithmetic where the magnitude allows it.

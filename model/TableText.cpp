@@ -1,10 +1,12 @@
-// The table as CSV, line by line straight from the records.
+// The table as CSV, line by line straight from the records; the same lines with the
+// punctuation of JSON arrays of strings for smo-cli's JSON.
 #include "TableText.h"
 
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "NumberText.h"
 #include "PatternText.h"
@@ -43,6 +45,18 @@ constexpr std::array<std::uint8_t, 256> kCsvAsks = [] {
     return asks;
 }
 
+// What a byte asks of a JSON string: an escape for the quote, the backslash and the control
+// characters, as the writer of the document around the rows makes them. A cell has such a byte
+// only when the decimal separator is the quote or the backslash.
+constexpr std::uint8_t kEscaped = 1;
+constexpr std::array<std::uint8_t, 256> kJsonAsks = [] {
+    std::array<std::uint8_t, 256> asks{};
+    for (int c = 0; c < 0x20; ++c)
+        asks[static_cast<std::size_t>(c)] = kEscaped;
+    asks['"'] = asks['\\'] = kEscaped;
+    return asks;
+}();
+
 // One field with what its bytes ask; at most 2 * size + 2 bytes.
 [[gnu::always_inline]] inline char* PutCsvField(std::string_view text, std::uint8_t asks,
                                                 char* at)
@@ -67,11 +81,100 @@ constexpr std::array<std::uint8_t, 256> kCsvAsks = [] {
     return at;
 }
 
+// A JSON string's text, its escaped bytes as the document's writer escapes them; at most
+// 6 * size bytes.
+inline char* PutJsonText(std::string_view text, char* at)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (kJsonAsks[byte] == 0) {
+            *at++ = c;
+            continue;
+        }
+        *at++ = '\\';
+        switch (c) {
+        case '"':
+        case '\\':
+            *at++ = c;
+            break;
+        case '\b':
+            *at++ = 'b';
+            break;
+        case '\t':
+            *at++ = 't';
+            break;
+        case '\n':
+            *at++ = 'n';
+            break;
+        case '\f':
+            *at++ = 'f';
+            break;
+        case '\r':
+            *at++ = 'r';
+            break;
+        default:
+            std::memcpy(at, "u00", 3);
+            at[3] = kHex[byte >> 4];
+            at[4] = kHex[byte & 15];
+            at += 5;
+        }
+    }
+    return at;
+}
+
+// The punctuation of a line of cells, and what a cell's bytes ask of it: a CSV line, or a JSON
+// array of strings (the rows of a JSON table, each but the first after a comma).
+struct CsvStyle {
+    static constexpr std::string_view kOpen = "";
+    static constexpr std::string_view kBetween = ",";
+    static constexpr std::string_view kClose = kCsvLineEnd;
+    static constexpr std::string_view kBeforeRow = "";
+    static constexpr const std::array<std::uint8_t, 256>& kAsks = kCsvAsks;
+    // The asks of the decimal separator that the quick line cannot meet: a doubled quote.
+    static constexpr std::uint8_t kNotQuick = kQuoteDoubled;
+    static constexpr std::size_t kFieldGrowth = 2;  // bytes written per byte of text, at most
+    static char* PutField(std::string_view text, std::uint8_t asks, char* at)
+    {
+        return PutCsvField(text, asks, at);
+    }
+};
+
+struct JsonStyle {
+    static constexpr std::string_view kOpen = "[\"";
+    static constexpr std::string_view kBetween = "\",\"";
+    static constexpr std::string_view kClose = "\"]";
+    static constexpr std::string_view kBeforeRow = ",";
+    static constexpr const std::array<std::uint8_t, 256>& kAsks = kJsonAsks;
+    static constexpr std::uint8_t kNotQuick = kEscaped;
+    static constexpr std::size_t kFieldGrowth = 6;
+    static char* PutField(std::string_view text, std::uint8_t, char* at)
+    {
+        return PutJsonText(text, at);
+    }
+};
+
+template <typename Style> char* PutPunctuation(std::string_view mark, char* at)
+{
+    std::memcpy(at, mark.data(), mark.size());
+    return at + mark.size();
+}
+
+// What the bytes of a field ask of it, in the style's terms.
+template <typename Style>
+[[gnu::always_inline]] SMO_SCALAR_LOOP inline std::uint8_t FieldAsks(std::string_view text)
+{
+    std::uint8_t asks = 0;
+    for (const char c : text)
+        asks |= Style::kAsks[static_cast<unsigned char>(c)];
+    return asks;
+}
+
 // What a number's text asks of its field: only its separator can ask anything, and only where
 // it was written: in front of the four decimals, mostly.
-inline std::uint8_t NumberAsks(std::string_view text, char separator)
+template <typename Style> inline std::uint8_t NumberAsks(std::string_view text, char separator)
 {
-    const std::uint8_t asks = kCsvAsks[static_cast<unsigned char>(separator)];
+    const std::uint8_t asks = Style::kAsks[static_cast<unsigned char>(separator)];
     if (asks == 0)
         return 0;
     constexpr std::size_t kDecimals = 4;
@@ -85,17 +188,18 @@ constexpr std::size_t kMaxCellBytes = sizeof(CellBuffer);
 
 // The field of a cell of a record, its text made where the field goes: one byte on, where the
 // opening quote it may need leaves it, and moved back one byte when it needs none. Needs room
-// for 2 * kMaxCellBytes + 2 bytes.
-inline char* PutCsvCell(const TableShape& shape, const RequestRecord& record, int column,
-                        char* at)
+// for kFieldGrowth * kMaxCellBytes + 2 bytes.
+template <typename Style>
+inline char* PutCell(const TableShape& shape, const RequestRecord& record, int column, char* at)
 {
     char* const text = at + 1;
     const WrittenCell cell = CellTextInto(shape, record, column, text);
     if (cell.size == 0)
         return at;
-    const std::uint8_t asks = cell.plain            ? 0
-                              : cell.separator != 0 ? NumberAsks({text, cell.size}, cell.separator)
-                                                    : CsvAsks({text, cell.size});
+    const std::uint8_t asks = cell.plain ? 0
+                              : cell.separator != 0
+                                  ? NumberAsks<Style>({text, cell.size}, cell.separator)
+                                  : FieldAsks<Style>({text, cell.size});
     if (asks == 0) {
         // Whole, through a copy: the two places overlap.
         char moved[kMaxCellBytes];
@@ -103,14 +207,14 @@ inline char* PutCsvCell(const TableShape& shape, const RequestRecord& record, in
         std::memcpy(at, moved, sizeof moved);
         return at + cell.size;
     }
-    if ((asks & kQuoteDoubled) == 0) {
+    if (std::is_same_v<Style, CsvStyle> && (asks & kQuoteDoubled) == 0) {
         *at = '"';
         text[cell.size] = '"';
         return text + cell.size + 1;
     }
     char copy[kMaxCellBytes];
     std::memcpy(copy, text, cell.size);
-    return PutCsvField({copy, cell.size}, asks, at);
+    return Style::PutField({copy, cell.size}, asks, at);
 }
 
 // The fields of a draw (ri, -Ln(ri), the gap or service time, each after its comma) as the
@@ -136,7 +240,8 @@ public:
     static_assert(sizeof(Entry) == 64);
     static constexpr int kPlaces = 10000;
 
-    static Entry* Table(DrawKind kind)
+    // One pair of tables per style of line: the fields are kept with their punctuation.
+    template <typename Style> static Entry* Table(DrawKind kind)
     {
         thread_local std::unique_ptr<Entry[]> tables;
         if (!tables)
@@ -217,13 +322,15 @@ private:
 // The line of a request worked out whole, the row of nearly every line of a long run, written
 // in the order of its cells without asking each column what it holds: the numbers straight
 // into place with the quotes their separator asks for, the channel words as constants. A cell
-// the quick rounding leaves, and any other row, takes the cell-by-cell way (PutCsvCell), which
-// gives the same bytes. Needs the room PutCsvRecordLine makes; gives the end, or nothing when
+// the quick rounding leaves, and any other row, takes the cell-by-cell way (PutCell), which
+// gives the same bytes. Needs the room PutRecordLine makes; gives the end, or nothing when
 // the row is not such a row.
-struct WorkedLine {
-    // The channel words padded to one size, so that either is copied in one move.
-    static constexpr std::size_t kWordRoom = 16;
-    static_assert(kFreeWord.size() <= kWordRoom && kBusyWord.size() <= kWordRoom);
+template <typename Style> struct WorkedLine {
+    // The channel words after their punctuation, padded to one size, so that either is copied
+    // in one move.
+    static constexpr std::size_t kWordRoom = 24;
+    static_assert(Style::kBetween.size() + std::max(kFreeWord.size(), kBusyWord.size()) <=
+                  kWordRoom);
 
     static char* Put(const TableShape& shape, const RequestRecord& record, RowNumberText& number,
                      DrawFieldMemo::Entry* const (&memo)[2], char* at)
@@ -231,8 +338,8 @@ struct WorkedLine {
         if (record.reached != Reached::Worked || record.number == 1)
             return nullptr;
         const char separator = record.separators[0][0];
-        const std::uint8_t asks = kCsvAsks[static_cast<unsigned char>(separator)];
-        if ((asks & kQuoteDoubled) != 0 || record.separators[0][1] != separator ||
+        const std::uint8_t asks = Style::kAsks[static_cast<unsigned char>(separator)];
+        if ((asks & Style::kNotQuick) != 0 || record.separators[0][1] != separator ||
             (shape.randomService && (record.separators[1][0] != separator ||
                                      record.separators[1][1] != separator)))
             return nullptr;
@@ -251,31 +358,36 @@ struct WorkedLine {
             at = PutChannelWords(record, taking + 1, shape.channels, at);
         }
         static_assert(kMark.size() == 1 && kNoMark.size() == 1);
-        at[0] = ',';
-        at[1] = record.Served() ? kMark[0] : kNoMark[0];
-        at[2] = ',';
-        at[3] = record.Served() ? kNoMark[0] : kMark[0];
-        return at + 4;
+        at = PutPunctuation<Style>(Style::kBetween, at);
+        *at++ = record.Served() ? kMark[0] : kNoMark[0];
+        at = PutPunctuation<Style>(Style::kBetween, at);
+        *at++ = record.Served() ? kNoMark[0] : kMark[0];
+        return at;
     }
 
-    // The words of channels [from, to): busy or free at the arrival.
+    // The words of channels [from, to): busy or free at the arrival, each after its
+    // punctuation, copied whole in one move and counted from a table, without a branch on it.
     static char* PutChannelWords(const RequestRecord& record, int from, int to, char* at)
     {
         for (int channel = from; channel < to; ++channel) {
-            const bool busy = record.Busy(channel);
-            *at = ',';
-            std::memcpy(at + 1, kWords[busy].data(), kWordRoom);
-            at += 1 + (busy ? kBusyWord.size() : kFreeWord.size());
+            const auto busy = static_cast<std::size_t>(record.Busy(channel));
+            std::memcpy(at, kWords[busy].data(), kWordRoom);
+            at += kWordSizes[busy];
         }
         return at;
     }
 
     static constexpr std::array<std::array<char, kWordRoom>, 2> kWords = [] {
         std::array<std::array<char, kWordRoom>, 2> words{};
-        std::copy(kFreeWord.begin(), kFreeWord.end(), words[0].begin());
-        std::copy(kBusyWord.begin(), kBusyWord.end(), words[1].begin());
+        const std::string_view texts[2] = {kFreeWord, kBusyWord};
+        for (std::size_t busy = 0; busy < 2; ++busy) {
+            auto at = std::copy(Style::kBetween.begin(), Style::kBetween.end(), words[busy].begin());
+            std::copy(texts[busy].begin(), texts[busy].end(), at);
+        }
         return words;
     }();
+    static constexpr std::size_t kWordSizes[2] = {Style::kBetween.size() + kFreeWord.size(),
+                                                  Style::kBetween.size() + kBusyWord.size()};
 
     // The three fields of a draw, from the memo when it holds them.
     char* Draw(DrawKind kind, int firstColumn, char* at) const
@@ -299,10 +411,10 @@ struct WorkedLine {
     // text always holds it).
     char* Number(double value, int column, char* at) const
     {
-        *at++ = ',';
+        at = PutPunctuation<Style>(Style::kBetween, at);
         std::uint64_t units;
         if (!pattern_text::QuickUnits(value, units)) [[unlikely]]
-            return PutCsvCell(shape, record, column, at);
+            return PutCell<Style>(shape, record, column, at);
         *at = '"';
         at += quoted;
         at = pattern_text::WriteUnits(at, std::signbit(value), units, separator);
@@ -331,53 +443,60 @@ template <typename CellAt, typename Out> void PutCsvLine(int columns, CellAt cel
 
 // The room a line of the shape may take: its longest cells, and what the memo and the row
 // number copy whole.
-std::size_t CsvLineRoom(const TableShape& shape)
+template <typename Style> std::size_t LineRoom(const TableShape& shape)
 {
-    return static_cast<std::size_t>(shape.ColumnCount()) * (2 * kMaxCellBytes + 3) + 2 +
-           DrawFieldMemo::kCopyBytes;
+    constexpr std::size_t kPunctuation = Style::kOpen.size() + Style::kClose.size() +
+                                         Style::kBeforeRow.size();
+    return static_cast<std::size_t>(shape.ColumnCount()) *
+               (Style::kFieldGrowth * kMaxCellBytes + 2 + Style::kBetween.size()) +
+           kPunctuation + DrawFieldMemo::kCopyBytes;
 }
 
-// A line of the cells of a record (none for a row without one), into room for CsvLineRoom;
+// A line of the cells of a record (none for a row without one), into room for LineRoom;
 // gives its end. The shape is copied, so that the compiler knows the bytes written leave it as
 // it is and works out the columns' ranges once for the line.
-[[gnu::always_inline]] inline char* PutCsvRecordLine(const TableShape shape,
-                                                    const RequestRecord* row,
-                                                    RowNumberText& number,
-                                                    DrawFieldMemo::Entry* const (&memo)[2],
-                                                    char* at)
+template <typename Style>
+[[gnu::always_inline]] inline char* PutRecordLine(const TableShape shape, const RequestRecord* row,
+                                                  RowNumberText& number,
+                                                  DrawFieldMemo::Entry* const (&memo)[2],
+                                                  char* at)
 {
     const int columns = shape.ColumnCount();
-    if (char* end = row ? WorkedLine::Put(shape, *row, number, memo, at) : nullptr) [[likely]] {
+    at = PutPunctuation<Style>(Style::kOpen, at);
+    if (char* end = row ? WorkedLine<Style>::Put(shape, *row, number, memo, at) : nullptr)
+        [[likely]] {
         at = end;
     } else if (row) {
         const RequestRecord& record = *row;
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
-                *at++ = ',';
-            at = PutCsvCell(shape, record, c, at);
+                at = PutPunctuation<Style>(Style::kBetween, at);
+            at = PutCell<Style>(shape, record, c, at);
         }
     } else {
         for (int c = 1; c < columns; ++c)
-            *at++ = ',';
+            at = PutPunctuation<Style>(Style::kBetween, at);
     }
-    std::memcpy(at, kCsvLineEnd.data(), kCsvLineEnd.size());
-    return at + kCsvLineEnd.size();
+    return PutPunctuation<Style>(Style::kClose, at);
 }
 
 // Room is made for a few dozen lines at a time, not line by line.
-template <typename Find, typename Out>
-void FormatCsvRowsOf(const TableShape& shape, Find find, int begin, int end, Out& block)
+template <typename Style, typename Find, typename Out>
+void FormatRowsOf(const TableShape& shape, Find find, int begin, int end, Out& block)
 {
     constexpr int kLinesAtOnce = 64;
-    const std::size_t lineRoom = CsvLineRoom(shape);
+    const std::size_t lineRoom = LineRoom<Style>(shape);
     RowNumberText number;
-    DrawFieldMemo::Entry* const memo[2] = {DrawFieldMemo::Table(DrawKind::Arrival),
-                                           DrawFieldMemo::Table(DrawKind::Service)};
+    DrawFieldMemo::Entry* const memo[2] = {DrawFieldMemo::Table<Style>(DrawKind::Arrival),
+                                           DrawFieldMemo::Table<Style>(DrawKind::Service)};
     for (int r = begin; r < end;) {
         const int last = std::min(end, r + kLinesAtOnce);
         char* at = block.Room(lineRoom * static_cast<std::size_t>(last - r));
-        for (; r < last; ++r)
-            at = PutCsvRecordLine(shape, find(r), number, memo, at);
+        for (; r < last; ++r) {
+            if (r > 0)
+                at = PutPunctuation<Style>(Style::kBeforeRow, at);
+            at = PutRecordLine<Style>(shape, find(r), number, memo, at);
+        }
         block.Commit(at);
     }
 }
@@ -408,14 +527,36 @@ void TextBuffer::Grow(std::size_t bytes)
 void FormatCsvRows(const RunRecords& records, int begin, int end, std::string& text)
 {
     TextBlock block(text);
-    FormatCsvRowsOf(
+    FormatRowsOf<CsvStyle>(
         records.Shape(), [&](int r) { return records.Find(r); }, begin, end, block);
+}
+
+void FormatCsvRows(const RunRecords& records, int begin, int end, TextBuffer& text)
+{
+    text.Clear();
+    FormatRowsOf<CsvStyle>(
+        records.Shape(), [&](int r) { return records.Find(r); }, begin, end, text);
 }
 
 void FormatCsvRows(const TableShape& shape, const RunRecords::Block& block, TextBuffer& text)
 {
     text.Clear();
-    FormatCsvRowsOf(
+    FormatRowsOf<CsvStyle>(
+        shape, [&](int r) { return block.Find(r); }, block.FirstRow(),
+        block.FirstRow() + block.Count(), text);
+}
+
+void FormatJsonRows(const RunRecords& records, int begin, int end, TextBuffer& text)
+{
+    text.Clear();
+    FormatRowsOf<JsonStyle>(
+        records.Shape(), [&](int r) { return records.Find(r); }, begin, end, text);
+}
+
+void FormatJsonRows(const TableShape& shape, const RunRecords::Block& block, TextBuffer& text)
+{
+    text.Clear();
+    FormatRowsOf<JsonStyle>(
         shape, [&](int r) { return block.Find(r); }, block.FirstRow(),
         block.FirstRow() + block.Count(), text);
 }

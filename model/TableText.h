@@ -1,6 +1,6 @@
 // The table of a run as text in bulk: text blocks that grow ahead of their writing (one kept
-// from block to block), the cells of one row, and the table as CSV, made the same way and the
-// same bytes for smo-cli and for the window's save.
+// from block to block), the cells of one row, and the table as CSV (or as JSON arrays), made
+// the same way and the same bytes for smo-cli and for the window's save.
 #pragma once
 
 #include <algorithm>
@@ -115,7 +115,13 @@ std::string CsvHeader(const TableShape& shape);
 // Lines of rows [begin, end), from the records or from a block of rows taken out of them, into
 // text (which is overwritten).
 void FormatCsvRows(const RunRecords& records, int begin, int end, std::string& text);
+void FormatCsvRows(const RunRecords& records, int begin, int end, TextBuffer& text);
 void FormatCsvRows(const TableShape& shape, const RunRecords::Block& block, TextBuffer& text);
+// The same rows as the arrays of strings of a JSON table: made as the CSV lines are, with the
+// punctuation of JSON ("[\"1\",\"\",...]"), every row but row 0 after a comma; a quote, a
+// backslash or a control character of a cell (only a separator can be one) is escaped.
+void FormatJsonRows(const RunRecords& records, int begin, int end, TextBuffer& text);
+void FormatJsonRows(const TableShape& shape, const RunRecords::Block& block, TextBuffer& text);
 // The whole CSV of the records' rows, handed to `write` piece by piece in order; false as soon
 // as `write` says it failed.
 bool WriteCsvTable(const RunRecords& records, const std::function<bool(std::string_view)>& write);

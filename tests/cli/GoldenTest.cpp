@@ -2,11 +2,14 @@
 // against its reviewed file in golden/. SMO_REGENERATE_GOLDEN=1 writes the files afresh instead
 // (read every one by hand before committing it).
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -222,6 +225,17 @@ const std::vector<GoldenCase>& Cases()
          {}},
         {"convert_channels_json", {"--seed", "0", "--separator", ",", "--channels", "abc",
                                    "--format", "json"}, {}, {}},
+        // Typed numbers for scripts: with the point whatever the separator, INF and NAN as
+        // "inf" and "nan", the channel from 1, empty fields where a request has no value.
+        {"manual_logs_records", with(manual, {"--time", "100", "--format", "records"}),
+         "0,5\n0,5\n0\n0,5\n-0,5\n0,5\n0,5\n", {}},
+        {"fixed_records", with(fixed, {"--format", "records"}), {}, {}},
+        // The aligned text of standard input, kept as its numbers for the second pass, up to
+        // the line that does not convert, which ends the run at its own draw again.
+        {"manual_stdin_not_number_text",
+         {"--manual", "-", "--separator", ",", "--seed", "0", "--channels", "2", "--time", "50"},
+         {},
+         "0,5\n0,25\n0,9\n0,125\nx\n0,5\n"},
         // The channel count is read and echoed before the total time fails.
         {"convert_time_text", {"--seed", "0", "--separator", ",", "--time", "2.5"}, {}, {}},
         {"usage_format", {"--format", "xml"}, {}, {}},
@@ -232,6 +246,22 @@ const std::vector<GoldenCase>& Cases()
         {"usage_max_requests_beyond_64_bits", {"--max-requests", "99999999999999999999"}, {}, {}},
         // "0-5 " would read as 0.5 and "-5" as -5: a separator that numbers are made of.
         {"usage_separator_minus", {"--separator", "-"}, {}, {}},
+        // A tab is one character, but no printable one: the message names the rule.
+        {"usage_separator_tab", {"--separator", "\t"}, {}, {}},
+        // Counts are plain decimal digits: a blank, a prefix of another base or a sign is
+        // refused, and leading zeros keep the number decimal (010 is ten requests, not eight).
+        {"usage_replications_blank", {"--replications", " 2"}, {}, {}},
+        {"usage_replications_hex", {"--replications", "0x10"}, {}, {}},
+        {"usage_jobs_blank", {"--replications", "2", "--jobs", " 2"}, {}, {}},
+        {"usage_max_requests_plus", {"--max-requests", "+3"}, {}, {}},
+        {"max_requests_leading_zero_records",
+         {"--seed", "0", "--separator", ",", "--channels", "2", "--time", "1000",
+          "--max-requests", "010", "--format", "records"},
+         {},
+         {}},
+        // Beyond 64 bits, the range of the option as for any other value out of it.
+        {"usage_replications_beyond_64_bits", {"--replications", "18446744073709551616"}, {},
+         {}},
         // The help and the version fail like any other output that cannot be written.
         {"help_full", {"--help"}, {}, {}, Streams::OutputFull},
         {"version_full", {"--version"}, {}, {}, Streams::OutputFull},
@@ -281,6 +311,8 @@ const std::vector<GoldenCase>& Cases()
         {"usage_replications_max_requests", {"--replications", "5", "--max-requests", "9"}, {},
          {}},
         {"usage_replications_one", {"--replications", "1"}, {}, {}},
+        // Replications give figures, not the rows of a run.
+        {"usage_replications_records", {"--replications", "2", "--format", "records"}, {}, {}},
         {"usage_replications_beyond", {"--replications", "1000001"}, {}, {}},
         {"usage_jobs_alone", {"--jobs", "2"}, {}, {}},
         {"usage_jobs_zero", {"--replications", "2", "--jobs", "0"}, {}, {}},
@@ -411,6 +443,49 @@ TEST(Replications, SameBytesForEveryCountOfThreads)
             alone.replace(at, 9, "\"jobs\":8,");
         }
         EXPECT_EQ(alone, eight) << format;
+    }
+}
+
+// The aligned text of a long run keeps none of its rows: a file of numbers is read twice and
+// standard input kept as its numbers, eight bytes each. The output goes to a full device, so
+// that nothing is written but the whole run is made into text all the same.
+TEST(Text, ALongRunKeepsItsMemoryBounded)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory is no measure of the program's";
+#endif
+    constexpr int kNumbers = 2'000'000;  // a million requests
+    const std::string work = ::testing::TempDir() + "smo-cli-text-memory";
+    std::filesystem::create_directories(work);
+    std::string numbers;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < kNumbers; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const unsigned digits = 1 + (state >> 8) % 9999;  // never 0: the run goes on
+        char line[16];
+        std::snprintf(line, sizeof line, "0,%04u\n", digits);
+        numbers += line;
+    }
+    const std::string path = work + "/numbers.txt";
+    WriteFile(path, numbers);
+    struct Source {
+        const char* name;
+        std::string manual;
+        std::optional<std::string> input;
+        long mostKiB;
+    };
+    // The process alone, with its buffers and threads, takes about 18 MiB.
+    const Source sources[] = {{"a file", path, std::nullopt, 40 * 1024},
+                              {"standard input", "-", numbers, 64 * 1024}};
+    for (const Source& source : sources) {
+        const Outcome outcome = RunProgram({"--manual", source.manual, "--separator", ",",
+                                            "--seed", "0", "--channels", "3", "--time", "1e9",
+                                            "--arrival-rate", "5", "--service-rate", "2"},
+                                           source.input, work, Streams::OutputFull);
+        EXPECT_EQ(outcome.status, 1) << source.name << ": " << outcome.standardError;
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);  // the largest child so far
+        EXPECT_LT(usage.ru_maxrss, source.mostKiB) << source.name;
     }
 }
 

@@ -1,6 +1,8 @@
 // The output forms of smo-cli on records made by hand (separators that need quotes), and the
 // buffer's account of what reached the file.
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <set>
 #include <stdexcept>
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BlockWriter.h"
 #include "Output.h"
 #include "Records.h"
 
@@ -172,7 +175,8 @@ TEST(Json, FieldsNotReachedAreNull)
     record.error = "'\"x\"\\' is not a valid integer value.";
     const std::string json = Captured([&](OutBuffer& out) { WriteJson(record, out); });
     EXPECT_EQ(json,
-              "{\"seed\":-5,\"channels\":null,\"time\":null,\"columns\":null,\"rows\":[],"
+              "{\"seed\":-5,\"channels\":null,\"time\":null,\"columns\":null,\"captions\":null,"
+              "\"rows\":[],"
               "\"served\":null,\"refused\":null,\"end\":\"error\",\"reports\":[],"
               "\"error\":\"'\\\"x\\\"\\\\' is not a valid integer value.\"}\n");
 }
@@ -201,21 +205,32 @@ TEST(OutBuffer, TellsWhenTheFileTookNotEverything)
     std::fclose(full);
 }
 
-TEST(RowBlocks, ComeOutInTheirOrderWhateverTheWorkers)
+// Blocks of rows [begin, end) handed to the block writer in order, `rowsPerBlock` a block.
+void WriteRowBlocks(int rows, int rowsPerBlock, unsigned workers,
+                    const std::function<void(int, int, TextBuffer&)>& format, OutBuffer& out)
+{
+    BlockWriter writer(out, workers);
+    for (int begin = 0; begin < rows; begin += rowsPerBlock) {
+        const int end = std::min(rows, begin + rowsPerBlock);
+        writer.Add([&, begin, end](TextBuffer& text) { format(begin, end, text); });
+    }
+    writer.Finish();
+}
+
+TEST(BlockWriter, BlocksComeOutInTheirOrderWhateverTheWorkers)
 {
     std::string expected;
     for (int r = 0; r < 1000; ++r) {
         expected += std::to_string(r);
         expected += ';';
     }
-    auto format = [](int begin, int end, std::string& text) {
-        text.clear();
+    auto format = [](int begin, int end, TextBuffer& text) {
         for (int r = begin; r < end; ++r) {
-            text += std::to_string(r);
-            text += ';';
+            text.Append(std::to_string(r));
+            text.Put(';');
         }
     };
-    for (const unsigned workers : {1u, 2u, 7u})
+    for (const unsigned workers : {0u, 1u, 2u, 7u})
         for (const int rowsPerBlock : {1, 3, 1000, 5000})
             EXPECT_EQ(Captured([&](OutBuffer& out) {
                           WriteRowBlocks(1000, rowsPerBlock, workers, format, out);
@@ -224,18 +239,32 @@ TEST(RowBlocks, ComeOutInTheirOrderWhateverTheWorkers)
                 << workers << " workers, " << rowsPerBlock << " rows a block";
 }
 
-TEST(RowBlocks, AFailureReachesTheCaller)
+// What reaches the file stops short of the failed block: never a block after it.
+TEST(BlockWriter, AFailureReachesTheCallerAndNothingAfterItIsWritten)
 {
-    auto format = [](int begin, int, std::string& text) {
+    auto format = [](int begin, int, TextBuffer& text) {
         if (begin == 60)
             throw std::runtime_error("block at 60");
-        text.assign(1, 'x');
+        text.Append(std::to_string(begin) + ";");
     };
-    try {
-        Captured([&](OutBuffer& out) { WriteRowBlocks(100, 10, 4, format, out); });
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "block at 60");
+    const std::string before = "0;10;20;30;40;50;";
+    for (const unsigned workers : {0u, 1u, 4u}) {
+        char* bytes = nullptr;
+        std::size_t size = 0;
+        std::FILE* file = open_memstream(&bytes, &size);
+        {
+            OutBuffer out(file, 16);
+            try {
+                WriteRowBlocks(100, 10, workers, format, out);
+                ADD_FAILURE() << "no error with " << workers << " workers";
+            } catch (const std::runtime_error& error) {
+                EXPECT_STREQ(error.what(), "block at 60");
+            }
+        }
+        std::fclose(file);
+        const std::string written(bytes, size);
+        std::free(bytes);
+        EXPECT_EQ(before.substr(0, written.size()), written) << workers << " workers";
     }
 }
 

@@ -151,6 +151,142 @@ void ExpectAll(double value)
 
 double FromBits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
 
+// The exact decimal expansion of a double in a big integer of limbs of nine decimal digits,
+// slow but plainly right: the reference for the library's exact scientific form.
+constexpr int kFormDigits = 18;
+
+constexpr std::uint32_t kLimbBase = 1000000000;
+constexpr int kLimbDigits = 9;
+// 5^1074 x 2^53 (the smallest subnormal, scaled to an integer) has 767 digits.
+constexpr int kMaxLimbs = 90;
+
+class ExactDecimal {
+public:
+    explicit ExactDecimal(std::uint64_t value)
+    {
+        for (; value != 0; value /= kLimbBase)
+            limbs_[count_++] = static_cast<std::uint32_t>(value % kLimbBase);
+    }
+
+    void MultiplyBy(std::uint32_t factor)
+    {
+        std::uint64_t carry = 0;
+        for (int i = 0; i < count_; ++i) {
+            const std::uint64_t product = std::uint64_t{limbs_[i]} * factor + carry;
+            limbs_[i] = static_cast<std::uint32_t>(product % kLimbBase);
+            carry = product / kLimbBase;
+        }
+        for (; carry != 0; carry /= kLimbBase)
+            limbs_[count_++] = static_cast<std::uint32_t>(carry % kLimbBase);
+    }
+
+    // The leading digits (at least `wanted` of them when the number has that many), how many
+    // digits the whole number has, and whether any digit after the ones returned is nonzero.
+    std::string Leading(int wanted, int& totalDigits, bool& nonzeroBeyond) const
+    {
+        std::string digits = std::to_string(limbs_[count_ - 1]);
+        totalDigits = static_cast<int>(digits.size()) + kLimbDigits * (count_ - 1);
+        int i = count_ - 1;
+        while (i > 0 && static_cast<int>(digits.size()) < wanted) {
+            const std::string part = std::to_string(limbs_[--i]);
+            digits.append(kLimbDigits - part.size(), '0');
+            digits += part;
+        }
+        nonzeroBeyond = false;
+        while (i > 0)
+            nonzeroBeyond |= limbs_[--i] != 0;
+        return digits;
+    }
+
+private:
+    std::array<std::uint32_t, kMaxLimbs> limbs_{};
+    int count_ = 0;
+};
+
+constexpr std::uint64_t Pow10(int n)
+{
+    std::uint64_t p = 1;
+    for (; n > 0; --n)
+        p *= 10;
+    return p;
+}
+
+DecimalForm BigIntegerReduction(double value)
+{
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int binaryExponent = -1074;
+    if (biased != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        binaryExponent = biased - 1075;
+    }
+    // |value| = mantissa x 2^binaryExponent = number x 10^decimalShift, number an integer
+    ExactDecimal number(mantissa);
+    int decimalShift = 0;
+    constexpr int kTwoStep = 29;                     // 2^29 x a limb stays below 2^64
+    constexpr std::uint32_t kFiveStep = 1220703125;  // 5^13, likewise
+    constexpr int kFiveStepPower = 13;
+    if (binaryExponent > 0) {
+        int left = binaryExponent;
+        for (; left >= kTwoStep; left -= kTwoStep)
+            number.MultiplyBy(std::uint32_t{1} << kTwoStep);
+        number.MultiplyBy(std::uint32_t{1} << left);
+    } else if (binaryExponent < 0) {
+        int left = -binaryExponent;  // m / 2^k = m x 5^k / 10^k
+        for (; left >= kFiveStepPower; left -= kFiveStepPower)
+            number.MultiplyBy(kFiveStep);
+        std::uint32_t rest = 1;
+        for (; left > 0; --left)
+            rest *= 5;
+        number.MultiplyBy(rest);
+        decimalShift = binaryExponent;
+    }
+    int totalDigits = 0;
+    bool nonzeroBeyond = false;
+    const std::string digits = number.Leading(kFormDigits + 1, totalDigits, nonzeroBeyond);
+    int exponent = totalDigits + decimalShift;
+
+    std::uint64_t kept = 0;
+    for (int i = 0; i < kFormDigits; ++i)
+        kept = kept * 10 + (i < static_cast<int>(digits.size()) ? digits[i] - '0' : 0);
+    if (digits.size() > static_cast<std::size_t>(kFormDigits)) {
+        const char next = digits[kFormDigits];
+        nonzeroBeyond = nonzeroBeyond ||
+                        digits.find_first_not_of('0', kFormDigits + 1) != std::string::npos;
+        // Up above one half; an exact half goes to the even digit.
+        const bool up = next > '5' || (next == '5' && (nonzeroBeyond || kept % 2 == 1));
+        if (up && ++kept == Pow10(kFormDigits)) {
+            kept = Pow10(kFormDigits - 1);
+            ++exponent;
+        }
+    }
+    return {kept, exponent};
+}
+
+
+// The 18-digit form of doubles of every magnitude, subnormals and the largest included, where
+// no quick reduction checks it, against the big integer's.
+TEST(NumberTextExactness, ExactFormOfEveryMagnitude)
+{
+    std::mt19937_64 engine(4242);
+    std::uniform_int_distribution<std::uint64_t> anyFinite(1, 0x7FEFFFFFFFFFFFFFULL);
+    std::vector<double> values = {std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::denorm_min(), 1.0, 0.1, 5e-324};
+    for (int e = -1074; e <= 1023; e += kShare)
+        values.push_back(std::ldexp(1.0, e));
+    for (int i = 0; i < kFarCount; ++i)
+        values.push_back(FromBits(anyFinite(engine)));
+    for (const double value : values) {
+        const DecimalForm library = ReduceTo18DigitsExact(value);
+        const DecimalForm big = BigIntegerReduction(value);
+        ASSERT_TRUE(library.digits == big.digits && library.exponent == big.exponent)
+            << std::hexfloat << value << ": " << library.digits << "E" << library.exponent
+            << ", big integer " << big.digits << "E" << big.exponent;
+    }
+}
+
 TEST(NumberTextExactness, RandomDoublesOfEveryMagnitude)
 {
     std::mt19937_64 engine(1729);

@@ -28,4 +28,7 @@ run "text from a file" --manual "$numbers" --format text
 run "csv from standard input" --manual - --format csv < "$numbers"
 # Through a pipe: read once as a stream, its encoding decided on the way.
 run "json from a pipe" --manual - --format json < <(cat "$numbers")
+# Text from a stream is kept as its numbers for the second pass; records are a form of their own.
+run "text from standard input" --manual - --format text < "$numbers"
+run "records from a file" --manual "$numbers" --format records
 run "csv from a file, 300 000 requests at most" --manual "$numbers" --format csv --max-requests 300000

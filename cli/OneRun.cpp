@@ -1,0 +1,292 @@
+// One run and its output. CSV, JSON and the records go out while the run goes. The aligned
+// text needs the widths of all rows before its first: a first pass of the run measures them,
+// and the second writes; a generated run gives the same rows again, a file of numbers is read
+// again, and standard input, which cannot be, is kept as the numbers it gave.
+#include "OneRun.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "Errors.h"
+#include "NumberText.h"
+#include "Output.h"
+#include "Records.h"
+#include "RowStream.h"
+#include "Run.h"
+
+namespace {
+
+// Enough to keep up with a run by hand from a file, leaving processors to the run itself and
+// to the reading of its numbers.
+constexpr unsigned kMaxStreamWorkers = 4;
+
+// The frame of the results window, kept in the record instead of shown.
+class RecordFrame : public RunFrame {
+public:
+    explicit RecordFrame(RunRecord& record) : record_(record) {}
+
+    void EchoChannelCount(const std::string& text) override { record_.channels = text; }
+    void EchoTotalTime(const std::string& text) override { record_.time = text; }
+    void PrepareTable(int channelCount, bool randomService) override
+    {
+        record_.prepared = true;
+        record_.channelCount = channelCount;
+        record_.randomService = randomService;
+    }
+    void FinishRun(int served, int refused) override
+    {
+        record_.served = IntToStr(served);
+        record_.refused = IntToStr(refused);
+    }
+
+private:
+    RunRecord& record_;
+};
+
+// The logarithm's reports, kept in order; the run goes on after each.
+class RecordReports : public ReportSink {
+public:
+    explicit RecordReports(std::vector<std::string>* reports) : reports_(reports) {}
+    void Report(const std::string& text) override
+    {
+        if (reports_)
+            reports_->push_back(text);
+    }
+
+private:
+    std::vector<std::string>* reports_;  // none: dropped
+};
+
+// Numbers by hand passed on from a source that cannot be read twice, and kept (eight bytes a
+// draw, at most two draws a row) with how the source ended, to be given again in their order.
+class KeptNumbers : public NumberSource {
+public:
+    explicit KeptNumbers(NumberSource& source) : source_(source) {}
+
+    void BeginRun() override
+    {
+        next_ = 0;
+        if (!replaying_)
+            source_.BeginRun();
+    }
+    GivenNumber Draw(bool showDialog) override
+    {
+        if (replaying_) {
+            if (next_ < numbers_.size())
+                return numbers_[next_++];
+            if (failure_)
+                std::rethrow_exception(failure_);
+            return std::nullopt;
+        }
+        GivenNumber number;
+        try {
+            number = source_.Draw(showDialog);
+        } catch (...) {
+            failure_ = std::current_exception();
+            throw;
+        }
+        if (number)
+            numbers_.push_back(*number);
+        return number;
+    }
+    // From now on the numbers kept are given, and how the source ended after them.
+    void Replay() { replaying_ = true; }
+
+private:
+    NumberSource& source_;
+    std::deque<double> numbers_;  // in pieces: no copy of them all as they grow
+    std::size_t next_ = 0;
+    std::exception_ptr failure_;
+    bool replaying_ = false;
+};
+
+const char* EndName(RunEnd end)
+{
+    switch (end) {
+    case RunEnd::Stop:
+        return "stop";
+    case RunEnd::Abandoned:
+        return "abandoned";
+    case RunEnd::Limit:
+        return "limit";
+    }
+    return "stop";
+}
+
+// One pass of the run into `record`; its error ends it there and is kept in the record.
+int Pass(const OneRunRequest& request, NumberSource* numbers, RunRecord& record,
+         RecordSink& sink, bool keepReports)
+{
+    RecordFrame frame(record);
+    RecordReports reports(keepReports ? &record.reports : nullptr);
+    Generator generator;
+    RunEnvironment environment;
+    environment.records = &sink;
+    environment.frame = &frame;
+    environment.generator = &generator;
+    environment.manual = numbers;
+    environment.reports = &reports;
+    environment.decimalSeparator = &request.separator;
+    const std::int64_t seconds = request.seed;
+    environment.clock = [seconds] { return seconds; };
+    environment.maxRequests = request.maxRequests;
+    try {
+        record.end = EndName(RunModel(request.parameters, environment).end);
+    } catch (const Exception& error) {
+        record.end = "error";
+        record.error = ErrorBoxText(error.Message());
+        return kExitRunError;
+    } catch (const ManualFileError& error) {
+        // The numbers could not be read on: the run ends there with what it worked out, as it
+        // ends at an error of its own.
+        record.end = "error";
+        record.error = error.what();
+        return kExitRunError;
+    }
+    return kExitOk;
+}
+
+unsigned StreamWorkers() { return std::min(OutputWorkers(), kMaxStreamWorkers); }
+
+// The widths of the aligned text's columns, from a first pass that keeps no rows.
+ColumnWidths& MeasurePass(const OneRunRequest& request, NumberSource* numbers,
+                          std::optional<ColumnWidths>& widths, OutBuffer& out)
+{
+    RunRecord record;
+    record.seed = request.seed;
+    RunRecords records;
+    record.records = &records;
+    RowStream stream(
+        record, records, out, StreamWorkers(),
+        [&](const TableShape& shape, const RunRecords::Block& block, TextBuffer&) {
+            widths->Measure(shape, block);
+        },
+        [&] { widths.emplace(record); });
+    Pass(request, numbers, record, stream, false);
+    const int firstRow = stream.Finish();
+    if (!widths)
+        widths.emplace(record);
+    if (record.prepared)
+        widths->Measure(records, firstRow, records.RowCount());
+    return *widths;
+}
+
+// A file that can be read again from its start: a regular file, not a pipe or a terminal.
+bool ReadableAgain(const std::string& path)
+{
+    struct stat status {};
+    return path != "-" && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
+void PrintError(std::string_view text)
+{
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        std::fprintf(stderr, "smo-cli: %.*s\n", static_cast<int>(line.size()), line.data());
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+}
+
+int RunOnce(const OneRunRequest& request)
+{
+    OutBuffer out(stdout);
+    NumberSource* numbers = request.manual;
+    std::optional<KeptNumbers> kept;
+    std::optional<ManualFile> again;
+    std::optional<ColumnWidths> measured;
+    const ColumnWidths* widths = nullptr;
+    if (request.form == OutputForm::Text) {
+        const bool readAgain = numbers && ReadableAgain(*request.manualPath);
+        if (numbers && !readAgain)
+            numbers = &kept.emplace(*request.manual);
+        widths = &MeasurePass(request, numbers, measured, out);
+        if (kept) {
+            kept->Replay();
+        } else if (readAgain) {
+            try {
+                numbers = &again.emplace(*request.manualPath, &request.separator);
+            } catch (const ManualFileError& error) {
+                PrintError(error.what());
+                return kExitRunError;
+            }
+        }
+    }
+
+    RunRecord record;
+    record.seed = request.seed;
+    RunRecords records;
+    record.records = &records;
+    RowStream::FormatBlock format;
+    RowStream::WriteHead head;
+    switch (request.form) {
+    case OutputForm::Text:
+        format = [widths](const TableShape& shape, const RunRecords::Block& block,
+                          TextBuffer& text) { FormatTextRows(shape, block, *widths, text); };
+        head = [&] { WriteTextHead(record, *widths, out); };
+        break;
+    case OutputForm::Csv:
+        format = [](const TableShape& shape, const RunRecords::Block& block,
+                    TextBuffer& text) { FormatCsvRows(shape, block, text); };
+        head = [&] { out.Append(CsvHeader(record)); };
+        break;
+    case OutputForm::Json:
+        format = [](const TableShape& shape, const RunRecords::Block& block,
+                    TextBuffer& text) { FormatJsonRows(shape, block, text); };
+        head = [&] { WriteJsonHead(record, out); };
+        break;
+    case OutputForm::Records:
+        format = FormatRecordRows;
+        head = [&] { out.Append(kRecordsHeader); };
+        break;
+    }
+    RowStream stream(record, records, out, StreamWorkers(), std::move(format), std::move(head));
+    const int status = Pass(request, numbers, record, stream, true);
+
+    const int firstRow = stream.Finish();
+    switch (request.form) {
+    case OutputForm::Text:
+        if (firstRow == 0)
+            WriteTextHead(record, *widths, out);
+        WriteTextTail(record, *widths, out, firstRow);
+        break;
+    case OutputForm::Csv:
+        WriteCsv(record, out, firstRow);
+        break;
+    case OutputForm::Json:
+        if (firstRow == 0)
+            WriteJsonHead(record, out);
+        WriteJsonTail(record, out, firstRow);
+        break;
+    case OutputForm::Records:
+        WriteRecords(record, out, firstRow);
+        break;
+    }
+    out.Flush();
+    const bool written = out.Ok();
+    if (request.form == OutputForm::Csv || request.form == OutputForm::Records) {
+        // The table alone goes to standard output; what the window shows besides it in boxes
+        // goes to the error stream.
+        for (const std::string& report : record.reports)
+            PrintError(report);
+        if (record.error)
+            PrintError(*record.error);
+    }
+    if (!written) {
+        PrintError("the output could not be written");
+        return kExitRunError;
+    }
+    // Everything is written: the process ends here, and the system takes back the records of
+    // a long run whole.
+    std::fflush(nullptr);
+    std::_Exit(status);
+}

@@ -1,0 +1,30 @@
+// Replications as smo-cli runs them: what the command line asks for, the job and its output.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "OneRun.h"
+#include "Replications.h"
+#include "RunParameters.h"
+
+// Replications as the command line asks for them.
+struct ReplicationRequest {
+    std::int64_t replications = 0;
+    int jobs = 1;
+    std::optional<ChannelRange> sweep;
+    std::optional<double> warmUp;  // absent: automatic
+    std::optional<double> precision;
+    bool transient = false;
+    std::optional<std::string> warmUpText;  // W as given, "auto" included
+};
+
+// A number of the options of replications, in the C locale's form ("0.5", "6", "1e-3"); the
+// whole text, and finite.
+std::optional<double> OptionNumber(const std::string& text);
+
+// The warm-up checked against the total time, then the job in the form asked for (text, CSV
+// or JSON); gives the exit status.
+int RunReplicationCommand(const RunParameters& parameters, char separator, std::int64_t seed,
+                          ReplicationRequest request, OutputForm form);

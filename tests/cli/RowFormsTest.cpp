@@ -1,0 +1,259 @@
+// The rows of the JSON table and of the records, made in bulk, against what they must say:
+// JSON rows the strings of the cells as the document's writer writes them one by one, records
+// the record's own doubles, read back to the same bits.
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "Output.h"
+#include "Records.h"
+#include "TableText.h"
+
+namespace {
+
+// Records of every reach, with values the quick texts take and those they leave (large,
+// negative, INF, NAN), each draw's separators drawn from `separators`.
+void FillRecords(RunRecords& records, const TableShape& shape, const std::string& separators,
+                 int rows, unsigned seed)
+{
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto value = [&]() -> double {
+        switch (pick(8)) {
+        case 0:
+            return std::numeric_limits<double>::infinity();
+        case 1:
+            return std::nan("");
+        case 2:
+            return -std::ldexp(static_cast<double>(random()), -pick(40));
+        case 3:
+            return std::ldexp(static_cast<double>(random()), pick(60));
+        default:
+            return pick(10000) * 0.0001;
+        }
+    };
+    auto separator = [&] { return separators[static_cast<std::size_t>(pick(4) == 0 ? pick(
+                                  static_cast<int>(separators.size())) : 0)]; };
+    records.Start(shape);
+    for (int number = 1; number <= rows; ++number) {
+        RequestRecord& record = records.Open(number);
+        for (DrawRecord& draw : record.draws)
+            draw = {value(), value(), value()};
+        record.arrival = value();
+        record.end = value();
+        record.busy[0] = random();
+        record.busy[1] = random();
+        record.channel = pick(3) == 0 ? RequestRecord::kNoChannel
+                                      : static_cast<std::uint8_t>(pick(shape.channels));
+        for (auto& kind : record.separators)
+            kind[0] = kind[1] = separator();
+        record.reached = pick(3) == 0 ? static_cast<Reached>(pick(11)) : Reached::Worked;
+        records.Close(record);
+    }
+}
+
+std::string ReferenceJsonRows(const RunRecords& records)
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartArray();
+    CellBuffer cell;
+    for (int r = 0; r < records.RowCount(); ++r) {
+        writer.StartArray();
+        for (int c = 0; c < records.ColumnCount(); ++c) {
+            const std::string_view text = records.Cell(c, r, cell);
+            writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+        }
+        writer.EndArray();
+    }
+    writer.EndArray();
+    return buffer.GetString();
+}
+
+struct FormCase {
+    const char* name;
+    TableShape shape;
+    std::string separators;  // the first most often
+};
+
+const FormCase kFormCases[] = {
+    {"comma", {3, true}, ",."},
+    {"quote", {2, true}, "\"\\,"},
+    {"backslash", {1, false}, "\\\""},
+    {"controls", {5, true}, "\t\x01\x1F."},
+    {"bytes beyond ASCII", {4, false}, "\xC3\xA9\x80,"},
+    {"hundred channels", {100, true}, ".;/"},
+};
+
+TEST(JsonRows, SayWhatTheWriterSaysCellByCell)
+{
+    for (const FormCase& form : kFormCases) {
+        RunRecords records;
+        FillRecords(records, form.shape, form.separators, 3000, 7);
+        TextBuffer rows;
+        FormatJsonRows(records, 0, records.RowCount(), rows);
+        std::string json(1, '[');
+        json.append(rows.View());
+        json.push_back(']');
+        EXPECT_EQ(json, ReferenceJsonRows(records)) << form.name;
+    }
+}
+
+// The table in aligned columns, plainly: every cell's text, each column as wide as its widest
+// text or caption in characters, two blanks between, no padding after a row's last text.
+std::string ReferenceTable(const RunRecords& records)
+{
+    const int columns = records.ColumnCount();
+    std::vector<std::vector<std::string>> rows(1, HeaderCaptions(records.Shape().channels,
+                                                                 records.Shape().randomService));
+    CellBuffer cell;
+    for (int r = 0; r < records.RowCount(); ++r) {
+        rows.emplace_back();
+        for (int c = 0; c < columns; ++c)
+            rows.back().emplace_back(records.Cell(c, r, cell));
+    }
+    std::vector<std::size_t> widths(static_cast<std::size_t>(columns), 0);
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], CharacterCount(row[c]));
+    std::string table;
+    for (const auto& row : rows) {
+        std::string line;
+        std::size_t end = 0;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c > 0)
+                line += "  ";
+            line += row[c];
+            if (!row[c].empty())
+                end = line.size();
+            line.append(widths[c] - CharacterCount(row[c]), ' ');
+        }
+        table += line.substr(0, end) + "\n";
+    }
+    return table;
+}
+
+// The widths come from digit counts and the rows from the quick texts of the numbers: the
+// same table as the cells' own texts give.
+TEST(TextRows, AlignAsTheCellsTextsDo)
+{
+    for (const FormCase& form : kFormCases) {
+        RunRecords records;
+        FillRecords(records, form.shape, form.separators, 3000, 13);
+        RunRecord record;
+        record.prepared = true;
+        record.channelCount = form.shape.channels;
+        record.randomService = form.shape.randomService;
+        record.records = &records;
+        char* bytes = nullptr;
+        std::size_t size = 0;
+        std::FILE* file = open_memstream(&bytes, &size);
+        {
+            OutBuffer out(file);
+            WriteText(record, out);
+        }
+        std::fclose(file);
+        const std::string text(bytes, size);
+        std::free(bytes);
+        EXPECT_TRUE(text == ReferenceTable(records)) << form.name;
+    }
+}
+
+// The fields of a records line.
+std::vector<std::string> Fields(std::string_view line)
+{
+    std::vector<std::string> fields(1);
+    for (const char c : line) {
+        if (c == ',')
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+// A field read back: the same bits as the value (any NAN for a NAN), or empty where asked.
+void ExpectNumber(const std::string& field, bool present, double value, const char* what)
+{
+    if (!present) {
+        EXPECT_EQ(field, "") << what;
+        return;
+    }
+    double read = 0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), read);
+    ASSERT_TRUE(error == std::errc() && end == field.data() + field.size()) << what << field;
+    if (std::isnan(value))
+        EXPECT_TRUE(std::isnan(read)) << what << " " << field;
+    else
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(value))
+            << what << " " << field;
+}
+
+TEST(Records, ReadBackToTheRecordsOwnValues)
+{
+    for (const FormCase& form : kFormCases) {
+        RunRecords records;
+        FillRecords(records, form.shape, form.separators, 3000, 11);
+        RunRecord record;
+        record.prepared = true;
+        record.channelCount = form.shape.channels;
+        record.randomService = form.shape.randomService;
+        record.records = &records;
+        std::string text;
+        {
+            char* bytes = nullptr;
+            std::size_t size = 0;
+            std::FILE* file = open_memstream(&bytes, &size);
+            {
+                OutBuffer out(file);
+                WriteRecords(record, out);
+            }
+            std::fclose(file);
+            text.assign(bytes, size);
+            std::free(bytes);
+        }
+        ASSERT_EQ(text.rfind(kRecordsHeader, 0), 0u);
+        std::string_view lines(text);
+        lines.remove_prefix(kRecordsHeader.size());
+        for (int r = 0; r < records.RowCount(); ++r) {
+            const RequestRecord& request = *records.Find(r);
+            const std::size_t end = lines.find('\n');
+            ASSERT_NE(end, std::string_view::npos) << form.name << " row " << r;
+            const std::vector<std::string> fields = Fields(lines.substr(0, end));
+            lines.remove_prefix(end + 1);
+            ASSERT_EQ(fields.size(), 9u) << form.name << " row " << r;
+            const Reached reached = request.reached;
+            const bool drawn = request.number > 1;
+            const bool random = form.shape.randomService;
+            const bool worked = reached == Reached::Worked;
+            EXPECT_EQ(fields[0], std::to_string(request.number));
+            ExpectNumber(fields[1], drawn && reached >= Reached::ArrivalRi, request.draws[0].ri,
+                         "arrival r");
+            ExpectNumber(fields[2], drawn && reached >= Reached::Gap, request.draws[0].value,
+                         "gap");
+            ExpectNumber(fields[3], reached >= Reached::Arrival, request.arrival, "arrival");
+            ExpectNumber(fields[4], random && reached >= Reached::ServiceRi, request.draws[1].ri,
+                         "service r");
+            ExpectNumber(fields[5], random && reached >= Reached::ServiceTime,
+                         request.draws[1].value, "service time");
+            const bool served = worked && request.Served();
+            EXPECT_EQ(fields[6], served ? std::to_string(request.channel + 1) : "");
+            ExpectNumber(fields[7], served, request.end, "end");
+            EXPECT_EQ(fields[8], !worked                 ? (reached == Reached::Stop ? "stop" : "")
+                                 : request.Served() ? "served"
+                                                    : "refused");
+        }
+        EXPECT_TRUE(lines.empty()) << form.name;
+    }
+}
+
+}  // namespace
