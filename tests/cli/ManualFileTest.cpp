@@ -21,6 +21,7 @@
 
 #include "Cp1251.h"
 #include "Errors.h"
+#include "LineSplitter.h"
 #include "ManualFile.h"
 #include "NumberText.h"
 #include "TextFile.h"
@@ -29,20 +30,33 @@ using namespace std::string_literals;
 
 namespace {
 
-// The lines a reader hands out over the bytes, decoded as the file is.
+// The lines a stream hands out over the bytes, decoded as the file is. The source hands them
+// out in pieces of the given size, so that the end of the bytes read falls at every place of a
+// line.
 std::vector<std::string> ReadLines(const std::string& bytes, std::size_t maxCharacters,
-                                   std::size_t blockBytes)
+                                   std::size_t piece)
 {
     const std::string text = bytes.substr(0, bytes.find('\0'));
     const bool utf8 = IsValidUtf8(text);
     std::vector<std::string> lines;
-    if (bytes.empty())
-        return lines;  // a memory stream cannot be empty; nothing is read from one anyway
-    std::FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
-    LineReader reader(file, maxCharacters, utf8, blockBytes);
-    while (const std::optional<std::string_view> line = reader.Next())
-        lines.push_back(utf8 ? std::string(*line) : Cp1251ToUtf8(*line));
-    std::fclose(file);
+    std::size_t given = 0;
+    LineStream stream(
+        [&](char* into, std::size_t most) {
+            const std::size_t count = std::min({most, piece, bytes.size() - given});
+            std::memcpy(into, bytes.data() + given, count);
+            given += count;
+            return count;
+        },
+        maxCharacters);
+    stream.SetUtf8(utf8);
+    for (std::string_view line; stream.Next(line);)
+        lines.push_back(utf8 ? std::string(line) : Cp1251ToUtf8(line));
+    // The end is told again, and nothing after a NUL is read.
+    std::string_view after;
+    EXPECT_FALSE(stream.Next(after));
+    if (text.size() < bytes.size()) {
+        EXPECT_LE(given, text.size() + piece);
+    }
     return lines;
 }
 
@@ -88,8 +102,8 @@ TEST_P(Lines, SplitLikeTheDialogsList)
     const LinesCase& c = GetParam();
     // The dialog's reader of the whole file is the reference; every block size must agree.
     EXPECT_EQ(SplitLines(c.bytes, c.maxCharacters), c.lines);
-    for (const std::size_t block : {1, 2, 3, 5, 8, 64, 65536})
-        EXPECT_EQ(ReadLines(c.bytes, c.maxCharacters, block), c.lines) << "block " << block;
+    for (const std::size_t piece : {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 64, 65536})
+        EXPECT_EQ(ReadLines(c.bytes, c.maxCharacters, piece), c.lines) << "pieces of " << piece;
 }
 
 INSTANTIATE_TEST_SUITE_P(ManualFile, Lines, ::testing::ValuesIn(kLinesCases),
@@ -113,55 +127,28 @@ void ForEveryMixOfLineEnds(const std::function<void(const std::string&)>& check)
     }
 }
 
-TEST(LineReader, AgreesWithSplitLinesOnEveryMixOfLineEnds)
+TEST(LineStream, AgreesWithSplitLinesOnEveryMixOfLineEnds)
 {
     ForEveryMixOfLineEnds([](const std::string& bytes) {
         for (const std::size_t max : {1, 2, 4095})
-            for (const std::size_t block : {1, 3})
-                ASSERT_EQ(ReadLines(bytes, max, block), SplitLines(bytes, max))
+            for (const std::size_t piece : {1, 3, 8})
+                ASSERT_EQ(ReadLines(bytes, max, piece), SplitLines(bytes, max))
                     << "bytes " << ::testing::PrintToString(bytes) << " max " << max;
     });
-}
-
-// The lines as the reading thread takes them: the common short line through NextShortAscii,
-// from its key, every other one through Next. The bytes come in pieces of the given size, so
-// that the end of the bytes read falls at every place of a line.
-std::vector<std::string> ReadLinesShortFirst(const std::string& bytes, std::size_t maxCharacters,
-                                             std::size_t piece)
-{
-    const std::string text = bytes.substr(0, bytes.find('\0'));
-    const bool utf8 = IsValidUtf8(text);
-    std::vector<std::string> lines;
-    std::size_t given = 0;
-    LineReader reader(
-        [&](char* into, std::size_t most) {
-            const std::size_t count = std::min({most, piece, bytes.size() - given});
-            std::memcpy(into, bytes.data() + given, count);
-            given += count;
-            return count;
-        },
-        maxCharacters, utf8);
-    for (;;) {
-        if (const std::uint64_t key = reader.NextShortAscii(); key != 0) {
-            const auto length = static_cast<std::size_t>(key >> 56);
-            EXPECT_GE(length, 1u);
-            EXPECT_LE(length, LineReader::kShortAsciiBytes);
-            char keyBytes[8];
-            std::memcpy(keyBytes, &key, sizeof key);
-            // The bytes after the line are 0, so that the key is the line's alone.
-            EXPECT_EQ(std::string(keyBytes + length, 7 - length), std::string(7 - length, '\0'));
-            lines.emplace_back(keyBytes, length);
-        } else if (const std::optional<std::string_view> line = reader.Next()) {
-            lines.push_back(utf8 ? std::string(*line) : Cp1251ToUtf8(*line));
-        } else {
-            break;
-        }
+    // Lines of every length around eight bytes, with each line end, cut into pieces of every
+    // size up to three lines'.
+    for (const std::string end : {"\n", "\r", "\r\n"}) {
+        std::string bytes;
+        for (int length = 0; length <= 10; ++length)
+            bytes += std::string(static_cast<std::size_t>(length), '7') + end + "0,5" + end;
+        for (std::size_t piece = 1; piece <= 30; ++piece)
+            ASSERT_EQ(ReadLines(bytes, 4095, piece), SplitLines(bytes, 4095))
+                << "end " << ::testing::PrintToString(end) << " pieces of " << piece;
     }
-    return lines;
 }
 
-// Where the short line's end meets the eight bytes loaded, the end of the bytes read and the
-// bytes left after them by the block before.
+// Where a short line's end meets eight bytes, the end of the bytes read and the bytes left
+// after them by the block before.
 const LinesCase kShortLineCases[] = {
     {"EndAtTheEighthByte", "1234567\n7654321\r\n", 4095, {"1234567", "7654321"}},
     {"EndJustPastTheEightBytes", "12345678\n1\n87654321\r\n", 4095,
@@ -181,41 +168,6 @@ const LinesCase kShortLineCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(ShortLines, Lines, ::testing::ValuesIn(kShortLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-class ShortLinesFirst : public ::testing::TestWithParam<LinesCase> {};
-
-TEST_P(ShortLinesFirst, SplitLikeTheDialogsList)
-{
-    const LinesCase& c = GetParam();
-    for (const std::size_t piece : {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 64, 65536})
-        EXPECT_EQ(ReadLinesShortFirst(c.bytes, c.maxCharacters, piece), c.lines)
-            << "pieces of " << piece;
-}
-
-INSTANTIATE_TEST_SUITE_P(ManualFile, ShortLinesFirst, ::testing::ValuesIn(kLinesCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(ShortLines, ShortLinesFirst, ::testing::ValuesIn(kShortLineCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(LineReader, ShortLinesFirstAgreeWithSplitLinesOnEveryMixOfLineEnds)
-{
-    ForEveryMixOfLineEnds([](const std::string& bytes) {
-        for (const std::size_t max : {1, 2, 4095})
-            for (const std::size_t piece : {1, 3, 8})
-                ASSERT_EQ(ReadLinesShortFirst(bytes, max, piece), SplitLines(bytes, max))
-                    << "bytes " << ::testing::PrintToString(bytes) << " max " << max;
-    });
-    // Lines of every length around the eight bytes, with each line end, cut into pieces of
-    // every size up to three lines'.
-    for (const std::string end : {"\n", "\r", "\r\n"}) {
-        std::string bytes;
-        for (int length = 0; length <= 10; ++length)
-            bytes += std::string(static_cast<std::size_t>(length), '7') + end + "0,5" + end;
-        for (std::size_t piece = 1; piece <= 30; ++piece)
-            ASSERT_EQ(ReadLinesShortFirst(bytes, 4095, piece), SplitLines(bytes, 4095))
-                << "end " << ::testing::PrintToString(end) << " pieces of " << piece;
-    }
-}
 
 class NumbersFile : public ::testing::Test {
 protected:
