@@ -111,7 +111,7 @@ bool FileIsUtf8From(int descriptor, off_t offset, const std::string& name)
 
 // What a press of OK hands over for a line: "1" for an empty one, the text itself otherwise,
 // read as code page 1251 when the file is not UTF-8.
-double Convert(std::string_view line, char separator, bool utf8)
+inline double Convert(std::string_view line, char separator, bool utf8)
 {
     if (line.empty()) [[unlikely]]
         return StrToFloat(kEmptyFieldNumber, separator);
@@ -290,7 +290,7 @@ public:
             std::lock_guard lock(mutex_);
             stop_ = true;
         }
-        changed_.notify_all();
+        room_.notify_one();
         group_.JoinAll();
     }
     ReadAhead(const ReadAhead&) = delete;
@@ -307,13 +307,13 @@ public:
                     std::rethrow_exception(drawing_.failure);
                 return std::nullopt;
             }
-            drawing_ = Take();
-            at_ = 0;
+            TakeNext();
             return Draw(separator);
         }
         const std::size_t line = at_++;
-        if (drawing_.converted[line] && separator == separator_) [[likely]]
+        if (line != drawing_.notConverted[failedAt_] && separator == separator_) [[likely]]
             return drawing_.numbers[line];
+        failedAt_ += line == drawing_.notConverted[failedAt_];
         const std::uint32_t begin = line == 0 ? 0 : drawing_.ends[line - 1];
         return Convert(std::string_view(drawing_.bytes).substr(begin, drawing_.ends[line] - begin),
                        separator, drawing_.utf8);
@@ -321,16 +321,20 @@ public:
 
 private:
     static constexpr std::size_t kBatchLines = 4096;
-    static constexpr std::size_t kBatchesAhead = 4;
+    // A full queue waits until half of it is drawn: the reading is woken once in so many
+    // batches, not at every one.
+    static constexpr std::size_t kBatchesAhead = 8;
 
     // Written by index, with room for kBatchLines lines made at once: the reading of a line
     // is a few dozen instructions, and a check of room for each store would be as many.
     struct Batch {
         std::size_t count = 0;  // lines
         std::unique_ptr<double[]> numbers;
-        std::unique_ptr<std::uint8_t[]> converted;  // 1 where numbers holds the line's number
-        std::unique_ptr<std::uint32_t[]> ends;      // where each line's bytes end in `bytes`
-        std::string bytes;                          // the lines' bytes, one after another
+        std::unique_ptr<std::uint32_t[]> ends;  // where each line's bytes end in `bytes`
+        std::string bytes;                      // the lines' bytes, one after another
+        // The lines that did not convert, in order, then kBatchLines: their numbers are not
+        // in `numbers`.
+        std::vector<std::uint32_t> notConverted = {kBatchLines};
         bool utf8 = true;                     // the encoding of the lines that are not ASCII
         bool last = false;                    // the end of the lines or a failure follows
         std::exception_ptr failure;
@@ -339,11 +343,7 @@ private:
     void ReadBatches()
     {
         for (bool last = false; !last;) {
-            Batch batch;
-            batch.numbers = std::make_unique_for_overwrite<double[]>(kBatchLines);
-            batch.converted = std::make_unique_for_overwrite<std::uint8_t[]>(kBatchLines);
-            batch.ends = std::make_unique_for_overwrite<std::uint32_t[]>(kBatchLines);
-            batch.bytes.resize(8 * kBatchLines);
+            Batch batch = EmptyBatch();
             std::size_t used = 0;  // of batch.bytes
             try {
                 for (std::string_view line; batch.count < kBatchLines; ++batch.count) {
@@ -358,9 +358,9 @@ private:
                     batch.ends[batch.count] = static_cast<std::uint32_t>(used);
                     try {
                         batch.numbers[batch.count] = Convert(line, separator_, source_.Utf8());
-                        batch.converted[batch.count] = 1;
                     } catch (const Exception&) {
-                        batch.converted[batch.count] = 0;
+                        batch.notConverted.insert(batch.notConverted.end() - 1,
+                                                  static_cast<std::uint32_t>(batch.count));
                     }
                 }
             } catch (...) {
@@ -371,34 +371,71 @@ private:
             last = batch.last;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stop_ || ready_.size() < kBatchesAhead; });
+                if (ready_.size() == kBatchesAhead) {
+                    readingWaits_ = true;
+                    room_.wait(lock, [&] { return stop_ || ready_.size() <= kBatchesAhead / 2; });
+                    readingWaits_ = false;
+                }
                 if (stop_)
                     return;
                 ready_.push_back(std::move(batch));
             }
-            changed_.notify_all();
+            readyOne_.notify_one();
         }
     }
 
-    Batch Take()
+    // A batch drawn before, or a new one: the same few batches go round, their memory warm.
+    Batch EmptyBatch()
     {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !ready_.empty(); });
-        Batch batch = std::move(ready_.front());
-        ready_.pop_front();
-        lock.unlock();
-        changed_.notify_all();
+        Batch batch;
+        {
+            std::lock_guard lock(mutex_);
+            if (!drawn_.empty()) {
+                batch = std::move(drawn_.back());
+                drawn_.pop_back();
+            }
+        }
+        if (!batch.numbers) {
+            batch.numbers = std::make_unique_for_overwrite<double[]>(kBatchLines);
+            batch.ends = std::make_unique_for_overwrite<std::uint32_t[]>(kBatchLines);
+            batch.bytes.resize(8 * kBatchLines);
+        }
+        batch.count = 0;
+        batch.notConverted.assign(1, kBatchLines);
         return batch;
+    }
+
+    // The next batch in drawing_, the one drawn before back to the reading.
+    void TakeNext()
+    {
+        bool wake = false;
+        {
+            std::unique_lock lock(mutex_);
+            readyOne_.wait(lock, [&] { return !ready_.empty(); });
+            if (drawing_.numbers)
+                drawn_.push_back(std::move(drawing_));
+            drawing_ = std::move(ready_.front());
+            ready_.pop_front();
+            wake = readingWaits_ && ready_.size() <= kBatchesAhead / 2;
+        }
+        if (wake)
+            room_.notify_one();
+        at_ = 0;
+        failedAt_ = 0;
     }
 
     Source& source_;
     const char separator_;  // the separator at the start, which the reading converts with
     std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Batch> ready_;  // under mutex_
-    bool stop_ = false;        // under mutex_
+    std::condition_variable readyOne_;  // a batch is ready to be drawn
+    std::condition_variable room_;      // the queue has room, or the reading is to stop
+    std::deque<Batch> ready_;   // under mutex_
+    std::vector<Batch> drawn_;  // under mutex_
+    bool stop_ = false;         // under mutex_
+    bool readingWaits_ = false;  // under mutex_
     Batch drawing_;            // the draws' own
     std::size_t at_ = 0;       // in drawing_
+    std::size_t failedAt_ = 0;  // in drawing_.notConverted
     ThreadGroup group_;
 };
 

@@ -54,11 +54,16 @@ public:
     // over (Ended).
     std::optional<std::string_view> Next(std::string_view bytes, std::size_t& at, bool more);
     // A NUL, or the end of bytes that no more follow, has ended the text.
-    bool Ended() const { return ended_; }
+    bool Ended() const { return state_ == State::Ended; }
 
 private:
-    bool skipLf_ = false;  // the last line ended at the last CR seen: an LF right after is its
-    bool ended_ = false;
+    // AfterCr: the last line ended at the last byte seen, a CR; an LF right after it is its.
+    enum class State : unsigned char { InText, AfterCr, Ended };
+
+    std::optional<std::string_view> AtOtherEnd(std::string_view bytes, std::size_t& at,
+                                               std::size_t end, bool more);
+
+    State state_ = State::InText;
 };
 
 // The lines of a source of bytes, read in blocks as they are needed, so that memory stays
@@ -89,7 +94,7 @@ public:
                 splitter_.Next({buffer_.data(), end_}, at, !eof_);
             begin_ = at;  // an LF after a CR may have been passed over, with or without a line
             if (found) [[likely]] {
-                line = found->substr(0, CutLength(*found));
+                line = {found->data(), CutLength(*found)};
                 return true;
             }
         }
@@ -123,33 +128,46 @@ private:
 inline std::optional<std::string_view> LineSplitter::Next(std::string_view bytes, std::size_t& at,
                                                           bool more)
 {
-    if (skipLf_ && at < bytes.size()) {
-        skipLf_ = false;
-        at += bytes[at] == '\n';
+    if (state_ != State::InText) [[unlikely]] {
+        if (state_ == State::Ended || (at == bytes.size() && more))
+            return std::nullopt;
+        // After a CR: an LF right after it belongs to the line before.
+        if (at < bytes.size())
+            at += bytes[at] == '\n';
+        state_ = State::InText;
     }
-    if (ended_ || (skipLf_ && more))
-        return std::nullopt;
     const std::size_t end = FindLineEnd(bytes, at);
-    const std::string_view line = bytes.substr(at, end - at);
+    const std::string_view line(bytes.data() + at, end - at);
+    if (end < bytes.size() && bytes[end] == '\n') [[likely]] {
+        at = end + 1;
+        return line;
+    }
+    return AtOtherEnd(bytes, at, end, more);
+}
+
+inline std::optional<std::string_view> LineSplitter::AtOtherEnd(std::string_view bytes,
+                                                                std::size_t& at, std::size_t end,
+                                                                bool more)
+{
+    const std::string_view line(bytes.data() + at, end - at);
     if (end == bytes.size()) {
         if (more)
             return std::nullopt;
         // The last line has no line end; an empty one there is no line.
-        ended_ = true;
+        state_ = State::Ended;
         at = end;
         return line.empty() ? std::nullopt : std::optional(line);
     }
     at = end + 1;
     if (bytes[end] == '\0') {
         // The text ends here; what stands before the NUL on this line is still a line.
-        ended_ = true;
+        state_ = State::Ended;
         return line.empty() ? std::nullopt : std::optional(line);
     }
-    if (bytes[end] == '\r') {
-        if (at < bytes.size())
-            at += bytes[at] == '\n';
-        else
-            skipLf_ = more;
-    }
+    // A CR: its LF, when it is read already, is passed over now, else when it comes.
+    if (at < bytes.size())
+        at += bytes[at] == '\n';
+    else if (more)
+        state_ = State::AfterCr;
     return line;
 }
