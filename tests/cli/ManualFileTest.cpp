@@ -709,6 +709,61 @@ TEST(StreamedInput, AnEndlessStreamOfUtf8FailsWhenTooMuchIsHeldBack)
     std::signal(SIGPIPE, previous);
 }
 
+// A figure of the process from /proc/self/status, in KiB ("VmRSS", "VmHWM"); -1 when not told.
+long StatusKiB(const std::string& name)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(name + ":"))
+            return std::stol(line.substr(name.size() + 1));
+    return -1;
+}
+
+// `yes б` with a small bound: the bytes held back take their own memory and a block or so, not
+// twice the bound, as a text growing by doubling would while it is copied into its new room.
+TEST(StreamedInput, WhatIsHeldBackTakesNoMoreMemoryThanItsBound)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's own memory is resident too";
+#endif
+    constexpr std::size_t kBound = std::size_t{64} << 20;
+    const char separator = ',';
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread yes([&] {
+        std::string lines;
+        for (int i = 0; i < 4096; ++i)
+            lines += "б\n";
+        while (write(ends[1], lines.data(), lines.size()) > 0) {
+        }
+    });
+    {
+        ManualFile stream("/proc/self/fd/" + std::to_string(ends[0]), &separator, kBound);
+        // The peak is counted from here on.
+        const bool reset = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5");
+        const long before = StatusKiB("VmRSS");
+        try {
+            stream.Draw(true);
+            ADD_FAILURE() << "no error";
+        } catch (const ManualFileError& error) {
+            EXPECT_NE(std::string(error.what()).find("still not known 64 MiB after"),
+                      std::string::npos)
+                << error.what();
+        }
+        const long peak = StatusKiB("VmHWM");
+        if (reset && before > 0 && peak > 0) {
+            constexpr long kBoundKiB = static_cast<long>(kBound >> 10);
+            EXPECT_GE(peak - before, kBoundKiB / 2);  // held, so resident
+            EXPECT_LT(peak - before, kBoundKiB + 8 * 1024);
+        }
+    }
+    close(ends[0]);
+    yes.join();
+    close(ends[1]);
+    std::signal(SIGPIPE, previous);
+}
+
 // The whole-stream rule, streamed: a byte that is not UTF-8 far down the stream makes the lines
 // before it, held back until then, code page 1251.
 TEST(StreamedInput, AnInvalidByteLateMakesTheEarlierLinesCp1251)
