@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -23,8 +23,8 @@
 #include <unistd.h>
 
 #include "Cp1251.h"
-#include "LineSplitter.h"
 #include "Errors.h"
+#include "LineSplitter.h"
 #include "NumberText.h"
 #include "Threads.h"
 #include "Utf8Check.h"
@@ -159,6 +159,8 @@ public:
 
     // Known by the time a line that is not ASCII is handed out.
     bool Utf8() const { return utf8_; }
+    // A file, which can be read twice; else a stream.
+    bool Seekable() const { return seekable_; }
 
     bool IsUtf8() const
     {
@@ -262,7 +264,7 @@ private:
 
     const int descriptor_;
     const bool owned_;
-    const bool seekable_;  // a file, which can be read twice; else a stream
+    const bool seekable_;
     const off_t start_;    // where a file's text begins
     off_t offset_;         // of the next byte read from a file
     const std::string name_;
@@ -343,9 +345,10 @@ private:
     void ReadBatches()
     {
         for (bool last = false; !last;) {
-            Batch batch = EmptyBatch();
+            Batch batch;
             std::size_t used = 0;  // of batch.bytes
             try {
+                batch = EmptyBatch();
                 for (std::string_view line; batch.count < kBatchLines; ++batch.count) {
                     if (!source_.NextLine(line)) {
                         batch.last = true;
@@ -468,21 +471,30 @@ ManualFile::ManualFile(const std::string& path, const char* decimalSeparator,
         }
     }
     source_ = std::make_unique<Source>(descriptor, owned, start, Describe(path), mostHeldBytes);
-    // A stream is read at the draws: its reading may wait for the stream for ever, and a run
-    // that ends early must not be kept waiting for it.
-    if (start >= 0) {
-        ahead_ = std::make_unique<ReadAhead>(*source_, *decimalSeparator_);
-        if (!ahead_->Start())
-            ahead_.reset();
-    }
 }
 
 ManualFile::~ManualFile() = default;
 
 bool ManualFile::IsUtf8() const { return source_->IsUtf8(); }
 
+void ManualFile::BeginRun()
+{
+    if (begun_)
+        return;
+    begun_ = true;
+    // A stream is read at the draws: its reading may wait for the stream for ever, and a run
+    // that ends early must not be kept waiting for it.
+    if (source_->Seekable()) {
+        ahead_ = std::make_unique<ReadAhead>(*source_, *decimalSeparator_);
+        if (!ahead_->Start())
+            ahead_.reset();
+    }
+}
+
 GivenNumber ManualFile::Draw(bool /*showDialog*/)
 {
+    if (!begun_) [[unlikely]]
+        BeginRun();
     // The separator is read at every conversion: it may change between two draws.
     if (ahead_)
         return ahead_->Draw(*decimalSeparator_);

@@ -27,7 +27,7 @@ class ManualFileError : public std::runtime_error {
 // before the first byte that is not ASCII read the same either way, so the encoding is decided
 // there: a file is looked through from that byte to the end of its text, a stream (standard
 // input, a pipe) is held back from it until its encoding is known. A file's lines are read and
-// converted on a thread of their own, a few thousand ahead of the draws; a stream's at the
+// converted on a thread of their own, a few thousand ahead of the draws, a stream's at the
 // draws.
 class ManualFile : public NumberSource {
 public:
@@ -44,9 +44,9 @@ public:
     // have passed its first byte that is not ASCII.
     bool IsUtf8() const;
 
-    // Nothing is read before the first draw: a run refused by its checks leaves standard input
-    // unread.
-    void BeginRun() override {}
+    // Nothing is read before the run begins (here, or at the first draw): a run refused by its
+    // checks leaves standard input unread.
+    void BeginRun() override;
     // The next line converted with StrToFloat at the separator in force; an empty line is OK on
     // an empty field, which hands over "1"; the end of the file closes the dialog. A line that
     // does not convert, or a failure to read, is thrown at the draw of that line; a failure to
@@ -59,5 +59,6 @@ private:
     std::unique_ptr<Source> source_;
     std::unique_ptr<ReadAhead> ahead_;  // for a file, when the system gives a thread
     std::exception_ptr failure_;        // of the reading at the draws
+    bool begun_ = false;
     const char* decimalSeparator_;
 };
