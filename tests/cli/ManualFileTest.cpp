@@ -2,6 +2,7 @@
 // files, with small buffers so that every line end falls on a block boundary somewhere; its
 // encoding decided for the whole file; its texts converted as the dialog's OK hands them over.
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <csignal>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -355,6 +357,29 @@ TEST_F(NumbersFile, AFileThatCannotBeReadIsRefusedAtOnce)
     } catch (const ManualFileError& error) {
         EXPECT_STREQ(error.what(), "cannot read '/tmp': Is a directory");
     }
+}
+
+// Standard input redirected from a file can be read ahead, but not before the run begins: a
+// run refused by its checks leaves the file's position where it was.
+TEST_F(NumbersFile, StandardInputFromAFileIsNotReadBeforeTheRun)
+{
+    const int file = open(Write("0,5\n0,25\n").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    const int saved = dup(STDIN_FILENO);
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(dup2(file, STDIN_FILENO), STDIN_FILENO);
+    {
+        ManualFile numbers("-", &separator_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // time for a reading
+        EXPECT_EQ(lseek(STDIN_FILENO, 0, SEEK_CUR), 0);
+        numbers.BeginRun();
+        EXPECT_EQ(numbers.Draw(true), 0.5);
+        EXPECT_EQ(numbers.Draw(true), 0.25);
+        EXPECT_EQ(numbers.Draw(true), std::nullopt);
+    }
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    close(file);
 }
 
 TEST_F(NumbersFile, MissingFileIsRefusedWithItsName)
