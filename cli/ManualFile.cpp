@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +21,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include "Cp1251.h"
@@ -65,23 +67,6 @@ std::size_t FindNulOrNotAscii(std::string_view bytes)
     while (at < bytes.size() && bytes[at] != '\0' && (bytes[at] & 0x80) == 0)
         ++at;
     return at;
-}
-
-// What the descriptor has, at most `most` bytes, waiting when it has nothing yet (a descriptor
-// left non-blocking by the caller too); 0 at its end.
-std::size_t ReadSome(int descriptor, char* into, std::size_t most, const std::string& name)
-{
-    for (;;) {
-        const ssize_t got = read(descriptor, into, most);
-        if (got >= 0)
-            return static_cast<std::size_t>(got);
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            pollfd wait = {descriptor, POLLIN, 0};
-            poll(&wait, 1, -1);
-        } else if (errno != EINTR) {
-            ThrowReadError(name, errno);
-        }
-    }
 }
 
 // Whether the text of a file from `offset` on (up to its first NUL) is valid UTF-8; `offset`
@@ -141,12 +126,15 @@ public:
           offset_(start),
           name_(std::move(name)),
           mostHeldBytes_(mostHeldBytes),
+          stopEvent_(seekable_ ? -1 : eventfd(0, EFD_CLOEXEC)),
           lines_([this](char* into, std::size_t most) { return Read(into, most); },
                  kMaxManualLineCharacters)
     {
     }
     ~Source()
     {
+        if (stopEvent_ >= 0)
+            close(stopEvent_);
         if (owned_)
             close(descriptor_);
     }
@@ -159,8 +147,19 @@ public:
 
     // Known by the time a line that is not ASCII is handed out.
     bool Utf8() const { return utf8_; }
-    // A file, which can be read twice; else a stream.
-    bool Seekable() const { return seekable_; }
+    // For a reading on a thread of its own: what it does before it waits for a stream, and
+    // whether a wait can be ended by Stop, which ends the stream there.
+    void SetBeforeWaiting(std::function<void()> beforeWaiting)
+    {
+        beforeWaiting_ = std::move(beforeWaiting);
+    }
+    bool CanStop() const { return seekable_ || stopEvent_ >= 0; }
+    void Stop()
+    {
+        const std::uint64_t one = 1;
+        if (stopEvent_ >= 0)
+            [[maybe_unused]] const ssize_t written = write(stopEvent_, &one, sizeof one);
+    }
 
     bool IsUtf8() const
     {
@@ -186,7 +185,7 @@ private:
             }
             return count;
         }
-        const std::size_t got = ReadSome(descriptor_, into, most, name_);
+        const std::size_t got = Receive(into, most);
         offset_ += static_cast<off_t>(got);
         if (known_)
             return got;
@@ -203,6 +202,39 @@ private:
         heldBytes_ = got - first;
         firstNotAscii_ = offset_ - static_cast<off_t>(heldBytes_);
         return first > 0 ? first : Read(into, most);
+    }
+
+    // What the file or stream has, at most `most` bytes; 0 at its end, or once stopped. A
+    // stream, like a descriptor left non-blocking by the caller, is waited for.
+    std::size_t Receive(char* into, std::size_t most)
+    {
+        for (bool look = !seekable_;;) {
+            if (look && !WaitForStream())
+                return 0;
+            const ssize_t got = read(descriptor_, into, most);
+            if (got >= 0)
+                return static_cast<std::size_t>(got);
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                look = true;
+            else if (errno != EINTR)
+                ThrowReadError(name_, errno);
+        }
+    }
+
+    // Until the stream has bytes, its end or an error to tell; false when stopped first. When
+    // it has nothing yet, the reading is told before the wait.
+    bool WaitForStream()
+    {
+        for (int timeout = 0;; timeout = -1) {
+            pollfd ready[2] = {{descriptor_, POLLIN, 0}, {stopEvent_, POLLIN, 0}};
+            const int count = poll(ready, stopEvent_ >= 0 ? 2 : 1, timeout);
+            if (count < 0 && errno != EINTR)
+                ThrowReadError(name_, errno);
+            if (count == 0 && beforeWaiting_)
+                beforeWaiting_();
+            if (count > 0)
+                return stopEvent_ < 0 || ready[1].revents == 0;
+        }
     }
 
     // The held bytes begin with the first byte that is not ASCII.
@@ -232,7 +264,7 @@ private:
             block.resize(before + std::min(kBlockBytes - before, mostHeldBytes_ - heldBytes_));
             std::size_t got = 0;
             try {
-                got = ReadSome(descriptor_, block.data() + before, block.size() - before, name_);
+                got = Receive(block.data() + before, block.size() - before);
             } catch (...) {
                 block.resize(before);
                 throw;
@@ -276,6 +308,8 @@ private:
     std::size_t heldAt_ = 0;        // in held_.front()
     std::size_t heldBytes_ = 0;     // held while the encoding was not known
     off_t firstNotAscii_ = 0;       // in a file
+    const int stopEvent_;           // for a stream; -1 for a file, or when the system gave none
+    std::function<void()> beforeWaiting_;
     LineStream lines_;
 };
 
@@ -285,7 +319,10 @@ private:
 // of the lines, follows the last batch's lines and is thrown at the draw that reaches it.
 class ManualFile::ReadAhead {
 public:
-    ReadAhead(Source& source, char separator) : source_(source), separator_(separator) {}
+    ReadAhead(Source& source, char separator) : source_(source), separator_(separator)
+    {
+        source_.SetBeforeWaiting([this] { HandWhatIsRead(); });
+    }
     ~ReadAhead()
     {
         {
@@ -293,7 +330,9 @@ public:
             stop_ = true;
         }
         room_.notify_one();
+        source_.Stop();  // a reading that waits for a stream ends now
         group_.JoinAll();
+        source_.SetBeforeWaiting(nullptr);
     }
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -303,14 +342,10 @@ public:
 
     GivenNumber Draw(char separator)
     {
-        if (at_ == drawing_.count) [[unlikely]] {
-            if (drawing_.last) {
-                if (drawing_.failure)
-                    std::rethrow_exception(drawing_.failure);
-                return std::nullopt;
-            }
-            TakeNext();
-            return Draw(separator);
+        if (at_ == drawing_.count && !TakeNext()) [[unlikely]] {
+            if (drawing_.failure)
+                std::rethrow_exception(drawing_.failure);
+            return std::nullopt;
         }
         const std::size_t line = at_++;
         if (line != drawing_.notConverted[failedAt_] && separator == separator_) [[likely]]
@@ -334,6 +369,7 @@ private:
         std::unique_ptr<double[]> numbers;
         std::unique_ptr<std::uint32_t[]> ends;  // where each line's bytes end in `bytes`
         std::string bytes;                      // the lines' bytes, one after another
+        std::size_t used = 0;                   // of `bytes`
         // The lines that did not convert, in order, then kBatchLines: their numbers are not
         // in `numbers`.
         std::vector<std::uint32_t> notConverted = {kBatchLines};
@@ -345,46 +381,71 @@ private:
     void ReadBatches()
     {
         for (bool last = false; !last;) {
-            Batch batch;
-            std::size_t used = 0;  // of batch.bytes
             try {
-                batch = EmptyBatch();
-                for (std::string_view line; batch.count < kBatchLines; ++batch.count) {
+                filling_ = EmptyBatch();
+                for (std::string_view line; filling_.count < kBatchLines; ++filling_.count) {
                     if (!source_.NextLine(line)) {
-                        batch.last = true;
+                        filling_.last = true;
                         break;
                     }
-                    if (used + line.size() > batch.bytes.size()) [[unlikely]]
-                        batch.bytes.resize(2 * (used + line.size()));
-                    std::memcpy(batch.bytes.data() + used, line.data(), line.size());
-                    used += line.size();
-                    batch.ends[batch.count] = static_cast<std::uint32_t>(used);
-                    try {
-                        batch.numbers[batch.count] = Convert(line, separator_, source_.Utf8());
-                    } catch (const Exception&) {
-                        batch.notConverted.insert(batch.notConverted.end() - 1,
-                                                  static_cast<std::uint32_t>(batch.count));
-                    }
+                    Keep(line);
                 }
             } catch (...) {
-                batch.failure = std::current_exception();
-                batch.last = true;
+                filling_.failure = std::current_exception();
+                filling_.last = true;
             }
-            batch.utf8 = source_.Utf8();
-            last = batch.last;
-            {
-                std::unique_lock lock(mutex_);
-                if (ready_.size() == kBatchesAhead) {
-                    readingWaits_ = true;
-                    room_.wait(lock, [&] { return stop_ || ready_.size() <= kBatchesAhead / 2; });
-                    readingWaits_ = false;
-                }
-                if (stop_)
-                    return;
-                ready_.push_back(std::move(batch));
-            }
-            readyOne_.notify_one();
+            last = filling_.last;
+            if (!Hand(true))
+                return;
         }
+    }
+
+    // The line's bytes and number into filling_.
+    void Keep(std::string_view line)
+    {
+        Batch& batch = filling_;
+        if (batch.used + line.size() > batch.bytes.size()) [[unlikely]]
+            batch.bytes.resize(2 * (batch.used + line.size()));
+        std::memcpy(batch.bytes.data() + batch.used, line.data(), line.size());
+        batch.used += line.size();
+        batch.ends[batch.count] = static_cast<std::uint32_t>(batch.used);
+        try {
+            batch.numbers[batch.count] = Convert(line, separator_, source_.Utf8());
+        } catch (const Exception&) {
+            batch.notConverted.insert(batch.notConverted.end() - 1,
+                                      static_cast<std::uint32_t>(batch.count));
+        }
+    }
+
+    // filling_ to the draws, waiting for room when the queue is full (`wait`) or else leaving
+    // it; false when the reading is to stop.
+    bool Hand(bool wait)
+    {
+        filling_.utf8 = source_.Utf8();
+        {
+            std::unique_lock lock(mutex_);
+            if (ready_.size() == kBatchesAhead) {
+                if (!wait)
+                    return true;
+                readingWaits_ = true;
+                room_.wait(lock, [&] { return stop_ || ready_.size() <= kBatchesAhead / 2; });
+                readingWaits_ = false;
+            }
+            if (stop_)
+                return false;
+            ready_.push_back(std::move(filling_));
+            filling_.count = 0;
+        }
+        readyOne_.notify_one();
+        return true;
+    }
+
+    // Before the reading waits for a stream: the lines read so far go to the draws at once.
+    void HandWhatIsRead()
+    {
+        if (filling_.count == 0 || !Hand(false) || filling_.numbers)
+            return;
+        filling_ = EmptyBatch();
     }
 
     // A batch drawn before, or a new one: the same few batches go round, their memory warm.
@@ -404,13 +465,17 @@ private:
             batch.bytes.resize(8 * kBatchLines);
         }
         batch.count = 0;
+        batch.used = 0;
         batch.notConverted.assign(1, kBatchLines);
         return batch;
     }
 
-    // The next batch in drawing_, the one drawn before back to the reading.
-    void TakeNext()
+    // The next batch with lines in drawing_, the one drawn before back to the reading; false
+    // when the last is drawn. Out of line, so that the draws' common case stays small.
+    [[gnu::noinline]] bool TakeNext()
     {
+        if (drawing_.last)
+            return false;
         bool wake = false;
         {
             std::unique_lock lock(mutex_);
@@ -425,6 +490,7 @@ private:
             room_.notify_one();
         at_ = 0;
         failedAt_ = 0;
+        return drawing_.count > 0 || TakeNext();
     }
 
     Source& source_;
@@ -436,6 +502,7 @@ private:
     std::vector<Batch> drawn_;  // under mutex_
     bool stop_ = false;         // under mutex_
     bool readingWaits_ = false;  // under mutex_
+    Batch filling_;            // the reading's own
     Batch drawing_;            // the draws' own
     std::size_t at_ = 0;       // in drawing_
     std::size_t failedAt_ = 0;  // in drawing_.notConverted
@@ -482,9 +549,9 @@ void ManualFile::BeginRun()
     if (begun_)
         return;
     begun_ = true;
-    // A stream is read at the draws: its reading may wait for the stream for ever, and a run
-    // that ends early must not be kept waiting for it.
-    if (source_->Seekable()) {
+    // A stream whose wait cannot be ended is read at the draws: a run that ends early must not
+    // be kept waiting for it.
+    if (source_->CanStop()) {
         ahead_ = std::make_unique<ReadAhead>(*source_, *decimalSeparator_);
         if (!ahead_->Start())
             ahead_.reset();

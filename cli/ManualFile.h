@@ -26,9 +26,8 @@ class ManualFileError : public std::runtime_error {
 // program's text files; valid UTF-8 taken as such, anything else as code page 1251. The lines
 // before the first byte that is not ASCII read the same either way, so the encoding is decided
 // there: a file is looked through from that byte to the end of its text, a stream (standard
-// input, a pipe) is held back from it until its encoding is known. A file's lines are read and
-// converted on a thread of their own, a few thousand ahead of the draws, a stream's at the
-// draws.
+// input, a pipe) is held back from it until its encoding is known. The lines are read and
+// converted on a thread of their own, a few thousand ahead of the draws.
 class ManualFile : public NumberSource {
 public:
     // "-" is standard input. Throws ManualFileError when the file cannot be opened or read.
@@ -57,7 +56,7 @@ private:
     class Source;
     class ReadAhead;
     std::unique_ptr<Source> source_;
-    std::unique_ptr<ReadAhead> ahead_;  // for a file, when the system gives a thread
+    std::unique_ptr<ReadAhead> ahead_;  // when the system gives a thread
     std::exception_ptr failure_;        // of the reading at the draws
     bool begun_ = false;
     const char* decimalSeparator_;
