@@ -1,86 +1,56 @@
-// Numbers by hand from a file, streamed in blocks, one line per press of OK; the encoding is
-// decided at the first byte that is not ASCII, where a file is read on once more from there
-// and a stream is held back until it is known.
+// Numbers by hand from a file or a stream, read in blocks at the draws that need them; the
+// encoding is decided at the first byte that is not ASCII, where a file is looked through to
+// the end of its text and a stream is held back until it is known.
 #include "ManualFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
-#include <cstddef>
 #include <cstdint>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include "Cp1251.h"
 #include "Errors.h"
+#include "LineSplitter.h"
 #include "NumberText.h"
-#include "TextFile.h"
 #include "Threads.h"
+#include "Utf8Check.h"
 
 namespace {
 
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // What OK hands over for an empty field.
 constexpr std::string_view kEmptyFieldNumber = "1";
-constexpr std::size_t kScanBlockBytes = std::size_t{1} << 16;
-constexpr std::size_t kMaxUtf8CharacterBytes = 4;
-
-// Eight bytes at a time: a file of numbers is millions of ASCII bytes.
-bool IsAscii(std::string_view text)
-{
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-    std::size_t i = 0;
-    std::uint64_t any = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        any |= word;
-    }
-    for (; i < text.size(); ++i)
-        any |= static_cast<unsigned char>(text[i]);
-    return (any & kHighBits) == 0;
-}
-
-// Whether the processor has PREFETCHW, which fetches a cache line to be written: owned at
-// once, where a prefetch to read would fetch it shared and the write would still wait.
-bool HasPrefetchForWriting()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_PRFCHW) != 0;
-#else
-    return true;
-#endif
-}
-
-inline void PrefetchForWriting(const void* at)
-{
-#if defined(__x86_64__) || defined(__i386__)
-    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(at)));
-#else
-    __builtin_prefetch(at, 1);
-#endif
-}
+constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
 
 std::string Describe(const std::string& path)
 {
     return path == "-" ? std::string("standard input") : "'" + path + "'";
 }
 
-[[noreturn]] void ThrowReadError(const std::string& path, int error)
+[[noreturn]] void ThrowReadError(const std::string& name, int error)
 {
-    throw ManualFileError("cannot read " + Describe(path) + ": " + std::strerror(error));
+    throw ManualFileError("cannot read " + name + ": " + std::strerror(error));
 }
 
-// Where in the bytes the first NUL or byte that is not ASCII stands, or bytes.size(): eight
-// bytes at a time. A byte is marked when it is 0x80 or above, or when taking one from it
-// borrows (a NUL); a borrow marks only bytes after a NUL, so the first byte marked is exact.
+// Where the first NUL or byte that is not ASCII stands, or bytes.size(), eight bytes at a
+// time: a file of numbers is millions of ASCII bytes. A byte is marked when it is 0x80 or
+// above, or when taking one from it borrows (a NUL); a borrow marks only bytes after a NUL, so
+// the first byte marked is exact.
 std::size_t FindNulOrNotAscii(std::string_view bytes)
 {
     constexpr std::uint64_t kEach = 0x0101010101010101ULL;
@@ -94,170 +64,188 @@ std::size_t FindNulOrNotAscii(std::string_view bytes)
                 return at + static_cast<std::size_t>(std::countr_zero(marked)) / 8;
         }
     }
-    for (; at < bytes.size(); ++at)
-        if (bytes[at] == '\0' || (bytes[at] & 0x80) != 0)
-            break;
+    while (at < bytes.size() && bytes[at] != '\0' && (bytes[at] & 0x80) == 0)
+        ++at;
     return at;
 }
 
 // Whether the text of a file from `offset` on (up to its first NUL) is valid UTF-8; `offset`
 // must not split a character. Read with pread, which leaves the file's position, where its
-// lines are read, as it is. The blocks are checked in pieces that end before a byte that
-// begins a character, the few bytes after it carried to the front of the next block.
-bool FileIsUtf8From(int descriptor, long offset, const std::string& path)
+// lines are read, as it is.
+bool FileIsUtf8From(int descriptor, off_t offset, const std::string& name)
 {
-    std::vector<char> block(kMaxUtf8CharacterBytes + kScanBlockBytes);
-    std::size_t carry = 0;
+    Utf8Check check;
+    std::vector<char> block(kBlockBytes);
     for (;;) {
-        const ssize_t got = pread(descriptor, block.data() + carry, kScanBlockBytes, offset);
+        const ssize_t got = pread(descriptor, block.data(), block.size(), offset);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            ThrowReadError(path, errno);
+            ThrowReadError(name, errno);
         }
         if (got == 0)
-            return IsValidUtf8({block.data(), carry});
+            return check.End();
         offset += got;
-        const std::string_view bytes(block.data(), carry + static_cast<std::size_t>(got));
-        // The bytes carried are no NUL.
-        if (const std::size_t nul = bytes.find('\0', carry); nul != std::string_view::npos)
-            return IsValidUtf8(bytes.substr(0, nul));
-        // ASCII is valid UTF-8 whatever follows: such a block needs no character check.
-        if (carry == 0 && IsAscii(bytes))
-            continue;
-        // A character has at most three continuation bytes: look back no further than four.
-        std::size_t split = bytes.size();
-        for (std::size_t back = 1; back <= 4 && back <= bytes.size(); ++back) {
-            if (!IsUtf8Continuation(bytes[bytes.size() - back])) {
-                split = bytes.size() - back;
-                break;
-            }
-        }
-        if (!IsValidUtf8(bytes.substr(0, split)))
+        const std::string_view bytes(block.data(), static_cast<std::size_t>(got));
+        if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos)
+            return check.Add(bytes.substr(0, nul)) && check.End();
+        if (!check.Add(bytes))
             return false;
-        carry = bytes.size() - split;
-        std::memmove(block.data(), block.data() + split, carry);
     }
 }
 
-// Tells, piece by piece, whether a text is valid UTF-8: each piece is checked up to the last
-// byte that begins a character, the rest waits for the next piece.
-class Utf8Check {
-public:
-    // False once the text so far cannot be valid.
-    bool Add(std::string_view piece)
-    {
-        carry_.append(piece);
-        // A character has at most three continuation bytes: look back no further than four.
-        std::size_t split = carry_.size();
-        for (std::size_t back = 1; back <= 4 && back <= carry_.size(); ++back) {
-            if (!IsUtf8Continuation(carry_[carry_.size() - back])) {
-                split = carry_.size() - back;
-                break;
-            }
-        }
-        const bool valid = IsValidUtf8(std::string_view(carry_).substr(0, split));
-        carry_.erase(0, split);
-        return valid;
-    }
-    // At the end of the text: the last character must be whole.
-    bool End() const { return IsValidUtf8(carry_); }
-
-private:
-    std::string carry_;
-};
+// What a press of OK hands over for a line: "1" for an empty one, the text itself otherwise,
+// read as code page 1251 when the file is not UTF-8.
+inline double Convert(std::string_view line, char separator, bool utf8)
+{
+    if (line.empty()) [[unlikely]]
+        return StrToFloat(kEmptyFieldNumber, separator);
+    if (!utf8 && FindNulOrNotAscii(line) < line.size()) [[unlikely]]
+        return StrToFloat(Cp1251ToUtf8(line), separator);
+    return StrToFloat(line, separator);
+}
 
 }  // namespace
 
-// A stream read once, as its bytes come. Up to its first byte that is not ASCII, the lines
-// read the same in both encodings and go out at once. From that byte on the bytes are held
-// back, and the stream read on, until its encoding is known: the first sequence that is not
-// UTF-8 makes all of it code page 1251, the end of its text (its end, or a NUL) without one
-// makes it UTF-8. So its lines are those the whole-file rule gives, and the lines of a stream
-// of ASCII are never kept waiting for more than themselves. What is held back is bounded: an
-// endless stream of valid UTF-8 (`yes б`) ends in an error, not in the exhaustion of memory.
-class ManualFile::StreamGate {
+// The lines of the file or stream, and the gate between its bytes and the lines that decides
+// the encoding. Up to the first byte that is not ASCII the bytes go to the lines as they are
+// read. From that byte on they wait, and when the lines ask for them the encoding is decided:
+// a file is looked through from there, a stream is read on and held back until the first
+// sequence that is not UTF-8 makes all of it code page 1251, or the end of its text (its end,
+// or a NUL) without one makes it UTF-8. So the lines are those the whole-file rule gives, a
+// file of ASCII is read once, and a run that ends early reads a stream no further than it
+// needs. What a stream holds back is bounded: an endless stream of valid UTF-8 (`yes б`) ends
+// in an error, not in the exhaustion of memory.
+class ManualFile::Source {
 public:
-    StreamGate(int descriptor, std::string name, std::function<void(bool utf8)> decided,
-               std::function<void()> beforeWaiting)
+    Source(int descriptor, bool owned, off_t start, std::string name, std::size_t mostHeldBytes)
         : descriptor_(descriptor),
-          stopEvent_(eventfd(0, EFD_CLOEXEC)),
+          owned_(owned),
+          seekable_(start >= 0),
+          start_(start),
+          offset_(start),
           name_(std::move(name)),
-          decided_(std::move(decided)),
-          beforeWaiting_(std::move(beforeWaiting))
+          mostHeldBytes_(mostHeldBytes),
+          stopEvent_(seekable_ ? -1 : eventfd(0, EFD_CLOEXEC)),
+          lines_([this](char* into, std::size_t most) { return Read(into, most); },
+                 kMaxManualLineCharacters)
     {
     }
-    ~StreamGate()
+    ~Source()
     {
         if (stopEvent_ >= 0)
             close(stopEvent_);
+        if (owned_)
+            close(descriptor_);
     }
-    StreamGate(const StreamGate&) = delete;
-    StreamGate& operator=(const StreamGate&) = delete;
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
 
-    // LineReader's source.
+    // The next line's raw bytes, false at the end; throws ManualFileError when the bytes
+    // cannot be read.
+    bool NextLine(std::string_view& line) { return lines_.Next(line); }
+
+    // Known by the time a line that is not ASCII is handed out.
+    bool Utf8() const { return utf8_; }
+    // For a reading on a thread of its own: what it does before it waits for a stream, and
+    // whether a wait can be ended by Stop, which ends the stream there.
+    void SetBeforeWaiting(std::function<void()> beforeWaiting)
+    {
+        beforeWaiting_ = std::move(beforeWaiting);
+    }
+    bool CanStop() const { return seekable_ || stopEvent_ >= 0; }
+    void Stop()
+    {
+        const std::uint64_t one = 1;
+        if (stopEvent_ >= 0)
+            [[maybe_unused]] const ssize_t written = write(stopEvent_, &one, sizeof one);
+    }
+
+    bool IsUtf8() const
+    {
+        if (known_ || !seekable_)
+            return utf8_;
+        return FileIsUtf8From(descriptor_, start_, name_);
+    }
+
+private:
+    // The lines' source of bytes.
     std::size_t Read(char* into, std::size_t most)
     {
-        if (heldAt_ < held_.size()) {
+        if (!held_.empty()) {
             if (!known_)
                 Decide();
-            const std::size_t count = std::min(most, held_.size() - heldAt_);
-            std::memcpy(into, held_.data() + heldAt_, count);
+            const std::string& front = held_.front();
+            const std::size_t count = std::min(most, front.size() - heldAt_);
+            std::memcpy(into, front.data() + heldAt_, count);
             heldAt_ += count;
-            if (heldAt_ == held_.size()) {
-                held_ = std::string();
+            if (heldAt_ == front.size()) {
+                held_.pop_front();
                 heldAt_ = 0;
             }
             return count;
         }
-        const std::size_t got = ReadSome(into, most);
+        const std::size_t got = Receive(into, most);
+        offset_ += static_cast<off_t>(got);
         if (known_)
             return got;
         const std::string_view bytes(into, got);
-        const std::string_view text = bytes.substr(0, bytes.find('\0'));
-        const auto firstNotAscii =
-            std::find_if(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
-        if (firstNotAscii == text.end()) {
-            // The end of the text with nothing but ASCII: valid UTF-8.
-            if (got == 0 || text.size() < bytes.size())
+        const std::size_t first = FindNulOrNotAscii(bytes);
+        if (first == got || bytes[first] == '\0') {
+            // The end of the text with nothing but ASCII before it: valid UTF-8.
+            if (first < got || got == 0)
                 Tell(true);
             return got;
         }
-        const auto first = static_cast<std::size_t>(firstNotAscii - text.begin());
-        held_.assign(bytes.substr(first));
-        // The ASCII before it goes out now; the rest when the encoding is known.
-        if (first > 0)
-            return first;
-        return Read(into, most);
+        // The ASCII before that byte goes out now, the rest once the encoding is known.
+        HoldBlock().assign(bytes.substr(first));
+        heldBytes_ = got - first;
+        firstNotAscii_ = offset_ - static_cast<off_t>(heldBytes_);
+        return first > 0 ? first : Read(into, most);
     }
 
-    // Ends a read that waits for bytes: the stream ends there.
-    void Stop()
+    // What the file or stream has, at most `most` bytes; 0 at its end, or once stopped. A
+    // stream, like a descriptor left non-blocking by the caller, is waited for.
+    std::size_t Receive(char* into, std::size_t most)
     {
-        stopped_ = true;
-        if (stopEvent_ >= 0) {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const ssize_t written = write(stopEvent_, &one, sizeof one);
+        for (bool look = !seekable_;;) {
+            if (look && !WaitForStream())
+                return 0;
+            const ssize_t got = read(descriptor_, into, most);
+            if (got >= 0)
+                return static_cast<std::size_t>(got);
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                look = true;
+            else if (errno != EINTR)
+                ThrowReadError(name_, errno);
         }
     }
 
-private:
-    static constexpr std::size_t kHoldBlockBytes = std::size_t{1} << 16;
-    static constexpr std::size_t kMostHeldBytes = std::size_t{256} << 20;
-
-    void Tell(bool utf8)
+    // Until the stream has bytes, its end or an error to tell; false when stopped first. When
+    // it has nothing yet, the reading is told before the wait.
+    bool WaitForStream()
     {
-        known_ = true;
-        decided_(utf8);
+        for (int timeout = 0;; timeout = -1) {
+            pollfd ready[2] = {{descriptor_, POLLIN, 0}, {stopEvent_, POLLIN, 0}};
+            const int count = poll(ready, stopEvent_ >= 0 ? 2 : 1, timeout);
+            if (count < 0 && errno != EINTR)
+                ThrowReadError(name_, errno);
+            if (count == 0 && beforeWaiting_)
+                beforeWaiting_();
+            if (count > 0)
+                return stopEvent_ < 0 || ready[1].revents == 0;
+        }
     }
 
-    // held_ begins with the first byte that is not ASCII: the stream is read on until it is
-    // known whether all of its text is UTF-8.
+    // The held bytes begin with the first byte that is not ASCII.
     void Decide()
     {
+        if (seekable_) {
+            Tell(FileIsUtf8From(descriptor_, firstNotAscii_, name_));
+            return;
+        }
         Utf8Check check;
-        for (std::size_t checked = heldAt_;;) {
-            const std::string_view fresh = std::string_view(held_).substr(checked);
+        for (std::string_view fresh = held_.front();;) {
             if (const std::size_t nul = fresh.find('\0'); nul != std::string_view::npos) {
                 Tell(check.Add(fresh.substr(0, nul)) && check.End());
                 return;
@@ -266,698 +254,327 @@ private:
                 Tell(false);
                 return;
             }
-            checked = held_.size();
-            if (checked >= kMostHeldBytes)
+            if (heldBytes_ >= mostHeldBytes_)
                 throw ManualFileError("cannot read " + name_ +
                                       ": its encoding is still not known " +
-                                      std::to_string(kMostHeldBytes >> 20) +
+                                      std::to_string(mostHeldBytes_ >> 20) +
                                       " MiB after its first byte that is not ASCII");
-            held_.resize(checked + kHoldBlockBytes);
-            const std::size_t got = ReadSome(held_.data() + checked, kHoldBlockBytes);
-            held_.resize(checked + got);
+            std::string& block = held_.back().size() < kBlockBytes ? held_.back() : HoldBlock();
+            const std::size_t before = block.size();
+            block.resize(before + std::min(kBlockBytes - before, mostHeldBytes_ - heldBytes_));
+            std::size_t got = 0;
+            try {
+                got = Receive(block.data() + before, block.size() - before);
+            } catch (...) {
+                block.resize(before);
+                throw;
+            }
+            block.resize(before + got);
+            heldBytes_ += got;
             if (got == 0) {
                 Tell(check.End());
                 return;
             }
+            fresh = std::string_view(block).substr(before);
         }
     }
 
-    // What the stream has, waiting for it when it has nothing yet; 0 at its end or once
-    // stopped. A descriptor left non-blocking by the caller is waited for all the same.
-    std::size_t ReadSome(char* into, std::size_t most)
+    // A new block at the end of the held bytes, its room taken at once: what is held never
+    // moves, and takes no more memory than its own bytes and one block.
+    std::string& HoldBlock()
     {
-        for (;;) {
-            if (stopped_)
-                return 0;
-            beforeWaiting_();
-            pollfd waits[2] = {{descriptor_, POLLIN, 0}, {stopEvent_, POLLIN, 0}};
-            if (poll(waits, stopEvent_ >= 0 ? 2 : 1, -1) < 0) {
-                if (errno == EINTR)
-                    continue;
-                ThrowReadError();
-            }
-            if (stopEvent_ >= 0 && waits[1].revents != 0)
-                return 0;
-            const ssize_t got = read(descriptor_, into, most);
-            if (got >= 0)
-                return static_cast<std::size_t>(got);
-            if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
-                ThrowReadError();
-        }
-    }
-
-    [[noreturn]] void ThrowReadError() const
-    {
-        throw ManualFileError("cannot read " + name_ + ": " + std::strerror(errno));
-    }
-
-    const int descriptor_;
-    const int stopEvent_;  // -1 when the system gave none: a stop then waits for the stream
-    const std::string name_;
-    const std::function<void(bool)> decided_;
-    const std::function<void()> beforeWaiting_;
-    std::atomic<bool> stopped_{false};
-    bool known_ = false;
-    std::string held_;  // from the first byte that is not ASCII, until handed out
-    std::size_t heldAt_ = 0;
-};
-
-// A file, read on as the lines need its bytes. Up to its first byte that is not ASCII the
-// lines read the same in both encodings; at that byte, before the lines have it, the rest of
-// the text is looked through once, from there, to decide: valid UTF-8 to the end of its text
-// (its end, or a NUL) makes it UTF-8, else all of it is code page 1251. So its lines are those
-// the whole-file rule gives, a file of ASCII is read once, and nothing is held in memory.
-class ManualFile::FileGate {
-public:
-    FileGate(std::FILE* file, long start, std::string path, std::function<void(bool utf8)> decided)
-        : file_(file), path_(std::move(path)), decided_(std::move(decided)), offset_(start)
-    {
-    }
-
-    bool Known() const { return known_; }
-
-    // LineReader's source.
-    std::size_t Read(char* into, std::size_t most)
-    {
-        if (failure_)
-            std::rethrow_exception(failure_);
-        std::size_t got = std::fread(into, 1, most, file_);
-        if (got == 0 && std::ferror(file_))
-            throw ManualFileError(std::string("cannot read the numbers: ") + std::strerror(errno));
-        if (!known_)
-            got = Look({into, got});
-        offset_ += static_cast<long>(got);
-        return got;
-    }
-
-private:
-    // How many of the bytes go out: all of them, or, when the decision fails to read the file,
-    // the ASCII before the byte that asked for it; the failure is then the next read's.
-    std::size_t Look(std::string_view bytes)
-    {
-        const std::size_t first = FindNulOrNotAscii(bytes);
-        if (first == bytes.size()) {
-            // The end of the text with nothing but ASCII: valid UTF-8.
-            if (bytes.empty())
-                Tell(true);
-            return bytes.size();
-        }
-        if (bytes[first] == '\0') {
-            Tell(true);
-            return bytes.size();
-        }
-        try {
-            Tell(FileIsUtf8From(fileno(file_), offset_ + static_cast<long>(first), path_));
-        } catch (const ManualFileError&) {
-            if (first == 0)
-                throw;
-            failure_ = std::current_exception();
-            return first;
-        }
-        return bytes.size();
+        held_.emplace_back().reserve(kBlockBytes);
+        return held_.back();
     }
 
     void Tell(bool utf8)
     {
-        decided_(utf8);
         known_ = true;
+        utf8_ = utf8;
+        lines_.SetUtf8(utf8);
     }
 
-    std::FILE* const file_;
-    const std::string path_;
-    const std::function<void(bool)> decided_;
-    long offset_;  // in the file, of the next byte read
+    const int descriptor_;
+    const bool owned_;
+    const bool seekable_;
+    const off_t start_;    // where a file's text begins
+    off_t offset_;         // of the next byte read from a file
+    const std::string name_;
+    const std::size_t mostHeldBytes_;
+    // Told by the reading, which may run on a thread of its own, to IsUtf8 on the run's.
     std::atomic<bool> known_{false};
-    std::exception_ptr failure_;
+    std::atomic<bool> utf8_{true};
+    std::deque<std::string> held_;  // from the first byte that is not ASCII, until handed out
+    std::size_t heldAt_ = 0;        // in held_.front()
+    std::size_t heldBytes_ = 0;     // held while the encoding was not known
+    off_t firstNotAscii_ = 0;       // in a file
+    const int stopEvent_;           // for a stream; -1 for a file, or when the system gave none
+    std::function<void()> beforeWaiting_;
+    LineStream lines_;
 };
 
-LineReader::LineReader(std::FILE* file, std::size_t maxLineCharacters, bool utf8,
-                       std::size_t blockBytes)
-    : file_(file),
-      maxLineCharacters_(maxLineCharacters),
-      shortAsciiMost_(std::min(kShortAsciiBytes, maxLineCharacters)),
-      utf8_(utf8),
-      // Room for the head of an overlong line (four bytes a character at most) and the start
-      // of the character after it, which tells that the line goes on.
-      capacity_(std::max(blockBytes, kMaxUtf8CharacterBytes * maxLineCharacters + 2))
-{
-    buffer_.resize(capacity_ + kReadableFromLineStart);
-    EndAt(0);
-}
-
-void LineReader::EndAt(std::size_t end)
-{
-    end_ = end;
-    std::memset(buffer_.data() + end_, kAfterEnd, sizeof(std::uint64_t));
-}
-
-LineReader::LineReader(ReadSome read, std::size_t maxLineCharacters, bool utf8,
-                       std::size_t blockBytes)
-    : LineReader(static_cast<std::FILE*>(nullptr), maxLineCharacters, utf8, blockBytes)
-{
-    read_ = std::move(read);
-}
-
-bool LineReader::Fill()
-{
-    if (eof_)
-        return false;
-    if (begin_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-        end_ -= begin_;
-        begin_ = 0;
+// A file's lines read and converted on a thread of the group, a few batches ahead of the
+// draws; each line's bytes are kept beside its number, to be converted again at its draw when
+// the separator has changed since or the line did not convert. A failure to read, like the end
+// of the lines, follows the last batch's lines and is thrown at the draw that reaches it.
+class ManualFile::ReadAhead {
+public:
+    ReadAhead(Source& source, char separator) : source_(source), separator_(separator)
+    {
+        source_.SetBeforeWaiting([this] { HandWhatIsRead(); });
     }
-    // The move and the read write after end_, a read that fails too: kAfterEnd is put back
-    // after it on every way out.
-    struct EndKept {
-        LineReader& lines;
-        ~EndKept() { lines.EndAt(lines.end_); }
-    } endKept{*this};
-    const std::size_t got =
-        read_ ? read_(buffer_.data() + end_, capacity_ - end_)
-              : std::fread(buffer_.data() + end_, 1, capacity_ - end_, file_);
-    if (got == 0) {
-        if (!read_ && std::ferror(file_))
-            throw ManualFileError(std::string("cannot read the numbers: ") + std::strerror(errno));
-        eof_ = true;
-        return false;
-    }
-    end_ += got;
-    return true;
-}
-
-// Waits for no more bytes than can still be the mark; its first byte is not ASCII, so by the
-// time it is here a stream has told its encoding.
-void LineReader::DropByteOrderMark()
-{
-    const auto start = [&] {
-        return std::string_view(buffer_.data() + begin_,
-                                std::min(end_ - begin_, kUtf8ByteOrderMark.size()));
-    };
-    while (end_ - begin_ < kUtf8ByteOrderMark.size() &&
-           kUtf8ByteOrderMark.starts_with(start()) && Fill()) {
-    }
-    if (utf8_ && start() == kUtf8ByteOrderMark)
-        begin_ += kUtf8ByteOrderMark.size();
-}
-
-// How many of the lineBytes at begin_ are handed out: all of them, or the bytes of the first
-// maxLineCharacters_ characters when a character follows them.
-std::size_t LineReader::CutLength(std::size_t lineBytes) const
-{
-    if (lineBytes <= maxLineCharacters_)
-        return lineBytes;
-    if (!utf8_)
-        return maxLineCharacters_;
-    return Utf8PrefixBytes({buffer_.data() + begin_, lineBytes}, maxLineCharacters_);
-}
-
-std::optional<std::string_view> LineReader::Next()
-{
-    // The common case, a whole short line in the bytes read, ended by CR or LF: the loop below
-    // would hand it out the same.
-    if (started_ && !ended_ && !discarding_) [[likely]] {
-        const char* data = buffer_.data();
-        if (skipLf_ && begin_ < end_) {
-            skipLf_ = false;
-            begin_ += data[begin_] == '\n';
-        }
-        if (!skipLf_) [[likely]] {
-            const std::size_t at = FindLineEnd({data, end_}, begin_ + scanned_);
-            if (at < end_ && data[at] != '\0' && at - begin_ <= maxLineCharacters_) [[likely]] {
-                const std::string_view line(data + begin_, at - begin_);
-                skipLf_ = data[at] == '\r';
-                begin_ = at + 1;
-                scanned_ = 0;
-                return line;
-            }
-        }
-    }
-    return NextInLoop();
-}
-
-std::optional<std::string_view> LineReader::NextInLoop()
-{
-    if (!started_) {
-        started_ = true;
-        DropByteOrderMark();
-    }
-    for (;;) {
-        if (ended_)
-            return std::nullopt;
-        if (begin_ == end_ && !Fill()) {
-            // The end of the stream: a final line end adds no empty line.
-            ended_ = true;
-            return std::nullopt;
-        }
-        if (skipLf_) {
-            skipLf_ = false;
-            if (buffer_[begin_] == '\n') {
-                ++begin_;
-                continue;
-            }
-        }
-
-        const char* data = buffer_.data();
-        const std::size_t at = FindLineEnd({data, end_}, begin_ + scanned_);
-
-        if (at == end_) {
-            const std::size_t lineBytes = end_ - begin_;
-            scanned_ = lineBytes;
-            if (discarding_) {
-                begin_ = end_;
-                scanned_ = 0;
-            } else if (lineBytes > maxLineCharacters_) {
-                if (const std::size_t cut = CutLength(lineBytes); cut < lineBytes) {
-                    // Hand out the head now; the rest of the line is dropped as it comes.
-                    begin_ = end_;
-                    scanned_ = 0;
-                    discarding_ = true;
-                    return std::string_view(data + end_ - lineBytes, cut);
-                }
-            }
-            if (Fill())
-                continue;
-            // The last line has no line end.
-            const std::string_view line(buffer_.data() + begin_, end_ - begin_);
-            begin_ = end_;
-            scanned_ = 0;
-            if (discarding_) {
-                discarding_ = false;
-                continue;
-            }
-            return line;
-        }
-
-        const char lineEnd = data[at];
-        const std::size_t lineBytes = at - begin_;
-        const bool dropped = discarding_;
-        const std::string_view line(data + begin_, dropped ? 0 : CutLength(lineBytes));
-        begin_ = at + 1;
-        scanned_ = 0;
-        discarding_ = false;
-        if (lineEnd == '\0') {
-            // The text ends here; what stands before the NUL on this line is still a line.
-            // The bytes after it are never read.
-            ended_ = true;
-            EndAt(begin_);
-            if (dropped || lineBytes == 0)
-                return std::nullopt;
-            return line;
-        }
-        skipLf_ = lineEnd == '\r';
-        if (dropped)
-            continue;
-        return line;
-    }
-}
-
-ManualFile::ManualFile(const std::string& path, const char* decimalSeparator)
-    : path_(path), decimalSeparator_(decimalSeparator)
-{
-    std::FILE* source = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (!source)
-        throw ManualFileError("cannot open " + Describe(path) + ": " + std::strerror(errno));
-    const bool ownsSource = source != stdin;
-
-    const long start = std::ftell(source);
-    const bool seekable = start >= 0 && std::fseek(source, start, SEEK_SET) == 0;
-    file_ = source;
-    ownsFile_ = ownsSource;
-    if (!seekable) {
-        // Read once, as its bytes come: nothing is copied, and nothing read before the run.
-        stream_ = std::make_unique<StreamGate>(
-            fileno(source), Describe(path),
-            [this](bool utf8) {
-                utf8_ = utf8;
-                lines_->SetUtf8(utf8);
-            },
-            [this] {
-                // The lines read so far go to the draws before the reading waits for more.
-                if (readsAhead_)
-                    PublishRead(readingAt_);
-            });
-        lines_ = std::make_unique<LineReader>(
-            [gate = stream_.get()](char* into, std::size_t most) { return gate->Read(into, most); },
-            kMaxManualLineCharacters, true);
-    } else {
-        // A file that cannot be read at all (a directory) is refused now, as it would be by
-        // the look through its text that its first byte that is not ASCII will ask for.
-        char first;
-        ssize_t got;
-        do
-            got = pread(fileno(source), &first, 1, start);
-        while (got < 0 && errno == EINTR);
-        if (got < 0) {
-            const int error = errno;
-            if (ownsSource)
-                std::fclose(source);
-            ThrowReadError(path, error);
-        }
-        start_ = start;
-        fileGate_ = std::make_unique<FileGate>(source, start, path, [this](bool utf8) {
-            utf8_ = utf8;
-            lines_->SetUtf8(utf8);
-        });
-        lines_ = std::make_unique<LineReader>(
-            [gate = fileGate_.get()](char* into, std::size_t most) {
-                return gate->Read(into, most);
-            },
-            kMaxManualLineCharacters, true);
-    }
-    readSeparator_ = *decimalSeparator_;
-    prefetchForWriting_ = HasPrefetchForWriting();
-    ring_.reset(new AheadLine[kRingSize]);
-    texts_.reset(new LineText[kRingSize]);
-    try {
-        reader_ = StartThread([this] { ReadLines(); });
-    } catch (const std::exception&) {
-        // No thread to be had: the lines are read at their draws, on the run's thread.
-        readsAhead_ = false;
-    }
-}
-
-ManualFile::~ManualFile()
-{
-    if (readsAhead_) {
+    ~ReadAhead()
+    {
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
         }
-        changed_.notify_all();
-        if (stream_)
-            stream_->Stop();  // a reading that waits for the stream ends now
-        reader_.join();
+        room_.notify_one();
+        source_.Stop();  // a reading that waits for a stream ends now
+        group_.JoinAll();
+        source_.SetBeforeWaiting(nullptr);
     }
-    if (ownsFile_)
-        std::fclose(file_);
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // False when the system gives no thread: the lines are then read at their draws.
+    bool Start() { return group_.Start([this] { ReadBatches(); }); }
+
+    GivenNumber Draw(char separator)
+    {
+        if (at_ == drawing_.count && !TakeNext()) [[unlikely]] {
+            if (drawing_.failure)
+                std::rethrow_exception(drawing_.failure);
+            return std::nullopt;
+        }
+        const std::size_t line = at_++;
+        if (line != drawing_.notConverted[failedAt_] && separator == separator_) [[likely]]
+            return drawing_.numbers[line];
+        failedAt_ += line == drawing_.notConverted[failedAt_];
+        const std::uint32_t begin = line == 0 ? 0 : drawing_.ends[line - 1];
+        return Convert(std::string_view(drawing_.bytes).substr(begin, drawing_.ends[line] - begin),
+                       separator, drawing_.utf8);
+    }
+
+private:
+    static constexpr std::size_t kBatchLines = 4096;
+    // A full queue waits until half of it is drawn: the reading is woken once in so many
+    // batches, not at every one.
+    static constexpr std::size_t kBatchesAhead = 8;
+
+    // Written by index, with room for kBatchLines lines made at once: the reading of a line
+    // is a few dozen instructions, and a check of room for each store would be as many.
+    struct Batch {
+        std::size_t count = 0;  // lines
+        std::unique_ptr<double[]> numbers;
+        std::unique_ptr<std::uint32_t[]> ends;  // where each line's bytes end in `bytes`
+        std::string bytes;                      // the lines' bytes, one after another
+        std::size_t used = 0;                   // of `bytes`
+        // The lines that did not convert, in order, then kBatchLines: their numbers are not
+        // in `numbers`.
+        std::vector<std::uint32_t> notConverted = {kBatchLines};
+        bool utf8 = true;                     // the encoding of the lines that are not ASCII
+        bool last = false;                    // the end of the lines or a failure follows
+        std::exception_ptr failure;
+    };
+
+    void ReadBatches()
+    {
+        for (bool last = false; !last;) {
+            try {
+                filling_ = EmptyBatch();
+                for (std::string_view line; filling_.count < kBatchLines; ++filling_.count) {
+                    if (!source_.NextLine(line)) {
+                        filling_.last = true;
+                        break;
+                    }
+                    Keep(line);
+                }
+            } catch (...) {
+                filling_.failure = std::current_exception();
+                filling_.last = true;
+            }
+            last = filling_.last;
+            if (!Hand(true))
+                return;
+        }
+    }
+
+    // The line's bytes and number into filling_.
+    void Keep(std::string_view line)
+    {
+        Batch& batch = filling_;
+        if (batch.used + line.size() > batch.bytes.size()) [[unlikely]]
+            batch.bytes.resize(2 * (batch.used + line.size()));
+        std::memcpy(batch.bytes.data() + batch.used, line.data(), line.size());
+        batch.used += line.size();
+        batch.ends[batch.count] = static_cast<std::uint32_t>(batch.used);
+        try {
+            batch.numbers[batch.count] = Convert(line, separator_, source_.Utf8());
+        } catch (const Exception&) {
+            batch.notConverted.insert(batch.notConverted.end() - 1,
+                                      static_cast<std::uint32_t>(batch.count));
+        }
+    }
+
+    // filling_ to the draws, waiting for room when the queue is full (`wait`) or else leaving
+    // it; false when the reading is to stop.
+    bool Hand(bool wait)
+    {
+        filling_.utf8 = source_.Utf8();
+        {
+            std::unique_lock lock(mutex_);
+            if (ready_.size() == kBatchesAhead) {
+                if (!wait)
+                    return true;
+                readingWaits_ = true;
+                room_.wait(lock, [&] { return stop_ || ready_.size() <= kBatchesAhead / 2; });
+                readingWaits_ = false;
+            }
+            if (stop_)
+                return false;
+            ready_.push_back(std::move(filling_));
+            filling_.count = 0;
+        }
+        readyOne_.notify_one();
+        return true;
+    }
+
+    // Before the reading waits for a stream: the lines read so far go to the draws at once.
+    void HandWhatIsRead()
+    {
+        if (filling_.count == 0 || !Hand(false) || filling_.numbers)
+            return;
+        filling_ = EmptyBatch();
+    }
+
+    // A batch drawn before, or a new one: the same few batches go round, their memory warm.
+    Batch EmptyBatch()
+    {
+        Batch batch;
+        {
+            std::lock_guard lock(mutex_);
+            if (!drawn_.empty()) {
+                batch = std::move(drawn_.back());
+                drawn_.pop_back();
+            }
+        }
+        if (!batch.numbers) {
+            batch.numbers = std::make_unique_for_overwrite<double[]>(kBatchLines);
+            batch.ends = std::make_unique_for_overwrite<std::uint32_t[]>(kBatchLines);
+            batch.bytes.resize(8 * kBatchLines);
+        }
+        batch.count = 0;
+        batch.used = 0;
+        batch.notConverted.assign(1, kBatchLines);
+        return batch;
+    }
+
+    // The next batch with lines in drawing_, the one drawn before back to the reading; false
+    // when the last is drawn. Out of line, so that the draws' common case stays small.
+    [[gnu::noinline]] bool TakeNext()
+    {
+        if (drawing_.last)
+            return false;
+        bool wake = false;
+        {
+            std::unique_lock lock(mutex_);
+            readyOne_.wait(lock, [&] { return !ready_.empty(); });
+            if (drawing_.numbers)
+                drawn_.push_back(std::move(drawing_));
+            drawing_ = std::move(ready_.front());
+            ready_.pop_front();
+            wake = readingWaits_ && ready_.size() <= kBatchesAhead / 2;
+        }
+        if (wake)
+            room_.notify_one();
+        at_ = 0;
+        failedAt_ = 0;
+        return drawing_.count > 0 || TakeNext();
+    }
+
+    Source& source_;
+    const char separator_;  // the separator at the start, which the reading converts with
+    std::mutex mutex_;
+    std::condition_variable readyOne_;  // a batch is ready to be drawn
+    std::condition_variable room_;      // the queue has room, or the reading is to stop
+    std::deque<Batch> ready_;   // under mutex_
+    std::vector<Batch> drawn_;  // under mutex_
+    bool stop_ = false;         // under mutex_
+    bool readingWaits_ = false;  // under mutex_
+    Batch filling_;            // the reading's own
+    Batch drawing_;            // the draws' own
+    std::size_t at_ = 0;       // in drawing_
+    std::size_t failedAt_ = 0;  // in drawing_.notConverted
+    ThreadGroup group_;
+};
+
+ManualFile::ManualFile(const std::string& path, const char* decimalSeparator,
+                       std::size_t mostHeldBytes)
+    : decimalSeparator_(decimalSeparator)
+{
+    int descriptor = STDIN_FILENO;
+    if (path != "-") {
+        descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0)
+            throw ManualFileError("cannot open " + Describe(path) + ": " + std::strerror(errno));
+    }
+    const bool owned = descriptor != STDIN_FILENO;
+    const off_t start = lseek(descriptor, 0, SEEK_CUR);
+    if (start >= 0) {
+        // A file that cannot be read at all (a directory) is refused now, as it would be by
+        // the look through its text that its first byte that is not ASCII will ask for. A
+        // stream is not read before the first draw.
+        char first;
+        ssize_t got;
+        do
+            got = pread(descriptor, &first, 1, start);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            const int error = errno;
+            if (owned)
+                close(descriptor);
+            ThrowReadError(Describe(path), error);
+        }
+    }
+    source_ = std::make_unique<Source>(descriptor, owned, start, Describe(path), mostHeldBytes);
 }
 
-bool ManualFile::IsUtf8() const
-{
-    if (!fileGate_ || fileGate_->Known())
-        return utf8_;
-    // Not known yet: the same look through the text, on this thread, from its start.
-    return FileIsUtf8From(fileno(file_), start_, path_);
-}
+ManualFile::~ManualFile() = default;
+
+bool ManualFile::IsUtf8() const { return source_->IsUtf8(); }
 
 void ManualFile::BeginRun()
 {
-    if (stream_ && !begun_)
-        Begin();
-}
-
-void ManualFile::Begin() const
-{
-    {
-        std::lock_guard lock(mutex_);
-        begun_ = true;
-    }
-    changed_.notify_all();
-}
-
-// What a press of OK hands over for a line: "1" for an empty one, the text itself otherwise,
-// read as code page 1251 when the file is not UTF-8.
-inline double ManualFile::Convert(std::string_view line, char separator) const
-{
-    if (line.empty()) [[unlikely]]
-        return StrToFloat(kEmptyFieldNumber, separator);
-    if (!utf8_ && !IsAscii(line)) [[unlikely]]
-        return StrToFloat(Cp1251ToUtf8(line), separator);
-    return StrToFloat(line, separator);
-}
-
-// What goes into the ring for a line: its number, or the mark of a line converted again at its
-// draw, which then tells why it does not convert.
-ManualFile::AheadLine ManualFile::ConvertToRing(std::string_view line) const
-{
-    try {
-        const auto number = std::bit_cast<AheadLine>(Convert(line, readSeparator_));
-        return number >= kFirstMark ? kLineMark : number;  // a NaN that looks like a mark
-    } catch (const Exception&) {
-        return kLineMark;
-    }
-}
-
-namespace {
-
-std::size_t KnownTextIndex(std::uint64_t key, int shift)
-{
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - shift));
-}
-
-}  // namespace
-
-inline ManualFile::AheadLine ManualFile::ConvertRead(std::string_view line)
-{
-    if (line.empty() || line.size() > kKnownTextBytes) [[unlikely]]
-        return ConvertToRing(line);
-    // The line's bytes and what follows them, which the line reader lets be read, cut to the
-    // line: only the bytes themselves and their count make the key, as NextShortAscii makes it.
-    std::uint64_t bytes;
-    std::memcpy(&bytes, line.data(), sizeof bytes);
-    static_assert(std::endian::native == std::endian::little);
-    bytes &= ~std::uint64_t{0} >> (8 * (sizeof bytes - line.size()));
-    if ((bytes & 0x8080808080808080ULL) != 0) [[unlikely]]
-        return ConvertToRing(line);  // not ASCII: its text waits for the encoding
-    const std::uint64_t key = bytes | std::uint64_t{line.size()} << 56;
-    KnownText& known = knownTexts_[KnownTextIndex(key, kKnownTextsShift)];
-    if (known.key == key) [[likely]]
-        return known.line;
-    return ConvertUnknown(known, key);
-}
-
-// Out of line: a file of numbers holds a few thousand texts, each converted here once.
-[[gnu::noinline]] ManualFile::AheadLine ManualFile::ConvertUnknown(KnownText& known,
-                                                                   std::uint64_t key)
-{
-    char bytes[sizeof key];
-    std::memcpy(bytes, &key, sizeof key);
-    const AheadLine line = ConvertToRing({bytes, static_cast<std::size_t>(key >> 56)});
-    known = {key, line};
-    return line;
-}
-
-void ManualFile::WakeTheOtherSide() const
-{
-    std::lock_guard lock(mutex_);
-    changed_.notify_all();
-}
-
-void ManualFile::PublishRead(std::uint32_t read)
-{
-    read_.store(read);
-    if (drawWaits_)
-        WakeTheOtherSide();
-}
-
-void ManualFile::PublishDrawn()
-{
-    drawn_.store(drawnHere_);
-    // The reader waits until the draws have taken half of the ring from where it stopped: the
-    // count it published then tells, not what the draws last knew of it.
-    if (readerWaits_ && read_.load() - drawnHere_ <= kRingSize / 2)
-        WakeTheOtherSide();
-}
-
-// The reading thread: each line converted where it converts. A failure to read, like the end
-// of the file, is the last line of the ring; it is thrown at the draw that reaches it, as a
-// line that does not convert is converted again at its draw and fails there.
-// The lines go in batches of kPublishEvery, of kLinesPerCacheLine each, so that what is done
-// once a batch or once a cache line of the ring is not looked at at every line; the common
-// line, short ASCII, takes NextShortAscii's eight bytes as its text, its key and its kept copy.
-void ManualFile::ReadLines()
-{
-    if (stream_) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || begun_; });
-    }
-    knownTexts_ = std::make_unique<KnownText[]>(std::size_t{1} << kKnownTextsShift);
-    // In locals, which the stores of the lines cannot change: read once, not at every line.
-    LineReader& lines = *lines_;
-    AheadLine* const ring = ring_.get();
-    LineText* const texts = texts_.get();
-    KnownText* const knownTexts = knownTexts_.get();
-    // The draws tell drawn_ every kPublishEvery draws, so the ring can be found full only at
-    // the start of a batch.
-    static_assert(kRingSize % kPublishEvery == 0 && kPublishEvery % kLinesPerCacheLine == 0);
-    std::uint32_t drawnKnown = 0;
-    for (std::uint32_t at = 0;;) {
-        if (at - drawnKnown == kRingSize && at - (drawnKnown = drawn_.load()) == kRingSize) {
-            // Full: wait until the draws have taken half of it, so as to be woken seldom.
-            PublishRead(at);
-            std::unique_lock lock(mutex_);
-            readerWaits_ = true;
-            changed_.wait(lock, [&] {
-                drawnKnown = drawn_.load();
-                return stop_ || at - drawnKnown <= kRingSize / 2;
-            });
-            readerWaits_ = false;
-            if (stop_)
-                return;
-        }
-        // Told, and a stop looked for, in batches: a stop reads a few lines more at most.
-        if (at != 0) {
-            PublishRead(at);
-            if (stop_)
-                return;
-        }
-        bool last = false;
-        try {
-            for (const std::uint32_t batchEnd = at + kPublishEvery; at != batchEnd && !last;) {
-                // A line the draws have taken is asked for ahead of its writes, once for its
-                // eight entries; never one they may still read.
-                if (at + kWriteAheadLines - drawnKnown < kRingSize && prefetchForWriting_)
-                    PrefetchForWriting(&ring[(at + kWriteAheadLines) % kRingSize]);
-                for (const std::uint32_t lineEnd = at + kLinesPerCacheLine; at != lineEnd; ++at) {
-                    if (const std::uint64_t key = lines.NextShortAscii(); key != 0) [[likely]] {
-                        KeepShortAscii(texts[at % kRingSize], key);
-                        KnownText& known = knownTexts[KnownTextIndex(key, kKnownTextsShift)];
-                        ring[at % kRingSize] =
-                            known.key == key ? known.line : ConvertUnknown(known, key);
-                    } else if (ReadLine(at)) {
-                        last = true;
-                        break;
-                    }
-                }
-            }
-        } catch (...) {
-            failure_ = std::current_exception();
-            ring[at % kRingSize] = kFailureMark;
-            last = true;
-        }
-        if (last) {
-            // The count first, then the end, then always a wake-up: a draw that sees the end
-            // must also see the line that tells it.
-            read_.store(at + 1);
-            readingEnded_ = true;
-            WakeTheOtherSide();
-            return;
-        }
-    }
-}
-
-// Any line but the common one, through Next: true when it is the end of the text.
-[[gnu::noinline]] bool ManualFile::ReadLine(std::uint32_t at)
-{
-    readingAt_ = at;  // a stream that waits for its bytes first tells the lines before this one
-    const std::optional<std::string_view> bytes = lines_->Next();
-    if (!bytes) {
-        ring_[at % kRingSize] = kEndMark;
-        return true;
-    }
-    KeepText(at, *bytes);
-    ring_[at % kRingSize] = ConvertRead(*bytes);
-    return false;
-}
-
-inline void ManualFile::KeepShortAscii(LineText& text, std::uint64_t key)
-{
-    // The key turned by a byte is the count, then the seven bytes (the line's, then 0): the
-    // first eight bytes of the text in one store.
-    static_assert(offsetof(LineText, length) == 0 && offsetof(LineText, bytes) == 1 &&
-                  LineText::kBytes >= kKnownTextBytes);
-    const std::uint64_t turned = std::rotl(key, 8);
-    std::memcpy(static_cast<void*>(&text), &turned, sizeof turned);
-}
-
-inline void ManualFile::KeepText(std::uint32_t at, std::string_view bytes)
-{
-    LineText& text = texts_[at % kRingSize];
-    if (bytes.size() > LineText::kBytes) [[unlikely]] {
-        KeepLongText(at, bytes);
+    if (begun_)
         return;
+    begun_ = true;
+    // A stream whose wait cannot be ended is read at the draws: a run that ends early must not
+    // be kept waiting for it.
+    if (source_->CanStop()) {
+        ahead_ = std::make_unique<ReadAhead>(*source_, *decimalSeparator_);
+        if (!ahead_->Start())
+            ahead_.reset();
     }
-    // One move of the whole room: the line reader lets this much be read from a line's start,
-    // and the bytes after the line are never looked at.
-    std::memcpy(text.bytes, bytes.data(), LineText::kBytes);
-    text.length = static_cast<std::uint8_t>(bytes.size());
-}
-
-[[gnu::noinline]] void ManualFile::KeepLongText(std::uint32_t at, std::string_view bytes)
-{
-    LineText& text = texts_[at % kRingSize];
-    if (sideTexts_.empty())
-        sideTexts_.resize(kRingSize);  // the draws look at it only for a line told after this
-    sideTexts_[at % kRingSize].assign(bytes);
-    text.length = LineText::kSideText;
-}
-
-// Out of line, so that the draws' common case, lines known to be read, stays small.
-[[gnu::noinline]] std::uint32_t ManualFile::WaitForMoreLines(std::uint32_t count) const
-{
-    if (stream_ && !begun_)
-        Begin();  // a first draw without BeginRun
-    readKnown_ = read_.load();
-    if (readKnown_ - drawnHere_ < count && !readingEnded_) {
-        std::unique_lock lock(mutex_);
-        drawWaits_ = true;
-        changed_.wait(lock, [&] {
-            readKnown_ = read_.load();
-            return readKnown_ - drawnHere_ >= count || readingEnded_;
-        });
-        drawWaits_ = false;
-    }
-    // The end may have been told before the last lines were: count what was read by then.
-    readKnown_ = read_.load();
-    return readKnown_ - drawnHere_;
-}
-
-// A line read at its draw: the reading's failure, like the end of the file, stays for every
-// later draw.
-std::optional<double> ManualFile::DrawHere()
-{
-    if (failure_)
-        std::rethrow_exception(failure_);
-    std::optional<std::string_view> line;
-    try {
-        line = lines_->Next();
-    } catch (...) {
-        failure_ = std::current_exception();
-        throw;
-    }
-    if (!line)
-        return std::nullopt;
-    return Convert(*line, *decimalSeparator_);
 }
 
 GivenNumber ManualFile::Draw(bool /*showDialog*/)
 {
-    if (!readsAhead_) [[unlikely]]
-        return DrawHere();
-    const std::uint32_t at = drawnHere_;
-    WaitForLines(1);
-    __builtin_prefetch(&ring_[(at + kPrefetchLines) % kRingSize]);
-    const AheadLine line = ring_[at % kRingSize];
-    // The separator is read at every conversion: a line read with another is read again.
-    if (line >= kFirstMark || readSeparator_ != *decimalSeparator_) [[unlikely]] {
-        if (line == kEndMark)
+    if (!begun_) [[unlikely]]
+        BeginRun();
+    // The separator is read at every conversion: it may change between two draws.
+    if (ahead_)
+        return ahead_->Draw(*decimalSeparator_);
+    // A failure to read is thrown again at every later draw.
+    if (failure_)
+        std::rethrow_exception(failure_);
+    std::string_view line;
+    try {
+        if (!source_->NextLine(line))
             return std::nullopt;  // and again at every later draw
-        if (line == kFailureMark)
-            std::rethrow_exception(failure_);
-        return ConvertAgain(at);
+    } catch (...) {
+        failure_ = std::current_exception();
+        throw;
     }
-    const double value = std::bit_cast<double>(line);
-    TakeLine();
-    return value;
-}
-
-void ManualFile::TakeLine()
-{
-    ++drawnHere_;  // the line is the reading thread's again once told
-    if (drawnHere_ % kPublishEvery == 0)
-        PublishDrawn();
-}
-
-// Out of line, so that the draws' common case keeps its value in registers: a value built on
-// the stack next to the text would be read back only after the stores before it.
-[[gnu::noinline]] double ManualFile::ConvertAgain(std::uint32_t at)
-{
-    // Out of the ring before the line is taken: its place may be written again at once.
-    const LineText& kept = texts_[at % kRingSize];
-    const std::string text = kept.length == LineText::kSideText
-                                 ? std::move(sideTexts_[at % kRingSize])
-                                 : std::string(kept.bytes, kept.length);
-    TakeLine();
-    return Convert(text, *decimalSeparator_);
+    return Convert(line, *decimalSeparator_, source_->Utf8());
 }

@@ -29,24 +29,19 @@ TextLines::TextLines(std::string bytes, std::size_t maxLineCharacters)
     std::size_t at = 0;
     if (utf8_ && std::string_view(bytes_).starts_with(kUtf8ByteOrderMark))
         at = kUtf8ByteOrderMark.size();
-    for (; at < bytes_.size(); at = NextLine(at)) {
+    // The bytes end at the first NUL: a line begins wherever the last one's end leaves off.
+    LineSplitter splitter;
+    for (std::size_t from = at; splitter.Next(bytes_, at, false); from = at) {
         if (count_ % kLinesPerMark == 0)
-            marks_.push_back(at);
+            marks_.push_back(from);
         ++count_;
     }
 }
 
-// Where the line after the one that begins at `from` begins.
-std::size_t TextLines::NextLine(std::size_t from) const
+// The line that begins at `from`, decoded and cut; `from` moved to the next line's start.
+std::string TextLines::Decoded(std::size_t& from) const
 {
-    const std::size_t end = FindLineEnd(bytes_, from);
-    return end == bytes_.size() ? end : end + LineEndBytes(bytes_, end);
-}
-
-std::string TextLines::Decoded(std::size_t from) const
-{
-    const std::string_view line =
-        std::string_view(bytes_).substr(from, FindLineEnd(bytes_, from) - from);
+    const std::string_view line = *LineSplitter().Next(bytes_, from, false);
     if (utf8_)
         return std::string(line.substr(0, Utf8PrefixBytes(line, maxLineCharacters_)));
     return Cp1251ToUtf8(line.substr(0, maxLineCharacters_));  // one byte, one character
@@ -55,8 +50,9 @@ std::string TextLines::Decoded(std::size_t from) const
 std::string TextLines::Line(std::size_t index) const
 {
     std::size_t at = marks_[index / kLinesPerMark];
+    LineSplitter splitter;
     for (std::size_t passed = index % kLinesPerMark; passed > 0; --passed)
-        at = NextLine(at);
+        splitter.Next(bytes_, at, false);
     return Decoded(at);
 }
 
@@ -72,7 +68,7 @@ std::vector<std::string> TextLines::All() const
     std::vector<std::string> lines;
     lines.reserve(count_);
     std::size_t at = marks_.empty() ? bytes_.size() : marks_.front();
-    for (std::size_t i = 0; i < count_; ++i, at = NextLine(at))
+    for (std::size_t i = 0; i < count_; ++i)
         lines.push_back(Decoded(at));
     return lines;
 }

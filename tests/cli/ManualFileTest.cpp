@@ -2,6 +2,7 @@
 // files, with small buffers so that every line end falls on a block boundary somewhere; its
 // encoding decided for the whole file; its texts converted as the dialog's OK hands them over.
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <csignal>
 #include <cstdint>
@@ -15,12 +16,14 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "Cp1251.h"
 #include "Errors.h"
+#include "LineSplitter.h"
 #include "ManualFile.h"
 #include "NumberText.h"
 #include "TextFile.h"
@@ -29,20 +32,33 @@ using namespace std::string_literals;
 
 namespace {
 
-// The lines a reader hands out over the bytes, decoded as the file is.
+// The lines a stream hands out over the bytes, decoded as the file is. The source hands them
+// out in pieces of the given size, so that the end of the bytes read falls at every place of a
+// line.
 std::vector<std::string> ReadLines(const std::string& bytes, std::size_t maxCharacters,
-                                   std::size_t blockBytes)
+                                   std::size_t piece)
 {
     const std::string text = bytes.substr(0, bytes.find('\0'));
     const bool utf8 = IsValidUtf8(text);
     std::vector<std::string> lines;
-    if (bytes.empty())
-        return lines;  // a memory stream cannot be empty; nothing is read from one anyway
-    std::FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
-    LineReader reader(file, maxCharacters, utf8, blockBytes);
-    while (const std::optional<std::string_view> line = reader.Next())
-        lines.push_back(utf8 ? std::string(*line) : Cp1251ToUtf8(*line));
-    std::fclose(file);
+    std::size_t given = 0;
+    LineStream stream(
+        [&](char* into, std::size_t most) {
+            const std::size_t count = std::min({most, piece, bytes.size() - given});
+            std::memcpy(into, bytes.data() + given, count);
+            given += count;
+            return count;
+        },
+        maxCharacters);
+    stream.SetUtf8(utf8);
+    for (std::string_view line; stream.Next(line);)
+        lines.push_back(utf8 ? std::string(line) : Cp1251ToUtf8(line));
+    // The end is told again, and nothing after a NUL is read.
+    std::string_view after;
+    EXPECT_FALSE(stream.Next(after));
+    if (text.size() < bytes.size()) {
+        EXPECT_LE(given, text.size() + piece);
+    }
     return lines;
 }
 
@@ -88,8 +104,8 @@ TEST_P(Lines, SplitLikeTheDialogsList)
     const LinesCase& c = GetParam();
     // The dialog's reader of the whole file is the reference; every block size must agree.
     EXPECT_EQ(SplitLines(c.bytes, c.maxCharacters), c.lines);
-    for (const std::size_t block : {1, 2, 3, 5, 8, 64, 65536})
-        EXPECT_EQ(ReadLines(c.bytes, c.maxCharacters, block), c.lines) << "block " << block;
+    for (const std::size_t piece : {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 64, 65536})
+        EXPECT_EQ(ReadLines(c.bytes, c.maxCharacters, piece), c.lines) << "pieces of " << piece;
 }
 
 INSTANTIATE_TEST_SUITE_P(ManualFile, Lines, ::testing::ValuesIn(kLinesCases),
@@ -113,55 +129,28 @@ void ForEveryMixOfLineEnds(const std::function<void(const std::string&)>& check)
     }
 }
 
-TEST(LineReader, AgreesWithSplitLinesOnEveryMixOfLineEnds)
+TEST(LineStream, AgreesWithSplitLinesOnEveryMixOfLineEnds)
 {
     ForEveryMixOfLineEnds([](const std::string& bytes) {
         for (const std::size_t max : {1, 2, 4095})
-            for (const std::size_t block : {1, 3})
-                ASSERT_EQ(ReadLines(bytes, max, block), SplitLines(bytes, max))
+            for (const std::size_t piece : {1, 3, 8})
+                ASSERT_EQ(ReadLines(bytes, max, piece), SplitLines(bytes, max))
                     << "bytes " << ::testing::PrintToString(bytes) << " max " << max;
     });
-}
-
-// The lines as the reading thread takes them: the common short line through NextShortAscii,
-// from its key, every other one through Next. The bytes come in pieces of the given size, so
-// that the end of the bytes read falls at every place of a line.
-std::vector<std::string> ReadLinesShortFirst(const std::string& bytes, std::size_t maxCharacters,
-                                             std::size_t piece)
-{
-    const std::string text = bytes.substr(0, bytes.find('\0'));
-    const bool utf8 = IsValidUtf8(text);
-    std::vector<std::string> lines;
-    std::size_t given = 0;
-    LineReader reader(
-        [&](char* into, std::size_t most) {
-            const std::size_t count = std::min({most, piece, bytes.size() - given});
-            std::memcpy(into, bytes.data() + given, count);
-            given += count;
-            return count;
-        },
-        maxCharacters, utf8);
-    for (;;) {
-        if (const std::uint64_t key = reader.NextShortAscii(); key != 0) {
-            const auto length = static_cast<std::size_t>(key >> 56);
-            EXPECT_GE(length, 1u);
-            EXPECT_LE(length, LineReader::kShortAsciiBytes);
-            char keyBytes[8];
-            std::memcpy(keyBytes, &key, sizeof key);
-            // The bytes after the line are 0, so that the key is the line's alone.
-            EXPECT_EQ(std::string(keyBytes + length, 7 - length), std::string(7 - length, '\0'));
-            lines.emplace_back(keyBytes, length);
-        } else if (const std::optional<std::string_view> line = reader.Next()) {
-            lines.push_back(utf8 ? std::string(*line) : Cp1251ToUtf8(*line));
-        } else {
-            break;
-        }
+    // Lines of every length around eight bytes, with each line end, cut into pieces of every
+    // size up to three lines'.
+    for (const std::string end : {"\n", "\r", "\r\n"}) {
+        std::string bytes;
+        for (int length = 0; length <= 10; ++length)
+            bytes += std::string(static_cast<std::size_t>(length), '7') + end + "0,5" + end;
+        for (std::size_t piece = 1; piece <= 30; ++piece)
+            ASSERT_EQ(ReadLines(bytes, 4095, piece), SplitLines(bytes, 4095))
+                << "end " << ::testing::PrintToString(end) << " pieces of " << piece;
     }
-    return lines;
 }
 
-// Where the short line's end meets the eight bytes loaded, the end of the bytes read and the
-// bytes left after them by the block before.
+// Where a short line's end meets eight bytes, the end of the bytes read and the bytes left
+// after them by the block before.
 const LinesCase kShortLineCases[] = {
     {"EndAtTheEighthByte", "1234567\n7654321\r\n", 4095, {"1234567", "7654321"}},
     {"EndJustPastTheEightBytes", "12345678\n1\n87654321\r\n", 4095,
@@ -181,41 +170,6 @@ const LinesCase kShortLineCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(ShortLines, Lines, ::testing::ValuesIn(kShortLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-class ShortLinesFirst : public ::testing::TestWithParam<LinesCase> {};
-
-TEST_P(ShortLinesFirst, SplitLikeTheDialogsList)
-{
-    const LinesCase& c = GetParam();
-    for (const std::size_t piece : {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 64, 65536})
-        EXPECT_EQ(ReadLinesShortFirst(c.bytes, c.maxCharacters, piece), c.lines)
-            << "pieces of " << piece;
-}
-
-INSTANTIATE_TEST_SUITE_P(ManualFile, ShortLinesFirst, ::testing::ValuesIn(kLinesCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(ShortLines, ShortLinesFirst, ::testing::ValuesIn(kShortLineCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(LineReader, ShortLinesFirstAgreeWithSplitLinesOnEveryMixOfLineEnds)
-{
-    ForEveryMixOfLineEnds([](const std::string& bytes) {
-        for (const std::size_t max : {1, 2, 4095})
-            for (const std::size_t piece : {1, 3, 8})
-                ASSERT_EQ(ReadLinesShortFirst(bytes, max, piece), SplitLines(bytes, max))
-                    << "bytes " << ::testing::PrintToString(bytes) << " max " << max;
-    });
-    // Lines of every length around the eight bytes, with each line end, cut into pieces of
-    // every size up to three lines'.
-    for (const std::string end : {"\n", "\r", "\r\n"}) {
-        std::string bytes;
-        for (int length = 0; length <= 10; ++length)
-            bytes += std::string(static_cast<std::size_t>(length), '7') + end + "0,5" + end;
-        for (std::size_t piece = 1; piece <= 30; ++piece)
-            ASSERT_EQ(ReadLinesShortFirst(bytes, 4095, piece), SplitLines(bytes, 4095))
-                << "end " << ::testing::PrintToString(end) << " pieces of " << piece;
-    }
-}
 
 class NumbersFile : public ::testing::Test {
 protected:
@@ -403,6 +357,29 @@ TEST_F(NumbersFile, AFileThatCannotBeReadIsRefusedAtOnce)
     } catch (const ManualFileError& error) {
         EXPECT_STREQ(error.what(), "cannot read '/tmp': Is a directory");
     }
+}
+
+// Standard input redirected from a file can be read ahead, but not before the run begins: a
+// run refused by its checks leaves the file's position where it was.
+TEST_F(NumbersFile, StandardInputFromAFileIsNotReadBeforeTheRun)
+{
+    const int file = open(Write("0,5\n0,25\n").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    const int saved = dup(STDIN_FILENO);
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(dup2(file, STDIN_FILENO), STDIN_FILENO);
+    {
+        ManualFile numbers("-", &separator_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // time for a reading
+        EXPECT_EQ(lseek(STDIN_FILENO, 0, SEEK_CUR), 0);
+        numbers.BeginRun();
+        EXPECT_EQ(numbers.Draw(true), 0.5);
+        EXPECT_EQ(numbers.Draw(true), 0.25);
+        EXPECT_EQ(numbers.Draw(true), std::nullopt);
+    }
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    close(file);
 }
 
 TEST_F(NumbersFile, MissingFileIsRefusedWithItsName)
@@ -749,6 +726,61 @@ TEST(StreamedInput, AnEndlessStreamOfUtf8FailsWhenTooMuchIsHeldBack)
                       "cannot read '/proc/self/fd/" + std::to_string(ends[0]) +
                           "': its encoding is still not known 256 MiB after its first byte that "
                           "is not ASCII");
+        }
+    }
+    close(ends[0]);
+    yes.join();
+    close(ends[1]);
+    std::signal(SIGPIPE, previous);
+}
+
+// A figure of the process from /proc/self/status, in KiB ("VmRSS", "VmHWM"); -1 when not told.
+long StatusKiB(const std::string& name)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(name + ":"))
+            return std::stol(line.substr(name.size() + 1));
+    return -1;
+}
+
+// `yes б` with a small bound: the bytes held back take their own memory and a block or so, not
+// twice the bound, as a text growing by doubling would while it is copied into its new room.
+TEST(StreamedInput, WhatIsHeldBackTakesNoMoreMemoryThanItsBound)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's own memory is resident too";
+#endif
+    constexpr std::size_t kBound = std::size_t{64} << 20;
+    const char separator = ',';
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread yes([&] {
+        std::string lines;
+        for (int i = 0; i < 4096; ++i)
+            lines += "б\n";
+        while (write(ends[1], lines.data(), lines.size()) > 0) {
+        }
+    });
+    {
+        ManualFile stream("/proc/self/fd/" + std::to_string(ends[0]), &separator, kBound);
+        // The peak is counted from here on.
+        const bool reset = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5");
+        const long before = StatusKiB("VmRSS");
+        try {
+            stream.Draw(true);
+            ADD_FAILURE() << "no error";
+        } catch (const ManualFileError& error) {
+            EXPECT_NE(std::string(error.what()).find("still not known 64 MiB after"),
+                      std::string::npos)
+                << error.what();
+        }
+        const long peak = StatusKiB("VmHWM");
+        if (reset && before > 0 && peak > 0) {
+            constexpr long kBoundKiB = static_cast<long>(kBound >> 10);
+            EXPECT_GE(peak - before, kBoundKiB / 2);  // held, so resident
+            EXPECT_LT(peak - before, kBoundKiB + 8 * 1024);
         }
     }
     close(ends[0]);

@@ -1,7 +1,9 @@
 // The text-file reader on any bytes: the lines that the line rules give (CR, LF, CR LF, the
 // NUL end, a final line end, UTF-8 or code page 1251, a byte-order mark, cut lines), the same
-// lines in order, by index and from a file, and the list index errors.
+// lines in order, streamed in pieces, by index and from a file, and the list index errors.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "Check.h"
 #include "Cp1251.h"
 #include "Errors.h"
+#include "LineSplitter.h"
 #include "MemoryFile.h"
 #include "Reference.h"
 #include "TextFile.h"
@@ -49,6 +52,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(line.find_first_of(std::string("\r\n\0", 3)) == std::string::npos,
                    "a line holds a line end in " + input);
     }
+
+    // The same lines from a stream whose source hands the bytes out in small pieces, so that
+    // the end of the bytes read falls at every place of a line; decoded as the whole text is.
+    const std::size_t piece = 1 + size % 13;
+    const bool utf8 = IsValidUtf8(bytes.substr(0, bytes.find('\0')));
+    std::size_t given = 0;
+    LineStream stream(
+        [&](char* into, std::size_t most) {
+            const std::size_t count = std::min({most, piece, bytes.size() - given});
+            std::memcpy(into, bytes.data() + given, count);
+            given += count;
+            return count;
+        },
+        maxLine == std::string::npos ? bytes.size() + 1 : maxLine);
+    stream.SetUtf8(utf8);
+    std::vector<std::string> streamed;
+    for (std::string_view line; stream.Next(line);)
+        streamed.push_back(utf8 ? std::string(line) : Cp1251ToUtf8(line));
+    FUZZ_CHECK(streamed == lines, "streamed in pieces of " + std::to_string(piece) + ": " +
+                                      Show(streamed) + ", not " + Show(lines) + " of " + input);
 
     // The lines looked up by index, last first, through the sparse index of the line store.
     const TextLines store{std::string(bytes), maxLine};

@@ -12,8 +12,10 @@
 
 #include <unistd.h>
 
+#include "Cp1251.h"
 #include "Errors.h"
 #include "TextFile.h"
+#include "Utf8Check.h"
 
 namespace {
 
@@ -260,6 +262,79 @@ TEST(LineAtTest, IndexOutsideTheList)
         } catch (const EStringListError& error) {
             EXPECT_EQ(error.Message(), c.message);
         }
+    }
+}
+
+// Bytes that come one at a time: each line goes out as soon as its line end has come (a CR at
+// once, without waiting for the byte after it), the line still open waits, and at the end the
+// lines are those of the whole text.
+TEST(LineSplitterTest, LinesGoOutAsTheirEndsCome)
+{
+    const char alphabet[] = {'\r', '\n', '\0', '1', 'x'};
+    for (int length = 0; length <= 6; ++length) {
+        int combinations = 1;
+        for (int i = 0; i < length; ++i)
+            combinations *= 5;
+        for (int code = 0; code < combinations; ++code) {
+            std::string bytes;
+            for (int i = 0, rest = code; i < length; ++i, rest /= 5)
+                bytes += alphabet[rest % 5];
+            LineSplitter splitter;
+            Lines lines;
+            std::size_t at = 0;
+            for (std::size_t come = 0; come <= bytes.size(); ++come) {
+                const std::string_view soFar(bytes.data(), come);
+                while (const std::optional<std::string_view> line = splitter.Next(soFar, at, true))
+                    lines.emplace_back(*line);
+                const std::string seen(soFar);
+                Lines expected = SplitLines(seen);
+                const bool open = !seen.empty() && seen.find('\0') == std::string::npos &&
+                                  seen.back() != '\r' && seen.back() != '\n';
+                if (open)
+                    expected.pop_back();
+                ASSERT_EQ(lines, expected) << testing::PrintToString(seen);
+            }
+            while (const std::optional<std::string_view> line = splitter.Next(bytes, at, false))
+                lines.emplace_back(*line);
+            ASSERT_EQ(lines, SplitLines(bytes)) << testing::PrintToString(bytes);
+            EXPECT_TRUE(splitter.Ended());
+        }
+    }
+}
+
+// Texts cut into pieces at every place, two cuts each, and one byte a piece: the check tells
+// what IsValidUtf8 tells of the whole, and once a piece has made the text invalid it stays so.
+TEST(Utf8CheckTest, PiecesCutAnywhereAgreeWithTheWholeText)
+{
+    const std::string texts[] = {
+        "", "abc", "Ёлка №5 €", "\xF0\x9F\x98\x80z", "\xF4\x8F\xBF\xBF", "a\xF4\x90\x80\x80",
+        "\xED\xA0\x80", "\xC0\x80", "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF", "\xFF", "б\x80",
+        "\x80б", "б\xD0", "\xD0", "\xCF\xF0\xE8", "\xF0\x9F\x98", "\xF0\x9F\x98\x80\x80",
+        "ab\xE2\x82", "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", "a\x80\x80\x80\x80" "b",
+    };
+    for (const std::string& text : texts) {
+        const bool valid = IsValidUtf8(text);
+        for (std::size_t first = 0; first <= text.size(); ++first) {
+            for (std::size_t second = first; second <= text.size(); ++second) {
+                Utf8Check check;
+                const bool added = check.Add(text.substr(0, first)) &
+                                   check.Add(text.substr(first, second - first)) &
+                                   check.Add(text.substr(second));
+                EXPECT_EQ(check.End(), valid)
+                    << testing::PrintToString(text) << " cut at " << first << ", " << second;
+                if (valid) {
+                    EXPECT_TRUE(added) << testing::PrintToString(text);
+                }
+            }
+        }
+        Utf8Check bytes;
+        bool stillValid = true;
+        for (const char byte : text) {
+            const bool added = bytes.Add(std::string_view(&byte, 1));
+            EXPECT_TRUE(stillValid || !added) << testing::PrintToString(text);
+            stillValid = stillValid && added;
+        }
+        EXPECT_EQ(bytes.End(), valid) << testing::PrintToString(text);
     }
 }
 
