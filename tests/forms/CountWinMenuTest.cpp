@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QTemporaryDir>
@@ -550,6 +551,28 @@ TEST_F(ResultsMenuTest, TheDiagramShowsTheBarsAndMarksOfTheRun)
     form->close();
     QCoreApplication::processEvents();
     EXPECT_EQ(form->Diagram(), nullptr);
+}
+
+// However many channels, the diagram opens with its whole frame, title bar first, inside the
+// screen's available area, so that it can be moved and closed with the mouse.
+TEST_F(ResultsMenuTest, TheDiagramOpensInsideTheScreen)
+{
+    for (const char* channels : {"1", "40", "100"}) {
+        Run(Parameters(channels, true, "30", "2"));
+        form->DiagramItem->trigger();
+        TChannelDiagram* diagram = form->Diagram();
+        ASSERT_NE(diagram, nullptr);
+        QCoreApplication::processEvents();
+        const QRect area = diagram->screen()->availableGeometry();
+        const QRect frame = diagram->frameGeometry();
+        EXPECT_TRUE(area.contains(frame))
+            << channels << " channels: frame at " << frame.x() << ", " << frame.y() << ", "
+            << frame.width() << " x " << frame.height() << " in " << area.width() << " x "
+            << area.height();
+        diagram->close();
+        form->close();
+        QCoreApplication::processEvents();
+    }
 }
 
 class SeedDialogTest : public StartedProgram {
