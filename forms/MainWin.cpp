@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QShowEvent>
+#include <limits>
 
 #include "About.h"
 #include "Analysis.h"
@@ -16,6 +17,7 @@
 #include "Glyphs.h"
 #include "MaskEdit.h"
 #include "ParameterCheck.h"
+#include "RunParameters.h"
 #include "SeedDialog.h"
 #include "TextFile.h"
 #include "UpDown.h"
@@ -96,9 +98,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     UpDown1->SetRange(kChannelsMin, kChannelsMax);
     UpDown1->SetPosition(1);
     UpDown1->SetAssociate(NumberOfChannel);
+    // A number typed beyond the arrows' range is stepped from, as far as a run takes it.
+    UpDown1->SetFieldRange(kChannelsMin, kMaxChannels);
     UpDown2->SetRange(kTotalTimeMin, kTotalTimeMax);
     UpDown2->SetPosition(30);
     UpDown2->SetAssociate(TotalTimeOfService);
+    UpDown2->SetFieldRange(kTotalTimeMin, std::numeric_limits<int>::max());
 
     ApplyDecimalSeparator(CurrentDecimalSeparator());
     const QString separator{QChar(CurrentDecimalSeparator())};
