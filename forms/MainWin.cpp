@@ -124,6 +124,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     connect(CompareWithTheory, &QAction::triggered, this,
             [this] { Guard([this] { CompareWithTheoryClick(); }); });
     connect(N5, &QAction::triggered, this, [this] { Guard([this] { N5Click(); }); });
+    connect(N1, &QMenu::aboutToShow, this, &TMainForm::UpdateSeedItem);
 }
 
 TMainForm::~TMainForm() = default;
@@ -216,6 +217,15 @@ void TMainForm::N5Click()
         shown = CountingForm->LastRun().seed;
     TSeedDialog dialog(this, shown);
     dialog.exec();
+    UpdateSeedItem();
+}
+
+void TMainForm::UpdateSeedItem()
+{
+    // A fixed seed makes every run give the same table; the menu says so before a run does.
+    const std::optional<std::int64_t>& seed = ChosenSeed();
+    N5->setText(seed ? QStringLiteral("&Начальное значение: %1...").arg(*seed)
+                     : QStringLiteral("&Начальное значение..."));
 }
 
 void TMainForm::FormClose()

@@ -689,6 +689,44 @@ protected:
     }
 };
 
+// A fixed seed shows where it is chosen: the menu item carries it until the clock is chosen
+// again, and the results window's facts say it was fixed.
+TEST_F(SeedDialogTest, TheMenuItemShowsTheFixedSeed)
+{
+    Start();
+    ShowMain();
+    EXPECT_EQ(MainForm->N5->text(), "&Начальное значение...");
+    const struct {
+        const char* seed;  // nullptr: from the clock
+        const char* item;
+    } cases[] = {
+        {"998", "&Начальное значение: 998..."},
+        {"-12", "&Начальное значение: -12..."},
+        {nullptr, "&Начальное значение..."},
+    };
+    for (const auto& c : cases) {
+        InSeedDialog([&c](TSeedDialog& dialog) {
+            if (c.seed != nullptr) {
+                dialog.Fixed->click();
+                dialog.SeedValue->setText(c.seed);
+            } else {
+                dialog.FromClock->click();
+            }
+            dialog.OkButton->click();
+        });
+        EXPECT_EQ(MainForm->N5->text(), c.item);
+        if (c.seed != nullptr) {
+            RunCsv();
+            EXPECT_TRUE(CountingForm->RunInfoText().startsWith(
+                QStringLiteral("Начальное значение: %1 (задано)\n").arg(c.seed)));
+        }
+    }
+    // A choice made elsewhere shows when the menu is opened.
+    ChooseSeed(7);
+    emit MainForm->N1->aboutToShow();
+    EXPECT_EQ(MainForm->N5->text(), "&Начальное значение: 7...");
+}
+
 TEST_F(SeedDialogTest, AFixedSeedGivesEveryFollowingRunTheSameTable)
 {
     Start();
