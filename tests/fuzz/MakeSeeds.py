@@ -95,8 +95,10 @@ for i, data in enumerate(across):
         write("fuzz_manual_file", "mark-%d-%d" % (i, offset), bytes([2 | (offset << 2)]) + data)
 
 # Whole runs: the flags (bit 0 the point, bit 1 a fixed service time, bit 2 numbers by hand),
-# the request limit less one, the seed's four bytes, then the five parameter texts and the lines
-# by hand at LF: the command line's golden cases and the checks' refusals.
+# the request limit less one, the seed, then the five parameter texts and the lines by hand at
+# LF: the command line's golden cases and the checks' refusals. They are written with the
+# separator's byte (0 the comma, 1 the point, any other one of the separators smo-cli takes),
+# the limit in two bytes and the seed in eight.
 runs = [
     (0, 49, 1700000000, ["3", "30", "2,00", "0,5 ", "1"]),
     (0, 255, 0, ["3", "3", "2,00"]),
@@ -117,7 +119,17 @@ runs = [
     (0, 9, 0, ["1", "30", "0,00"]), (2, 9, 0, ["1", "30", "0,5 ", " ,  "]),
     (0, 9, 0, ["1", "30", "0,5 ", "0,5 ", "0, 5"]),
 ]
+# Long runs, seeds beyond 32 bits (only their low word seeds the generator) and separators
+# other than the comma and the point.
+runs += [
+    (0, 9999, 1700000000, ["1", "10000", "5,00", "0,5 ", "0,5 "]),
+    (2, 9999, -1, ["4", "2000", "3,00", "1,25", "0,5 "]),
+    (0, 4999, (1 << 40) + 7, ["100", "100", "9,99", "0,5 ", "0,01"]),
+]
 for i, (flags, limit, seed, texts) in enumerate(runs):
-    write("fuzz_run", "%03d" % i, bytes([flags, limit]) + struct.pack("<I", seed) +
-          "\n".join(texts).encode())
+    write("fuzz_run", "%03d" % i, bytes([flags & 6, flags & 1]) + struct.pack("<H", limit) +
+          struct.pack("<q", seed) + "\n".join(texts).encode())
+for i, (separator, seed) in enumerate([(2, 1), (17, 2 ** 63 - 1), (40, -(2 ** 63)), (79, 99)]):
+    write("fuzz_run", "separator-%d" % i, bytes([2 * (i % 2), separator]) +
+          struct.pack("<H", 300) + struct.pack("<q", seed) + b"3\n30\n2\n1\n0")
 
