@@ -133,3 +133,20 @@ for i, (separator, seed) in enumerate([(2, 1), (17, 2 ** 63 - 1), (40, -(2 ** 63
     write("fuzz_run", "separator-%d" % i, bytes([2 * (i % 2), separator]) +
           struct.pack("<H", 300) + struct.pack("<q", seed) + b"3\n30\n2\n1\n0")
 
+
+# The writers: the flags (bit 1 a fixed service time, bit 2 numbers by hand, bits 3 and 4 the
+# numbers' line end: LF, CR LF, CR), the separator's byte, the request limit over 8, the seed,
+# then the field texts and the numbers by hand: numbers in code page 1251 and UTF-8, CR only.
+writers = [
+    (0, 0, 6, 1700000000, [b"3", b"30", b"2,00", b"0,5 ", b"1"]),
+    (2, 1, 2, 7, [b"2", b"10", b"1.5", b"0.8", b"2"]),
+    (4, 0, 4, 0, [b"2", b"30", b"0,5 ", b"0,5 ", b"0,5 ", b"0,5", b"", b"0,25", b"0\xe0", b"0,9"]),
+    (4 | 16, 0, 4, 0, [b"1", b"30", b"0,5 ", b"0,5 ", b"0,5 ", b"0,5", b"0", b"0,25", b"-1"]),
+    (4 | 8, 0, 4, 0, [b"1", b"30", b"1,00", b"0,5 ", b"0,5 ", b"0,5", "б".encode(), b"0,25"]),
+    (6, 0, 4, 0, [b"x10", b"9", b"1,00", b"2,00", b"0,5 ", b"0,5", b"0,5", b"0,5", b"0,5"]),
+    (0, 17, 2, 5, [b"4", b"20", b"3", b"1", b"1"]),
+    (0, 0, 1, 5, [b"\xcf\xf0\xe8", b"20"]),
+]
+for i, (flags, separator, limit, seed, texts) in enumerate(writers):
+    write("fuzz_writers", "%03d" % i,
+          bytes([flags, separator, limit]) + struct.pack("<i", seed) + b"\n".join(texts))
