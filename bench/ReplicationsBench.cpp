@@ -1,74 +1,125 @@
-// Figures of replications: requests per second of generated runs (three channels, random
-// service) through RunModel into the sink that keeps no rows, on one thread and on several.
+// Figures of replications: requests per second of the job of the analysis window's defaults
+// (T = 30, lambda = mu = 0.5, channels 1 to 8) with 2000 runs per channel count, on one
+// thread and on several, with and without the transient; beside a minimal loop of the same
+// runs (the same seeds, draws and channel choice, counting only served, refused and busy time).
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
-#include <string>
 
 #include "Random.h"
-#include "Records.h"
 #include "Replications.h"
-#include "Run.h"
 
 namespace {
 
 constexpr std::int64_t kFirstSeed = 1700000000;
-constexpr std::int64_t kRuns = 100;  // about a million requests in all
+constexpr std::int64_t kRuns = 2000;
+constexpr int kFirstChannels = 1;
+constexpr int kLastChannels = 8;
+constexpr double kTotalTime = 30;
+constexpr double kRate = 0.5;
 
-// Each run goes on to its first zero in an arrival draw, as in the run's own figures.
-ReplicationJob Job(int jobs)
+ReplicationJob Job(int jobs, bool transient)
 {
     ReplicationJob job;
     job.parameters = RunParameters{
-        .numberOfChannel = "3",
-        .totalTimeOfService = "1000000000",
-        .lambdaOfComing = "5",
-        .lambdaOfServicing = "2",
+        .numberOfChannel = "1",
+        .totalTimeOfService = "30",
+        .lambdaOfComing = "0,5",
+        .lambdaOfServicing = "0,5",
     };
     job.firstSeed = kFirstSeed;
     job.replications = kRuns;
     job.jobs = jobs;
+    job.sweep = ChannelRange{kFirstChannels, kLastChannels};
+    job.transient = transient;
     return job;
 }
 
-// The requests (rows, the stop row included) that the job's runs work out, counted once in a
-// table that keeps them: the sink that keeps none counts only up to a run's cut.
-std::int64_t RequestsOf(const ReplicationJob& job)
-{
-    RunRecords records;
-    SilentFrame frame;
-    Generator generator;
+// The minimal loop: what any program must do for these runs. Gives the requests worked out
+// (the stop row and a request with a draw of 0 included).
+struct MinimalTotals {
     std::int64_t requests = 0;
-    for (std::int64_t i = 0; i < job.replications; ++i) {
-        RunEnvironment environment;
-        environment.records = &records;
-        environment.frame = &frame;
-        environment.generator = &generator;
-        environment.reports = &frame;
-        environment.decimalSeparator = &job.decimalSeparator;
-        environment.clock = [seed = job.firstSeed + i] { return seed; };
-        RunModel(job.parameters, environment);
-        requests += records.RowCount();
+    std::int64_t served = 0;
+    double busy = 0;
+};
+
+MinimalTotals MinimalRuns()
+{
+    static const auto gaps = [] {
+        std::array<double, 10000> table{};
+        for (int r = 1; r < 10000; ++r)
+            table[static_cast<std::size_t>(r)] = (1.0 / kRate) * -std::log(r * 0.0001);
+        return table;
+    }();
+    MinimalTotals totals;
+    for (int channels = kFirstChannels; channels <= kLastChannels; ++channels) {
+        for (std::int64_t i = 0; i < kRuns; ++i) {
+            Generator generator;
+            generator.Seed(ReplicationSeed(kFirstSeed, i));
+            std::array<double, 8> ends{};
+            int r = generator.NextIndex();
+            ++totals.requests;
+            if (r == 0)
+                continue;
+            ends[0] = gaps[static_cast<std::size_t>(r)];
+            double arrival = 0;
+            for (;;) {
+                ++totals.requests;
+                const int ra = generator.NextIndex();
+                const int rs = generator.NextIndex();
+                if (ra == 0 || rs == 0)
+                    break;
+                arrival += gaps[static_cast<std::size_t>(ra)];
+                if (kTotalTime < arrival)
+                    break;
+                int c = 0;
+                while (c < channels && !(ends[static_cast<std::size_t>(c)] < arrival))
+                    ++c;
+                if (c < channels) {
+                    const double service = gaps[static_cast<std::size_t>(rs)];
+                    ends[static_cast<std::size_t>(c)] = arrival + service;
+                    totals.busy += service;
+                    ++totals.served;
+                }
+            }
+        }
     }
-    return requests;
+    return totals;
 }
 
-void BM_ReplicationsNoRows(benchmark::State& state)
+void BM_MinimalLoop(benchmark::State& state)
 {
-    const ReplicationJob job = Job(static_cast<int>(state.range(0)));
-    const std::int64_t requestsPerJob = RequestsOf(job);
+    std::int64_t requests = 0;
+    for (auto _ : state) {
+        const MinimalTotals totals = MinimalRuns();
+        benchmark::DoNotOptimize(totals.busy);
+        requests += totals.requests;
+    }
+    state.SetItemsProcessed(requests);
+}
+BENCHMARK(BM_MinimalLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Replications(benchmark::State& state)
+{
+    const ReplicationJob job = Job(static_cast<int>(state.range(0)), state.range(1) != 0);
+    const std::int64_t requestsPerJob = MinimalRuns().requests;
     std::int64_t requests = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(RunReplications(job));
         requests += requestsPerJob;
     }
     state.SetItemsProcessed(requests);
-    state.counters["requests/run"] = static_cast<double>(requestsPerJob) / kRuns;
+    state.counters["requests/run"] =
+        static_cast<double>(requestsPerJob) / (kRuns * (kLastChannels - kFirstChannels + 1));
 }
-BENCHMARK(BM_ReplicationsNoRows)
-    ->Arg(1)
-    ->Arg(8)
-    ->ArgNames({"jobs"})
+BENCHMARK(BM_Replications)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->ArgNames({"jobs", "transient"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -99,6 +99,19 @@ void PutNumber(Writer& writer, const std::optional<double>& value)
 }
 
 template <typename Writer>
+void PutInterval(Writer& writer, const std::optional<ConfidenceInterval>& interval)
+{
+    if (interval) {
+        writer.StartArray();
+        PutNumber(writer, interval->low);
+        PutNumber(writer, interval->high);
+        writer.EndArray();
+    } else {
+        writer.Null();
+    }
+}
+
+template <typename Writer>
 void PutStatistics(Writer& writer, std::string_view key, const SampleStatistics& statistics)
 {
     PutKey(writer, key);
@@ -108,16 +121,69 @@ void PutStatistics(Writer& writer, std::string_view key, const SampleStatistics&
     PutKey(writer, "stddev");
     PutNumber(writer, statistics.stddev);
     PutKey(writer, "ci95");
-    if (statistics.ci95) {
+    PutInterval(writer, statistics.ci95);
+    writer.EndObject();
+}
+
+template <typename Writer>
+void PutRatio(Writer& writer, std::string_view key, const RatioStatistics& statistics,
+              bool withFewEvents)
+{
+    PutKey(writer, key);
+    writer.StartObject();
+    PutKey(writer, "estimate");
+    PutNumber(writer, statistics.estimate);
+    PutKey(writer, "stderr");
+    PutNumber(writer, statistics.standardError);
+    PutKey(writer, "ci95");
+    PutInterval(writer, statistics.ci95);
+    if (withFewEvents) {
+        PutKey(writer, "few_events");
+        writer.Bool(statistics.fewEvents);
+    }
+    writer.EndObject();
+}
+
+template <typename Writer>
+void PutTransient(Writer& writer, const std::vector<TransientPoint>& transient)
+{
+    PutKey(writer, "transient");
+    if (transient.empty()) {
+        writer.Null();
+        return;
+    }
+    writer.StartObject();
+    PutKey(writer, "times");
+    writer.StartArray();
+    for (const TransientPoint& point : transient)
+        PutNumber(writer, point.time);
+    writer.EndArray();
+    PutKey(writer, "theory");
+    if (transient.front().theory) {
         writer.StartArray();
-        PutNumber(writer, statistics.ci95->low);
-        PutNumber(writer, statistics.ci95->high);
+        for (const TransientPoint& point : transient)
+            PutNumber(writer, point.theory);
         writer.EndArray();
     } else {
         writer.Null();
     }
+    PutKey(writer, "simulation");
+    writer.StartArray();
+    for (const TransientPoint& point : transient)
+        PutNumber(writer, point.fraction);
+    writer.EndArray();
+    PutKey(writer, "ci95");
+    writer.StartArray();
+    for (const TransientPoint& point : transient)
+        PutInterval(writer, point.ci95);
+    writer.EndArray();
     writer.EndObject();
 }
+
+// The mark of an interval built on too few events, and its note under the block.
+constexpr std::string_view kFewEventsMark = " *";
+constexpr std::string_view kFewEventsNote =
+    "* меньше 10 отказов или обслуженных заявок: интервал ненадёжен\n";
 
 }  // namespace
 
@@ -135,8 +201,8 @@ void WriteReplicationCsvRuns(int channels, std::int64_t firstSeed,
     for (std::size_t begin = 0; begin < runs.size(); begin += kRunsPerBlock) {
         const std::size_t count = std::min(kRunsPerBlock, runs.size() - begin);
         lines.clear();
-        AppendReplicationCsvRuns(channels, firstSeed + static_cast<std::int64_t>(begin),
-                                 runs.subspan(begin, count), lines);
+        AppendReplicationCsvRuns(channels, firstSeed, runs.subspan(begin, count), lines,
+                                 static_cast<std::int64_t>(begin));
         out.Append(lines);
     }
 }
@@ -146,9 +212,12 @@ void WriteReplicationText(const ReplicationHeading& heading,
 {
     const char separator = heading.separator;
     const ReplicationSettings& settings = heading.settings;
-    out.Append("Прогонов: " + Int64Text(heading.replications) + " (зёрна от " +
-               Int64Text(heading.seed) + " до " +
-               Int64Text(heading.seed + heading.replications - 1) + ")\n");
+    out.Append((heading.precision ? "Прогонов: не больше " : "Прогонов: ") +
+               Int64Text(heading.replications) + " (зерно S = " + Int64Text(heading.seed) +
+               ", прогон i — с зерном mix(S + i))\n");
+    if (heading.precision)
+        out.Append("Точность: полуширина интервала вероятности отказа не больше " +
+                   FloatToStr(*heading.precision, separator) + "\n");
     out.Append("Общее время обслуживания: " + FloatToStr(settings.totalTime, separator) + "\n");
     out.Append("Интенсивность входящего потока: " + FloatToStr(settings.arrivalRate, separator) +
                "\n");
@@ -159,21 +228,26 @@ void WriteReplicationText(const ReplicationHeading& heading,
         out.Append("Интенсивность обслуживания: " + FloatToStr(settings.serviceRate, separator) +
                    "\n");
     out.Append("Нагрузка, Эрл: " + FloatToStr(settings.load, separator) + "\n");
+    out.Append("Разогрев: " + FloatToStr(settings.warmUp, separator) +
+               " (каждый прогон наблюдается с этого времени)\n");
 
     for (const ReplicationSummary& summary : summaries) {
         out.Append(kLineEnd);
         out.Append("Количество каналов: " + Int64Text(summary.channels) + "\n");
         const TheoryFigures& theory = summary.theory;
-        auto line = [&](std::string caption, std::optional<double> expected,
-                        const SampleStatistics& statistics) {
+        auto line = [&](std::string caption, double expected, const RatioStatistics& statistics) {
+            std::string interval = Interval(statistics.ci95, separator);
+            if (statistics.fewEvents)
+                interval += kFewEventsMark;
             return std::vector<std::string>{std::move(caption), Decimals(expected, separator),
-                                            Decimals(statistics.mean, separator),
-                                            Decimals(statistics.stddev, separator),
-                                            Interval(statistics.ci95, separator)};
+                                            Decimals(statistics.estimate, separator),
+                                            Decimals(statistics.standardError, separator),
+                                            std::move(interval)};
         };
         WriteAligned(
             {
-                {"Показатель", "Теория", "Среднее", "Ст. откл.", "Интервал 95 %"},
+                {"Показатель", "Теория, установившийся режим", "Оценка по прогонам",
+                 "Ст. ошибка", "Интервал 95 %"},
                 line("Вероятность отказа", theory.refusalProbability,
                      summary.refusalProbability),
                 line("Относительная пропускная способность", theory.relativeThroughput,
@@ -182,12 +256,28 @@ void WriteReplicationText(const ReplicationHeading& heading,
                      summary.absoluteThroughput),
                 line("Среднее число занятых каналов", theory.meanBusyChannels,
                      summary.meanBusyChannels),
-                line("Заявок за прогон", std::nullopt, summary.requests),
             },
             out);
-        out.Append("Прогонов с показателями: " + Int64Text(summary.refusalProbability.count) +
-                   " из " + Int64Text(summary.runs) + ", прерванных числом 0: " +
+        if (summary.refusalProbability.fewEvents)
+            out.Append(kFewEventsNote);
+        const SampleStatistics& requests = summary.requests;
+        out.Append("Заявок за прогон после разогрева: среднее " +
+                   Decimals(requests.mean, separator) + ", ст. откл. " +
+                   Decimals(requests.stddev, separator) + ", интервал 95 % " +
+                   Interval(requests.ci95, separator) + "\n");
+        out.Append("Прогонов использовано: " + Int64Text(summary.runs) + ", с показателями: " +
+                   Int64Text(summary.runsWithFigures) + ", прерванных числом 0: " +
                    Int64Text(summary.cutRuns) + "\n");
+        if (summary.transient.empty())
+            continue;
+        out.Append("Переходный режим: доля прогонов, в которых заняты все каналы\n");
+        std::vector<std::vector<std::string>> lines = {
+            {"Время", "Теория, из начального состояния", "Оценка по прогонам", "Интервал 95 %"}};
+        for (const TransientPoint& point : summary.transient)
+            lines.push_back({FloatToStr(point.time, separator), Decimals(point.theory, separator),
+                             Decimals(point.fraction, separator),
+                             Interval(point.ci95, separator)});
+        WriteAligned(lines, out);
     }
 }
 
@@ -201,6 +291,10 @@ void WriteReplicationJson(const ReplicationHeading& heading,
     writer.Int64(heading.seed);
     PutKey(writer, "replications");
     writer.Int64(heading.replications);
+    PutKey(writer, "precision");
+    PutNumber(writer, heading.precision);
+    PutKey(writer, "warm_up");
+    PutNumber(writer, settings.warmUp);
     PutKey(writer, "jobs");
     writer.Int(heading.jobs);
     PutKey(writer, "arrival_rate");
@@ -221,6 +315,12 @@ void WriteReplicationJson(const ReplicationHeading& heading,
         writer.StartObject();
         PutKey(writer, "channels");
         writer.Int(summary.channels);
+        PutKey(writer, "runs");
+        writer.Int64(summary.runs);
+        PutKey(writer, "runs_with_figures");
+        writer.Int64(summary.runsWithFigures);
+        PutKey(writer, "cut_runs");
+        writer.Int64(summary.cutRuns);
 
         const TheoryFigures& theory = summary.theory;
         PutKey(writer, "theory");
@@ -239,15 +339,14 @@ void WriteReplicationJson(const ReplicationHeading& heading,
 
         PutKey(writer, "simulation");
         writer.StartObject();
-        PutStatistics(writer, "refusal_probability", summary.refusalProbability);
-        PutStatistics(writer, "relative_throughput", summary.relativeThroughput);
-        PutStatistics(writer, "absolute_throughput", summary.absoluteThroughput);
-        PutStatistics(writer, "mean_busy_channels", summary.meanBusyChannels);
+        PutRatio(writer, "refusal_probability", summary.refusalProbability, true);
+        PutRatio(writer, "relative_throughput", summary.relativeThroughput, true);
+        PutRatio(writer, "absolute_throughput", summary.absoluteThroughput, false);
+        PutRatio(writer, "mean_busy_channels", summary.meanBusyChannels, false);
         PutStatistics(writer, "requests", summary.requests);
         writer.EndObject();
 
-        PutKey(writer, "cut_runs");
-        writer.Int64(summary.cutRuns);
+        PutTransient(writer, summary.transient);
         writer.EndObject();
     }
     writer.EndArray();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,27 +16,29 @@
 
 // What the output tells of the job besides its summaries.
 struct ReplicationHeading {
-    std::int64_t seed = 0;          // S
-    std::int64_t replications = 0;  // K
-    int jobs = 0;                   // J as asked
-    char separator = ',';           // of the text form
-    ReplicationSettings settings;
+    std::int64_t seed = 0;            // S
+    std::int64_t replications = 0;    // K, the most runs with a precision
+    std::optional<double> precision;  // H
+    int jobs = 0;                     // J as asked
+    char separator = ',';             // of the text form
+    ReplicationSettings settings;     // with the warm-up used
 };
 
 // The CSV captions' line (CR LF at its end, as every CSV line of smo-cli).
 void WriteReplicationCsvHeader(OutBuffer& out);
-// One line per run of one channel count, run i seeded with firstSeed + i; a run without
-// figures leaves its refusal probability, throughput and busy channels empty. The lines are
-// the model's (ReplicationCsv.h), which the analysis window saves too.
+// One line per run used of one channel count, run i named with its seed; a run without
+// figures leaves its counts and rates empty. The lines are the model's (ReplicationCsv.h),
+// which the analysis window saves too.
 void WriteReplicationCsvRuns(int channels, std::int64_t firstSeed,
                              std::span<const RunFigures> runs, OutBuffer& out);
 
-// The job in a few lines, then a block per channel count: the theory, the mean, the standard
-// deviation and the 95 % interval of each figure, and the runs that were cut.
+// The job in a few lines with the warm-up, then a block per channel count: the steady-state
+// theory beside each estimate, its standard error and 95 % interval, the requests per run, the
+// runs used, with figures and cut, and the transient where it was asked for.
 void WriteReplicationText(const ReplicationHeading& heading,
                           const std::vector<ReplicationSummary>& summaries, OutBuffer& out);
 
-// One JSON object: seed, replications, jobs, arrival_rate, service, time, and a result per
-// channel count with its theory, its simulation statistics and cut_runs.
+// One JSON object: seed, replications, precision, warm_up, jobs, arrival_rate, service, time,
+// and a result per channel count with its runs, theory, simulation and transient.
 void WriteReplicationJson(const ReplicationHeading& heading,
                           const std::vector<ReplicationSummary>& summaries, OutBuffer& out);

@@ -2,8 +2,10 @@
 // showing of the results window do it, printed as aligned text, CSV or one JSON object; or
 // replications of it with statistics beside the theory.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -167,7 +169,25 @@ struct ReplicationRequest {
     std::int64_t replications = 0;
     int jobs = 1;
     std::optional<ChannelRange> sweep;
+    std::optional<double> warmUp;  // absent: automatic
+    std::optional<double> precision;
+    bool transient = false;
 };
+
+// A number of the options of replications, in the C locale's form ("0.5", "6", "1e-3"); the
+// whole text, and finite.
+std::optional<double> OptionNumber(const std::string& text)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+        return std::nullopt;
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(begin, &end);
+    if (end != begin + text.size() || errno == ERANGE || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
 
 constexpr std::int64_t kMinReplications = 2;
 constexpr std::int64_t kMaxReplications = 1000000;
@@ -204,6 +224,9 @@ int RunReplicationJob(const RunParameters& parameters, char separator, std::int6
     job.replications = request.replications;
     job.jobs = request.jobs;
     job.sweep = request.sweep;
+    job.warmUp = request.warmUp;
+    job.precision = request.precision;
+    job.transient = request.transient;
 
     OutBuffer out(stdout);
     ReplicationControl control;
@@ -226,6 +249,7 @@ int RunReplicationJob(const RunParameters& parameters, char separator, std::int6
     ReplicationHeading heading;
     heading.seed = seed;
     heading.replications = request.replications;
+    heading.precision = request.precision;
     heading.jobs = request.jobs;
     heading.separator = separator;
     heading.settings = outcome.settings;
@@ -294,18 +318,16 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
     std::optional<std::int64_t> replications;
     std::optional<int> jobs;
     std::optional<ChannelRange> sweep;
-    CLI::Option* replicationsOption =
-        app.add_option("--replications", replications,
-                       "K generated runs seeded S to S+K-1, their statistics beside the theory "
-                       "(K from 2 to 1000000)")
-            ->check(Within64Bits(kMinReplications))
-            ->check(CLI::Range(kMinReplications, kMaxReplications))
-            ->excludes(manualOption)
-            ->excludes(maxRequestsOption);
+    app.add_option("--replications", replications,
+                   "K generated runs, run i seeded with mix(S + i), their statistics beside the "
+                   "theory (K from 2 to 1000000)")
+        ->check(Within64Bits(kMinReplications))
+        ->check(CLI::Range(kMinReplications, kMaxReplications))
+        ->excludes(manualOption)
+        ->excludes(maxRequestsOption);
     app.add_option("--jobs", jobs,
                    "threads for the replications, 1 to 1024 (default: the processors)")
-        ->check(CLI::Range(1, kMaxJobs))
-        ->needs(replicationsOption);
+        ->check(CLI::Range(1, kMaxJobs));
     app.add_option_function<std::string>(
            "--sweep-channels", [&sweep](const std::string& text) { sweep = ParseChannelRange(text); },
            "replications for every channel count from A to B, with the same seeds")
@@ -316,8 +338,45 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
                     return {};
                 return "'" + text + "' is not A:B with 1 <= A <= B <= 100";
             },
-            ""))
-        ->needs(replicationsOption);
+            ""));
+    std::optional<std::string> warmUpText;
+    std::optional<double> precision;
+    bool transient = false;
+    CLI::Option* precisionOption =
+        app.add_option_function<std::string>(
+               "--precision",
+               [&precision](const std::string& text) { precision = OptionNumber(text); },
+               "runs in rounds of 100 until the 95 % interval of the refusal probability has a "
+               "half-width of at most H, 0 < H < 1; --replications is then the most runs "
+               "(default 100000)")
+            ->type_name("H")
+            ->check(CLI::Validator(
+                [](std::string& text) -> std::string {
+                    const std::optional<double> value = OptionNumber(text);
+                    if (value && *value > 0 && *value < 1)
+                        return {};
+                    return "the precision '" + text + "' is not a number above 0 and below 1";
+                },
+                ""))
+            ->excludes(manualOption)
+            ->excludes(maxRequestsOption);
+    app.add_option("--warm-up", warmUpText,
+                   "W: each run is observed from this time on, 0 <= W < T; auto (default): 3 "
+                   "mean service times, at most T / 2")
+        ->type_name("W|auto")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                if (text == "auto")
+                    return {};
+                const std::optional<double> value = OptionNumber(text);
+                if (value && *value >= 0)
+                    return {};
+                return "the warm-up '" + text + "' is not auto nor a number of at least 0";
+            },
+            ""));
+    app.add_flag("--transient", transient,
+                 "the share of runs with all channels busy at 101 times from 0 to T, beside the "
+                 "exact probability from the start");
 
     try {
         app.parse(argc, argv);
@@ -329,6 +388,17 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
         if (status != static_cast<int>(CLI::ExitCodes::Success))
             return kExitRefused;
         return PrintOutput(output.str());
+    }
+
+    // The options of replications need a job of replications, which --precision alone asks for.
+    if (!replications && !precisionOption->count()) {
+        for (const char* name : {"--jobs", "--sweep-channels", "--warm-up", "--transient"}) {
+            if (app.count(name) > 0) {
+                PrintError(std::string(name) + " requires --replications\n"
+                           "Run with --help for more information.");
+                return kExitRefused;
+            }
+        }
     }
 
     const char separator = separatorText ? (*separatorText)[0] : LocaleDecimalSeparator();
@@ -365,16 +435,28 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
         return kExitRefused;
     }
 
-    if (replications) {
-        const std::int64_t firstSeed = seed ? *seed : CalendarSeconds();
-        if (firstSeed > std::numeric_limits<std::int64_t>::max() - (*replications - 1)) {
-            PrintError("--seed " + std::to_string(firstSeed) + " with --replications " +
-                       std::to_string(*replications) + ": the last seed would pass " +
-                       std::to_string(std::numeric_limits<std::int64_t>::max()));
-            return kExitRefused;
+    if (replications || precision) {
+        ReplicationRequest request;
+        request.replications = replications ? *replications : kPrecisionRuns;
+        request.jobs = jobs ? *jobs : ProcessorCount();
+        request.sweep = sweep;
+        request.precision = precision;
+        request.transient = transient;
+        if (warmUpText && *warmUpText != "auto") {
+            request.warmUp = OptionNumber(*warmUpText);
+            // W < T once T converts; a T that does not convert ends the job with its error.
+            try {
+                const double totalTime = StrToFloat(parameters.totalTimeOfService, separator);
+                if (!(*request.warmUp < totalTime)) {
+                    PrintError("the warm-up " + *warmUpText + " is not below the total time " +
+                               FloatToStr(totalTime, separator));
+                    return kExitRefused;
+                }
+            } catch (const Exception&) {
+            }
         }
-        return RunReplicationJob(parameters, separator, firstSeed,
-                                 {*replications, jobs ? *jobs : ProcessorCount(), sweep}, format);
+        return RunReplicationJob(parameters, separator, seed ? *seed : CalendarSeconds(), request,
+                                 format);
     }
 
     RunRecord record;

@@ -393,8 +393,8 @@ void TAnalysisForm::AddSummary(const ReplicationSummary& summary)
 
 void TAnalysisForm::AddTableRow(const ReplicationSummary& summary)
 {
-    const SampleStatistics& refusal = summary.refusalProbability;
-    const SampleStatistics& busy = summary.meanBusyChannels;
+    const RatioStatistics& refusal = summary.refusalProbability;
+    const RatioStatistics& busy = summary.meanBusyChannels;
     QString interval = kNone;
     if (refusal.ci95)
         interval = QStringLiteral("[") + Decimals(refusal.ci95->low) + QStringLiteral("; ") +
@@ -403,10 +403,10 @@ void TAnalysisForm::AddTableRow(const ReplicationSummary& summary)
         Integer(summary.channels),
         Decimals(summary.theory.load),
         Decimals(summary.theory.refusalProbability),
-        refusal.mean ? Decimals(*refusal.mean) : kNone,
+        refusal.estimate ? Decimals(*refusal.estimate) : kNone,
         interval,
         Decimals(summary.theory.meanBusyChannels) + QStringLiteral(" / ") +
-            (busy.mean ? Decimals(*busy.mean) : kNone),
+            (busy.estimate ? Decimals(*busy.estimate) : kNone),
         Integer(summary.cutRuns),
     };
     const int row = Table->rowCount();
@@ -584,12 +584,12 @@ void TAnalysisForm::FitValueAxis()
 
 void TAnalysisForm::AddChartPoint(const ReplicationSummary& summary)
 {
-    const SampleStatistics& refusal = summary.refusalProbability;
-    if (!refusal.mean)
+    const RatioStatistics& refusal = summary.refusalProbability;
+    if (!refusal.estimate)
         return;
     const double x = summary.channels;
-    simulation_->append(x, *refusal.mean);
-    highestProbability_ = std::max(highestProbability_, *refusal.mean);
+    simulation_->append(x, *refusal.estimate);
+    highestProbability_ = std::max(highestProbability_, *refusal.estimate);
     if (refusal.ci95) {
         // One line: the lower end, up the bar, the upper end.
         const double low = std::max(0.0, refusal.ci95->low);

@@ -1,8 +1,11 @@
 // Erlang's loss formula by its stable recursion, with the throughputs and busy channels that
-// follow from it.
+// follow from it; the way there from one busy channel by uniformisation of the birth-death
+// chain.
 #include "Erlang.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <stdexcept>
 
 namespace {
@@ -26,6 +29,93 @@ double LoadTimesLossBefore(int channels, double load)
     }
     return load * loss;
 }
+
+// The chain of busy channels 0..N, made a chain of jumps at the uniform rate
+// lambda + N mu: from k up with probability lambda / rate, down with k mu / rate, else stays.
+class BusyChain {
+public:
+    BusyChain(int channels, double arrivalRate, double serviceRate)
+        : channels_(channels), arrivalRate_(arrivalRate), serviceRate_(serviceRate),
+          rate_(arrivalRate + channels * serviceRate),
+          next_(static_cast<std::size_t>(channels) + 1), power_(next_.size()),
+          sum_(next_.size())
+    {
+    }
+
+    // The stationary law: rho^k / k!, normalised; made by the same ratios as B(N).
+    std::vector<double> Stationary() const
+    {
+        std::vector<double> law(next_.size());
+        law[0] = 1;
+        for (int k = 1; k <= channels_; ++k)
+            law[static_cast<std::size_t>(k)] =
+                law[static_cast<std::size_t>(k) - 1] * arrivalRate_ / (k * serviceRate_);
+        const double total = std::accumulate(law.begin(), law.end(), 0.0);
+        for (double& p : law)
+            p /= total;
+        return law;
+    }
+
+    // The law `law` after `time` more: sum over n of Poisson(rate t, n) law P^n, in steps of
+    // rate t <= kStepJumps so that e^-(rate t) stays far from underflow; each step's tail
+    // beyond 1e-16 of the Poisson weight is dropped, its mass put back by normalising.
+    void Advance(std::vector<double>& law, double time)
+    {
+        const double jumps = rate_ * time;
+        const auto steps = static_cast<std::int64_t>(std::ceil(jumps / kStepJumps));
+        const double step = steps > 0 ? jumps / static_cast<double>(steps) : 0.0;
+        for (std::int64_t i = 0; i < steps; ++i)
+            Step(law, step);
+    }
+
+private:
+    static constexpr double kStepJumps = 16;
+
+    void Step(std::vector<double>& law, double jumps)
+    {
+        power_ = law;
+        double weight = std::exp(-jumps);
+        double weights = weight;
+        for (std::size_t k = 0; k < law.size(); ++k)
+            sum_[k] = weight * power_[k];
+        // Past the mean the weights fall off faster than geometrically.
+        for (int n = 1; 1 - weights > 1e-16 && !(n > 2 * jumps && weight < 1e-20); ++n) {
+            Jump(power_);
+            weight *= jumps / n;
+            weights += weight;
+            for (std::size_t k = 0; k < law.size(); ++k)
+                sum_[k] += weight * power_[k];
+        }
+        const double total = std::accumulate(sum_.begin(), sum_.end(), 0.0);
+        for (std::size_t k = 0; k < law.size(); ++k)
+            law[k] = sum_[k] / total;
+    }
+
+    // power := power P.
+    void Jump(std::vector<double>& power)
+    {
+        const auto last = static_cast<std::size_t>(channels_);
+        for (std::size_t k = 0; k <= last; ++k) {
+            const double up = k < last ? arrivalRate_ : 0.0;
+            const double down = static_cast<double>(k) * serviceRate_;
+            double p = power[k] * (1 - (up + down) / rate_);
+            if (k > 0)
+                p += power[k - 1] * (arrivalRate_ / rate_);
+            if (k < last)
+                p += power[k + 1] * (static_cast<double>(k + 1) * serviceRate_ / rate_);
+            next_[k] = p;
+        }
+        power.swap(next_);
+    }
+
+    int channels_;
+    double arrivalRate_;
+    double serviceRate_;
+    double rate_;
+    std::vector<double> next_;
+    std::vector<double> power_;
+    std::vector<double> sum_;
+};
 
 }  // namespace
 
@@ -72,4 +162,48 @@ TheoryFigures ErlangTheory(int channels, double arrivalRate, double load)
     // largest double, the quotient stays near 1.
     figures.meanBusyChannels = channels * (load / denominator);
     return figures;
+}
+
+std::vector<double> AllBusyProbability(int channels, double arrivalRate, double serviceRate,
+                                       std::span<const double> times)
+{
+    if (channels < 1)
+        throw std::invalid_argument("AllBusyProbability: the channel count is below 1");
+    if (!(arrivalRate > 0 && std::isfinite(arrivalRate) && serviceRate > 0 &&
+          std::isfinite(serviceRate)))
+        throw std::invalid_argument("AllBusyProbability: a rate is not positive and finite");
+    for (double time : times)
+        if (!(time >= 0 && std::isfinite(time)))
+            throw std::invalid_argument("AllBusyProbability: a time is negative or not finite");
+
+    // The times in increasing order, the law carried from one to the next.
+    std::vector<std::size_t> order(times.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return times[a] < times[b]; });
+
+    BusyChain chain(channels, arrivalRate, serviceRate);
+    const std::vector<double> stationary = chain.Stationary();
+    std::vector<double> law(stationary.size());
+    law[1] = 1;  // request 1 holds a channel at time 0
+    bool settled = false;
+    double now = 0;
+    std::vector<double> probabilities(times.size());
+    for (const std::size_t at : order) {
+        if (!settled) {
+            chain.Advance(law, times[at] - now);
+            now = times[at];
+            // Once within 1e-13 of the stationary law the chain stays there: the distance
+            // only shrinks.
+            double distance = 0;
+            for (std::size_t k = 0; k < law.size(); ++k)
+                distance += std::fabs(law[k] - stationary[k]);
+            if (distance < 1e-13) {
+                settled = true;
+                law = stationary;
+            }
+        }
+        probabilities[at] = law.back();
+    }
+    return probabilities;
 }

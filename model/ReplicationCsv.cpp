@@ -6,6 +6,8 @@
 #include <cmath>
 #include <optional>
 
+#include "Replications.h"
+
 namespace {
 
 constexpr std::string_view kCsvLineEnd = "\r\n";
@@ -42,26 +44,36 @@ std::string Shortest(double value)
 }
 
 void AppendReplicationCsvRuns(int channels, std::int64_t firstSeed,
-                              std::span<const RunFigures> runs, std::string& out)
+                              std::span<const RunFigures> runs, std::string& out,
+                              std::int64_t firstIndex)
 {
     std::string channelsText;
     PutInteger(channels, channelsText);
     channelsText += ',';
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        const RunFigures& run = runs[i];
+    for (std::size_t j = 0; j < runs.size(); ++j) {
+        const RunFigures& run = runs[j];
+        const std::int64_t index = firstIndex + static_cast<std::int64_t>(j);
         out += channelsText;
-        PutInteger(firstSeed + static_cast<std::int64_t>(i), out);
+        PutInteger(index, out);
         out += ',';
-        PutInteger(run.served, out);
-        out += ',';
-        PutInteger(run.refused, out);
-        out += ',';
-        PutShortest(run.observedTime, out);
-        for (const std::optional<double>& figure :
-             {run.RefusalProbability(), run.AbsoluteThroughput(), run.MeanBusyChannels()}) {
+        PutInteger(ReplicationSeed(firstSeed, index), out);
+        if (run.HasFigures()) {
+            for (const std::int64_t count : {run.arrivals, run.served, run.refused}) {
+                out += ',';
+                PutInteger(count, out);
+            }
             out += ',';
-            if (figure)
-                PutShortest(*figure, out);
+            PutShortest(run.observedTime, out);
+            out += ',';
+            PutShortest(run.busyTime, out);
+            for (const std::optional<double>& figure :
+                 {run.RefusalProbability(), run.AbsoluteThroughput(), run.MeanBusyChannels()}) {
+                out += ',';
+                if (figure)
+                    PutShortest(*figure, out);
+            }
+        } else {
+            out += ",,,,,,,,";
         }
         out += ',';
         out += run.cut ? '1' : '0';

@@ -19,10 +19,13 @@ std::string Shortest(double value);
 
 // The captions' line, CR LF at its end as at the end of every line.
 inline constexpr std::string_view kReplicationCsvHeader =
-    "channels,seed,served,refused,observed_time,refusal_probability,absolute_throughput,"
-    "mean_busy_channels,cut\r\n";
+    "channels,run,seed,arrivals,served,refused,observed_time,busy_time,refusal_probability,"
+    "absolute_throughput,mean_busy_channels,cut\r\n";
 
-// Appends one line per run of one channel count, run i seeded with firstSeed + i; a run
-// without figures leaves its refusal probability, throughput and busy channels empty.
+// Appends one line per run of one channel count: runs[j] is run firstIndex + j of the job
+// whose first seed is S = firstSeed, named with its seed ReplicationSeed(S, i). A run without
+// figures leaves its counts, times and rates empty; one without arrivals its refusal
+// probability.
 void AppendReplicationCsvRuns(int channels, std::int64_t firstSeed,
-                              std::span<const RunFigures> runs, std::string& out);
+                              std::span<const RunFigures> runs, std::string& out,
+                              std::int64_t firstIndex = 0);

@@ -1,23 +1,27 @@
-// Replications: the runs handed out to threads by an atomic counter, each through RunModel into
-// a sink that keeps no rows and tells the run's figures as the records close.
+// Replications: the runs of each channel count handed out to threads a round of 100 at a time,
+// each worked out by the generated run's own loop (or, where that loop does not apply, by
+// RunModel into a sink that keeps no rows), observed after the warm-up, and folded in order.
 #include "Replications.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "Errors.h"
+#include "GeneratedRun.h"
 #include "NumberText.h"
 #include "Random.h"
 #include "Records.h"
 #include "Run.h"
+#include "RunObserver.h"
+#include "Threads.h"
 
 namespace {
 
@@ -25,18 +29,19 @@ namespace {
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // A stop is looked at once per this many requests of a run (a power of two).
 constexpr std::int32_t kStopCheckRequests = 4096;
+// Mean service times in the automatic warm-up.
+constexpr double kWarmUpServiceTimes = 3;
 
-// Thrown out of a run by its sink when the job is stopped; never leaves this unit.
-struct RunStopped {};
-
-// The sink of a run that keeps no rows: one record, handed out again for every request, and
-// the run's figures made as each record closes.
-class FiguresSink final : public RecordSink {
+// The sink of a run of the model that keeps no rows: one record, handed out again for every
+// request, told to the observer as each record closes.
+class ObserverSink final : public RecordSink {
 public:
-    explicit FiguresSink(const std::atomic<bool>& stop) : stop_(stop) {}
+    ObserverSink(RunObserver& observer, const std::atomic<bool>& stop)
+        : observer_(observer), stop_(stop)
+    {
+    }
 
-    void Begin(double totalTime) { figures_.Begin(totalTime); }
-    RunFigures Finish() { return figures_.Finish(); }
+    void Begin() { cut_ = false; }
 
     void Start(const TableShape& shape) override { randomService_ = shape.randomService; }
 
@@ -46,10 +51,7 @@ public:
             [[unlikely]]
             throw RunStopped{};
         // Only what the run may leave as it is, or reads before it writes: the busy set that
-        // it adds to, the taking channel, how far the row got. The draws and the times are
-        // written before anything reads them (Close looks at a draw only once `reached` says
-        // it was made, at `end` only of a served request); clearing the whole record cost a
-        // fifth of the time of a run.
+        // it adds to, the taking channel, how far the row got.
         record_.busy[0] = record_.busy[1] = 0;
         record_.channel = RequestRecord::kNoChannel;
         record_.reached = Reached::Number;
@@ -59,35 +61,58 @@ public:
 
     void Close(RequestRecord& record) noexcept override
     {
+        if (cut_)
+            return;  // only the first draw of 0 cuts; the rest of the run is not seen
         // Request 1 arrives without a draw; a fixed service time has none either.
         const bool arrivalZero = record.number > 1 && record.reached >= Reached::ArrivalRi &&
                                  record.draws[0].ri == 0;
         const bool serviceZero = randomService_ && record.reached >= Reached::ServiceRi &&
                                  record.draws[1].ri == 0;
-        if (arrivalZero || serviceZero) [[unlikely]]
-            figures_.ZeroDraw(record.number);  // the record told last or the next: never throws
+        if (arrivalZero || serviceZero) [[unlikely]] {
+            cut_ = true;
+            observer_.Cut();
+            return;
+        }
         // The stop row, and a request that an error cut short, are never counted.
         if (record.reached != Reached::Worked)
             return;
+        observer_.Arrive(record.arrival);
         if (record.Served())
-            figures_.Served(record.arrival, record.end);
+            observer_.Take(record.channel, record.arrival, record.end);
         else
-            figures_.Refused(record.arrival);
+            observer_.Refuse(record.arrival);
+    }
+
+    // After a run that reached its stop row.
+    void Finish()
+    {
+        if (!cut_)
+            observer_.Stop();
     }
 
 private:
+    RunObserver& observer_;
     const std::atomic<bool>& stop_;
     bool randomService_ = true;
+    bool cut_ = false;
     RequestRecord record_;
-    RunFiguresAccumulator figures_;
 };
 
-// One thread's means of making runs: one run after the other through the same RunModel.
+// What the runs of one channel count share: read only while they go.
+struct CountPlan {
+    RunParameters parameters;  // the channel text of this count
+    int channels = 0;
+    const ReplicationSettings* settings = nullptr;
+    std::unique_ptr<GeneratedRunPlan> generated;  // absent: through the model
+    const std::array<double, kTransientPoints>* times = nullptr;  // with the transient
+};
+
+// One thread's means of making runs of any channel count; nothing in it allocates once it is
+// made.
 class Runner {
 public:
-    Runner(const RunParameters& parameters, char separator, double totalTime,
-           const std::atomic<bool>& stop)
-        : parameters_(parameters), separator_(separator), totalTime_(totalTime), sink_(stop)
+    Runner(char separator, const std::atomic<bool>& stop)
+        : separator_(separator), stop_(stop), sink_(observer_, stop)
     {
         environment_.records = &sink_;
         environment_.frame = &frame_;
@@ -99,20 +124,27 @@ public:
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
 
-    RunFigures Run(std::int64_t seed)
+    RunFigures Run(const CountPlan& plan, std::int64_t seed, TransientMarks* marks)
     {
-        seed_ = seed;
-        sink_.Begin(totalTime_);
-        RunModel(parameters_, environment_);
-        return sink_.Finish();
+        observer_.Begin(plan.settings->totalTime, plan.settings->warmUp, plan.channels,
+                        marks ? plan.times : nullptr, marks);
+        if (plan.generated) {
+            RunGenerated(*plan.generated, seed, observer_, stop_);
+        } else {
+            seed_ = seed;
+            sink_.Begin();
+            RunModel(plan.parameters, environment_);
+            sink_.Finish();
+        }
+        return observer_.Figures();
     }
 
 private:
-    const RunParameters& parameters_;
     char separator_;
-    double totalTime_;
+    const std::atomic<bool>& stop_;
     std::int64_t seed_ = 0;
-    FiguresSink sink_;
+    RunObserver observer_;
+    ObserverSink sink_;
     SilentFrame frame_;
     Generator generator_;
     RunEnvironment environment_;
@@ -125,79 +157,73 @@ ReplicationSettings ConvertSettings(const ReplicationJob& job)
         if (const auto refusal = CheckChannelLimit(StrToInt(job.parameters.numberOfChannel)))
             throw Exception(*refusal);
     }
-    return ConvertReplicationSettings(job.parameters, job.decimalSeparator);
+    ReplicationSettings settings = ConvertReplicationSettings(job.parameters, job.decimalSeparator);
+    if (job.warmUp) {
+        if (!(*job.warmUp >= 0 && *job.warmUp < settings.totalTime))
+            throw std::invalid_argument("RunReplications: the warm-up is outside [0, T)");
+        settings.warmUp = *job.warmUp;
+    }
+    return settings;
 }
 
 void CheckJob(const ReplicationJob& job)
 {
     if (job.replications < 1 || job.jobs < 1 || job.parameters.manualRndNumbers)
         throw std::invalid_argument("RunReplications: K or the threads below 1, or numbers by hand");
-    if (job.firstSeed > std::numeric_limits<std::int64_t>::max() - (job.replications - 1))
-        throw std::invalid_argument("RunReplications: the seeds pass the 64-bit range");
     if (job.sweep && (job.sweep->first < 1 || job.sweep->first > job.sweep->last ||
                       job.sweep->last > kMaxChannels))
         throw std::invalid_argument("RunReplications: a channel range outside 1 to 100");
+    if (job.precision && !(*job.precision > 0 && *job.precision < 1))
+        throw std::invalid_argument("RunReplications: a precision outside (0, 1)");
 }
 
-// The K runs of one channel count, shared by the threads that make them.
-class Batch {
+static_assert(kSummaryRound == kReplicationRound, "a round is summed where it is made");
+
+// The runs of one channel count: run i at index i, the sums and the transient of each round.
+class CountWork {
 public:
-    Batch(const RunParameters& parameters, const ReplicationJob& job,
-          const ReplicationSettings& settings, ReplicationControl& control)
-        : parameters_(parameters), job_(job), settings_(settings), control_(control),
-          runs_(static_cast<std::size_t>(job.replications)), firstFailure_(job.replications)
+    CountWork(CountPlan plan, const ReplicationJob& job)
+        : plan_(std::move(plan)), job_(job), runs_(static_cast<std::size_t>(job.replications)),
+          sums_(static_cast<std::size_t>(Rounds())),
+          tallies_(job.transient ? static_cast<std::size_t>(Rounds()) : 0),
+          firstFailure_(job.replications)
     {
     }
 
-    // Takes runs until none is left, the job is stopped, or a run before the next one failed.
-    // `afterRun` is called after each run on this thread.
-    template <class AfterRun>
-    void Work(AfterRun afterRun)
+    std::int64_t Rounds() const
     {
-        Runner runner(parameters_, job_.decimalSeparator, settings_.totalTime, control_.stop);
-        for (;;) {
-            if (control_.stop.load(std::memory_order_relaxed))
-                return;
-            const std::int64_t index = next_.fetch_add(1, std::memory_order_relaxed);
-            // A failure at an index before this one ends the job whatever this run gives.
-            if (index >= job_.replications ||
-                index > firstFailure_.load(std::memory_order_relaxed))
-                return;
+        return (job_.replications + kReplicationRound - 1) / kReplicationRound;
+    }
+    const CountPlan& Plan() const { return plan_; }
+
+    // Makes the runs of `round` and sums them; false when the job is stopped.
+    bool MakeRound(Runner& runner, std::int64_t round, const std::atomic<bool>& stop)
+    {
+        const std::int64_t first = round * kReplicationRound;
+        const std::int64_t last = std::min(first + kReplicationRound, job_.replications);
+        if (first > firstFailure_.load(std::memory_order_relaxed))
+            return !stop.load(std::memory_order_relaxed);  // not needed: a run before failed
+        TransientMarks marks;
+        TransientMarks* transient = job_.transient ? &marks : nullptr;
+        for (std::int64_t index = first; index < last; ++index) {
             try {
-                runs_[static_cast<std::size_t>(index)] = runner.Run(job_.firstSeed + index);
+                runs_[static_cast<std::size_t>(index)] =
+                    runner.Run(plan_, ReplicationSeed(job_.firstSeed, index), transient);
             } catch (const RunStopped&) {
-                return;
+                return false;
             } catch (...) {
                 Fail(index, std::current_exception());
+                return true;
             }
-            done_.fetch_add(1, std::memory_order_relaxed);
-            afterRun();
         }
+        const auto at = static_cast<std::size_t>(round);
+        sums_[at] = SumRound(Runs(last).subspan(static_cast<std::size_t>(first)));
+        if (transient)
+            tallies_[at] = marks.Tally();
+        done_.fetch_add(last - first, std::memory_order_relaxed);
+        return true;
     }
 
-    // Work, with an error outside the runs (no memory for a thread's means) ending the job
-    // before any run's.
-    template <class AfterRun>
-    void WorkOrFail(AfterRun afterRun) noexcept
-    {
-        try {
-            Work(afterRun);
-        } catch (...) {
-            Fail(-1, std::current_exception());
-        }
-    }
-
-    std::int64_t Done() const { return done_.load(std::memory_order_relaxed); }
-    std::span<const RunFigures> Runs() const { return runs_; }
-    // The error of the first run that failed, in seed order, thrown again.
-    void ThrowFailure() const
-    {
-        const std::lock_guard lock(failureMutex_);
-        if (failure_)
-            std::rethrow_exception(failure_);
-    }
-
-private:
     void Fail(std::int64_t index, std::exception_ptr error)
     {
         const std::lock_guard lock(failureMutex_);
@@ -207,47 +233,119 @@ private:
         }
     }
 
-    const RunParameters& parameters_;
+    std::int64_t Done() const { return done_.load(std::memory_order_relaxed); }
+    std::span<const RunFigures> Runs(std::int64_t count) const
+    {
+        return std::span<const RunFigures>(runs_).first(static_cast<std::size_t>(count));
+    }
+    std::span<const RoundSums> Sums(std::int64_t rounds) const
+    {
+        return std::span<const RoundSums>(sums_).first(static_cast<std::size_t>(rounds));
+    }
+    const TransientTally& Tally(std::int64_t round) const
+    {
+        return tallies_[static_cast<std::size_t>(round)];
+    }
+    // The index of the first run that failed (K while none, -1 for a failure outside the
+    // runs), and its error thrown again.
+    std::int64_t FirstFailure() const { return firstFailure_.load(); }
+    void ThrowFailure() const
+    {
+        const std::lock_guard lock(failureMutex_);
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
+private:
+    CountPlan plan_;
     const ReplicationJob& job_;
-    const ReplicationSettings& settings_;
-    ReplicationControl& control_;
     std::vector<RunFigures> runs_;
-    std::atomic<std::int64_t> next_{0};
+    std::vector<RoundSums> sums_;
+    std::vector<TransientTally> tallies_;
     std::atomic<std::int64_t> done_{0};
     std::atomic<std::int64_t> firstFailure_;  // K while none failed
     mutable std::mutex failureMutex_;
     std::exception_ptr failure_;
 };
 
-// Runs a batch on up to `threads` threads while the calling thread tells the progress; for one
-// thread, or with no thread to be had, on the calling thread alone, telling the progress
-// between runs. Gives the threads that worked.
-int RunBatch(Batch& batch, int threads, std::int64_t doneBefore, std::int64_t total,
-             ReplicationControl& control)
+// Rounds of a few channel counts, the same rounds of each, handed out to the threads one at a
+// time through one counter: count by count, round by round.
+class Group {
+public:
+    Group(std::vector<CountWork*> counts, std::int64_t firstRound, std::int64_t lastRound,
+          const ReplicationJob& job, ReplicationControl& control)
+        : counts_(std::move(counts)), firstRound_(firstRound),
+          rounds_(lastRound - firstRound), job_(job), control_(control)
+    {
+    }
+
+    std::int64_t Items() const { return rounds_ * static_cast<std::int64_t>(counts_.size()); }
+
+    void Work() noexcept
+    {
+        try {
+            Runner runner(job_.decimalSeparator, control_.stop);
+            for (;;) {
+                if (control_.stop.load(std::memory_order_relaxed))
+                    return;
+                const std::int64_t item = next_.fetch_add(1, std::memory_order_relaxed);
+                if (item >= Items())
+                    return;
+                CountWork& count = *counts_[static_cast<std::size_t>(item / rounds_)];
+                if (!count.MakeRound(runner, firstRound_ + item % rounds_, control_.stop))
+                    return;
+            }
+        } catch (...) {
+            // No memory for a thread's means: an error before any run's.
+            counts_.front()->Fail(-1, std::current_exception());
+        }
+    }
+
+    std::int64_t Done() const
+    {
+        std::int64_t done = 0;
+        for (const CountWork* count : counts_)
+            done += count->Done();
+        return done;
+    }
+
+private:
+    std::vector<CountWork*> counts_;
+    std::int64_t firstRound_;
+    std::int64_t rounds_;
+    const ReplicationJob& job_;
+    ReplicationControl& control_;
+    std::atomic<std::int64_t> next_{0};
+};
+
+// Works a group on up to `threads` threads while the calling thread tells the progress
+// (tell(done) with the runs of the group done); for one thread, or with no thread to be had,
+// on the calling thread alone. Gives the threads that worked.
+template <class Tell>
+int RunGroup(Group& group, int threads, Tell tell)
 {
-    auto tell = [&] {
-        if (control.progress)
-            control.progress(doneBefore + batch.Done(), total);
-    };
 
     std::mutex mutex;
     std::condition_variable allDone;
     int working = 0;
-    std::vector<std::jthread> workers;
-    workers.reserve(static_cast<std::size_t>(threads));
+    ThreadGroup workers;
     for (int i = 0; threads > 1 && i < threads; ++i) {
+        {
+            const std::lock_guard lock(mutex);
+            ++working;
+        }
+        bool started = false;
         try {
-            {
-                const std::lock_guard lock(mutex);
-                ++working;
-            }
-            workers.emplace_back([&] {
-                batch.WorkOrFail([] {});
+            // The work's own copy may already find no memory, before the group tries.
+            started = workers.Start([&] {
+                group.Work();
                 const std::lock_guard lock(mutex);
                 if (--working == 0)
                     allDone.notify_one();
             });
-        } catch (const std::system_error&) {
+        } catch (const std::exception&) {
+        }
+        if (!started) {
             // The system gives no more threads: the ones started do the work.
             const std::lock_guard lock(mutex);
             --working;
@@ -255,29 +353,46 @@ int RunBatch(Batch& batch, int threads, std::int64_t doneBefore, std::int64_t to
         }
     }
 
-    if (workers.empty()) {
-        auto last = std::chrono::steady_clock::now();
-        batch.WorkOrFail([&] {
-            if (const auto now = std::chrono::steady_clock::now(); now - last >= kProgressInterval) {
-                last = now;
-                tell();
-            }
-        });
+    if (workers.Empty()) {
+        group.Work();
     } else {
         std::unique_lock lock(mutex);
         while (!allDone.wait_for(lock, kProgressInterval, [&] { return working == 0; })) {
             lock.unlock();
-            tell();
+            tell(group.Done());
             lock.lock();
         }
     }
-    const int worked = workers.empty() ? 1 : static_cast<int>(workers.size());
-    workers.clear();  // joins
-    tell();
+    const int worked = workers.Empty() ? 1 : static_cast<int>(workers.Count());
+    workers.JoinAll();
     return worked;
 }
 
+// Channel counts run together while their runs stay within this many, so that a short job
+// starts its threads once and a long one never holds more than one count's runs.
+constexpr std::int64_t kGroupRuns = std::int64_t{1} << 18;
+
 }  // namespace
+
+std::int64_t ReplicationSeed(std::int64_t firstSeed, std::int64_t index)
+{
+    auto x = static_cast<std::uint32_t>(static_cast<std::uint64_t>(firstSeed) +
+                                        static_cast<std::uint64_t>(index));
+    x ^= x >> 16;
+    x *= 0x85EBCA6Bu;
+    x ^= x >> 13;
+    x *= 0xC2B2AE35u;
+    x ^= x >> 16;
+    return x;
+}
+
+double AutomaticWarmUp(const ReplicationSettings& settings)
+{
+    const double meanService =
+        settings.fixedService ? settings.serviceTime : 1.0 / settings.serviceRate;
+    const double warmUp = std::min(kWarmUpServiceTimes * meanService, settings.totalTime / 2);
+    return std::isfinite(warmUp) && warmUp > 0 ? warmUp : 0.0;
+}
 
 std::int64_t ReplicationRuns(const ReplicationJob& job)
 {
@@ -290,6 +405,8 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
     CheckJob(job);
     ReplicationOutcome outcome;
     outcome.settings = ConvertSettings(job);
+    outcome.replications = job.replications;
+    const ReplicationSettings& settings = outcome.settings;
 
     ChannelRange range;
     if (job.sweep) {
@@ -298,27 +415,125 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
         range.first = range.last = StrToInt(job.parameters.numberOfChannel);
     }
     const std::int64_t total = ReplicationRuns(job);
-    const int threads = static_cast<int>(
-        std::min<std::int64_t>(job.jobs, job.replications));
-
-    RunParameters parameters = job.parameters;
-    for (int channels = range.first; channels <= range.last; ++channels) {
-        if (job.sweep)
-            parameters.numberOfChannel = IntToStr(channels);
-        Batch batch(parameters, job, outcome.settings, control);
-        const std::int64_t doneBefore =
-            (channels - range.first) * static_cast<std::int64_t>(job.replications);
-        outcome.threads = std::max(
-            outcome.threads, RunBatch(batch, threads, doneBefore, total, control));
-        batch.ThrowFailure();
-        if (control.stop.load()) {
-            outcome.stopped = true;
-            return outcome;
+    const int threads = static_cast<int>(std::min<std::int64_t>(
+        job.jobs, (job.replications + kReplicationRound - 1) / kReplicationRound));
+    const std::array<double, kTransientPoints> times = TransientTimes(settings.totalTime);
+    // Never backwards: the counts of a group end together, and are told one by one after.
+    std::int64_t told = -1;
+    auto tell = [&](std::int64_t done) {
+        if (control.progress && done > told) {
+            told = done;
+            control.progress(done, total);
         }
-        outcome.summaries.push_back(SummariseReplications(
-            channels, outcome.settings.arrivalRate, outcome.settings.load, batch.Runs()));
+    };
+
+    auto planFor = [&](int channels) {
+        CountPlan plan;
+        plan.parameters = job.parameters;
+        if (job.sweep)
+            plan.parameters.numberOfChannel = IntToStr(channels);
+        plan.channels = channels;
+        plan.settings = &settings;
+        plan.times = &times;
+        plan.generated = GeneratedRunPlan::For(
+            channels, settings.totalTime, settings.warmUp, settings.arrivalRate,
+            settings.fixedService, settings.serviceRate, settings.serviceTime);
+        return plan;
+    };
+    // The runs used of a count done: its summary, told to the caller. False once stopped.
+    auto deliver = [&](const CountWork& work, std::int64_t used, bool reached) {
+        if (work.FirstFailure() < used)
+            work.ThrowFailure();
+        const int channels = work.Plan().channels;
+        const std::int64_t rounds = (used + kReplicationRound - 1) / kReplicationRound;
+        ReplicationSummary summary = SummariseRounds(channels, settings.arrivalRate,
+                                                     settings.load, work.Sums(rounds));
+        summary.precisionReached = reached;
+        if (job.transient) {
+            TransientTally tally;
+            for (std::int64_t round = 0; round < rounds; ++round)
+                tally.Add(work.Tally(round));
+            std::vector<double> theory;
+            if (!settings.fixedService)
+                theory = AllBusyProbability(channels, settings.arrivalRate, settings.serviceRate,
+                                            times);
+            SummariseTransient(times, tally, theory, summary);
+        }
+        outcome.summaries.push_back(std::move(summary));
         if (control.finished)
-            control.finished(outcome.summaries.back(), batch.Runs());
+            control.finished(outcome.summaries.back(), work.Runs(used));
+        return !control.stop.load();
+    };
+    auto stopped = [&] {
+        outcome.stopped = true;
+        return outcome;
+    };
+    const std::int64_t rounds = (job.replications + kReplicationRound - 1) / kReplicationRound;
+
+    if (!job.precision) {
+        for (int first = range.first; first <= range.last;) {
+            // The counts of this group, each with all its runs.
+            int last = first;
+            while (last < range.last && (last - first + 2) * job.replications <= kGroupRuns)
+                ++last;
+            std::vector<std::unique_ptr<CountWork>> works;
+            std::vector<CountWork*> counts;
+            for (int channels = first; channels <= last; ++channels) {
+                works.push_back(std::make_unique<CountWork>(planFor(channels), job));
+                counts.push_back(works.back().get());
+            }
+            Group group(counts, 0, rounds, job, control);
+            const std::int64_t doneBefore = (first - range.first) * job.replications;
+            const int groupThreads =
+                static_cast<int>(std::min<std::int64_t>(job.jobs, group.Items()));
+            outcome.threads = std::max(
+                outcome.threads, RunGroup(group, groupThreads, [&](std::int64_t done) {
+                    tell(doneBefore + done);
+                }));
+            if (control.stop.load())
+                return stopped();
+            for (std::size_t i = 0; i < works.size(); ++i) {
+                tell(doneBefore + static_cast<std::int64_t>(i + 1) * job.replications);
+                if (!deliver(*works[i], job.replications, false))
+                    return stopped();
+            }
+            first = last + 1;
+        }
+        return outcome;
+    }
+
+    // With a precision each count on its own, its rounds in stages, each as long as all before
+    // it, looked at in order: the runs after the round that reaches it are not used.
+    for (int channels = range.first; channels <= range.last; ++channels) {
+        CountWork work(planFor(channels), job);
+        const std::int64_t doneBefore = (channels - range.first) * job.replications;
+        std::int64_t used = 0;
+        bool reached = false;
+        for (std::int64_t round = 0; round < rounds && !reached;) {
+            const std::int64_t stage =
+                std::min(rounds - round, std::max<std::int64_t>(round, 2 * threads));
+            Group group({&work}, round, round + stage, job, control);
+            outcome.threads = std::max(
+                outcome.threads,
+                RunGroup(group, static_cast<int>(std::min<std::int64_t>(threads, stage)),
+                         [&](std::int64_t) { tell(doneBefore + work.Done()); }));
+            if (control.stop.load())
+                return stopped();
+            for (const std::int64_t end = round + stage; round < end && !reached; ++round) {
+                used = std::min((round + 1) * kReplicationRound, job.replications);
+                if (work.FirstFailure() < used)
+                    work.ThrowFailure();
+                const ReplicationSummary sofar = SummariseRounds(
+                    channels, settings.arrivalRate, settings.load, work.Sums(round + 1));
+                const RatioStatistics& p = sofar.refusalProbability;
+                reached = p.standardError && p.count >= 2 &&
+                          StudentQuantile(0.975, p.count - 1) * *p.standardError <=
+                              *job.precision;
+            }
+        }
+        tell(doneBefore + job.replications);
+        if (!deliver(work, used, reached))
+            return stopped();
     }
     return outcome;
 }
@@ -342,5 +557,6 @@ ReplicationSettings ConvertReplicationSettings(const RunParameters& parameters, 
         settings.serviceRate = StrToFloat(parameters.lambdaOfServicing, separator);
         settings.load = LoadOfRandomService(settings.arrivalRate, settings.serviceRate);
     }
+    settings.warmUp = AutomaticWarmUp(settings);
     return settings;
 }

@@ -1,6 +1,7 @@
-// Replications: K generated runs of one set of parameters, seeded S, S+1, ..., S+K-1, each
-// through RunModel into a sink that keeps no rows, spread over threads, folded in seed order
-// into statistics beside Erlang's formula; optionally for every channel count of a range.
+// Replications: K generated runs of one set of parameters, run i seeded with
+// ReplicationSeed(S, i), each observed after a warm-up, spread over threads in rounds of 100
+// runs, folded in seed order into ratio estimates beside Erlang's formula; optionally for every
+// channel count of a range, until a precision, and with the transient from the start.
 //
 // How to use it (smo-cli, or a window on a thread of its own):
 //
@@ -38,13 +39,33 @@ struct ReplicationJob {
     // read.
     RunParameters parameters;
     char decimalSeparator = ',';
-    std::int64_t firstSeed = 0;     // S; S + K - 1 must not pass the 64-bit range
-    std::int64_t replications = 2;  // K >= 1
+    std::int64_t firstSeed = 0;     // S: run i is seeded with ReplicationSeed(S, i)
+    // K >= 1: the runs of each channel count; with a precision, the most of them.
+    std::int64_t replications = 2;
     int jobs = 1;                   // threads at most (>= 1); never more than K
     // Every channel count from first to last (1 <= first <= last <= kMaxChannels), each with
     // the same seeds, so that the curve over the channel counts is smooth.
     std::optional<ChannelRange> sweep;
+    // W, the start of each run's observed window: absent for the automatic one
+    // (AutomaticWarmUp); else 0 <= W < T.
+    std::optional<double> warmUp;
+    // H, 0 < H < 1: runs in rounds of kReplicationRound until the 95 % interval of P has a
+    // half-width of at most H, for each channel count on its own; absent: K runs.
+    std::optional<double> precision;
+    // How the runs leave their start: the share of runs with all channels busy at
+    // kTransientPoints times over [0, T], beside the exact probability.
+    bool transient = false;
 };
+
+// Runs are made, and a precision looked at, in rounds of this many, in order of i.
+inline constexpr std::int64_t kReplicationRound = 100;
+// The most runs with a precision unless the job says otherwise (smo-cli's default).
+inline constexpr std::int64_t kPrecisionRuns = 100000;
+
+// The seed of replication i: mix((S + i) mod 2^32), a bijection of 32-bit numbers that spreads
+// neighbouring S + i over the generator's cycle (the streams of seeds s and s + 1 are related
+// linearly).
+std::int64_t ReplicationSeed(std::int64_t firstSeed, std::int64_t index);
 
 // What the caller may watch and do while the job goes. Every member is optional.
 struct ReplicationControl {
@@ -54,8 +75,8 @@ struct ReplicationControl {
     // On the thread that called RunReplications: the runs finished of the whole job (all
     // channel counts), about ten times a second and at the end of every channel count.
     std::function<void(std::int64_t done, std::int64_t total)> progress;
-    // On the same thread, once per channel count in order: its runs, run i (seed S + i) at
-    // index i. The span lives only during the call; the outcome keeps the summaries alone.
+    // On the same thread, once per channel count in order: its runs used, run i (seed
+    // ReplicationSeed(S, i)) at index i. The span lives only during the call; the outcome keeps the summaries alone.
     std::function<void(const ReplicationSummary&, std::span<const RunFigures> runs)> finished;
 };
 
@@ -67,7 +88,11 @@ struct ReplicationSettings {
     double serviceRate = 0;  // mu, with random service
     double serviceTime = 0;  // s, with a fixed service time
     double load = 0;         // lambda / mu, or lambda * s
+    double warmUp = 0;       // W as the job uses it
 };
+
+// The automatic warm-up: 3 mean service times (3 / mu, or 3 s), at most T / 2.
+double AutomaticWarmUp(const ReplicationSettings& settings);
 
 struct ReplicationOutcome {
     ReplicationSettings settings;
@@ -75,18 +100,19 @@ struct ReplicationOutcome {
     bool stopped = false;                       // by control.stop; summaries of the counts done
     int threads = 0;                            // threads the runs had (fewer when the system
                                                 // would not give more)
+    std::int64_t replications = 0;              // K: the runs, or the most with a precision
 };
 
 // The texts after the channel count (T, lambda, then the service time or mu) converted in the
 // order a run reads them, with its conversions: a text that does not convert fails with the
-// run's own error (an Exception), before any thread starts.
+// run's own error (an Exception), before any thread starts. The warm-up is the automatic one.
 ReplicationSettings ConvertReplicationSettings(const RunParameters& parameters, char separator);
 
-// The runs of the whole job: K per channel count.
+// The runs of the whole job: K per channel count (the most, with a precision).
 std::int64_t ReplicationRuns(const ReplicationJob& job);
 
 // Runs the job; blocks until it is done or stopped. Errors: see the opening comment. A job
-// that breaks its own conditions (K < 1, jobs < 1, numbers by hand, a bad range, seeds beyond
-// 64 bits) is a programming error: std::invalid_argument.
+// that breaks its own conditions (K < 1, jobs < 1, numbers by hand, a bad range, a warm-up
+// outside [0, T), a precision outside (0, 1)) is a programming error: std::invalid_argument.
 ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl& control);
 ReplicationOutcome RunReplications(const ReplicationJob& job);

@@ -1,28 +1,14 @@
-// One run's figures from its requests, with the cut at the first draw of 0, and the fold of
-// many runs into their statistics.
+// One run's rates from its counts, the transient's times and tallies, and the fold of many runs
+// into ratio estimates beside the theory.
 #include "RunFigures.h"
 
 #include <algorithm>
-#include <stdexcept>
-
-namespace {
-
-// Orders the heap of requests going on so that the one ending first is at its front.
-struct EndsLater {
-    template <class Request>
-    bool operator()(const Request& a, const Request& b) const
-    {
-        return a.end > b.end;
-    }
-};
-
-}  // namespace
 
 std::optional<double> RunFigures::RefusalProbability() const
 {
-    if (!HasFigures())
+    if (!HasFigures() || arrivals == 0)
         return std::nullopt;
-    return static_cast<double>(refused) / static_cast<double>(served + refused);
+    return static_cast<double>(refused) / static_cast<double>(arrivals);
 }
 
 std::optional<double> RunFigures::AbsoluteThroughput() const
@@ -36,112 +22,193 @@ std::optional<double> RunFigures::MeanBusyChannels() const
 {
     if (!HasFigures())
         return std::nullopt;
-    return busyChannelTime / observedTime;
+    return busyTime / observedTime;
 }
 
-void RunFiguresAccumulator::Begin(double totalTime)
+std::array<double, kTransientPoints> TransientTimes(double totalTime)
 {
-    totalTime_ = totalTime;
-    told_ = 0;
-    last_ = {};
-    keptArrival_ = 0;
-    cut_ = false;
-    figures_ = {};
-    going_.clear();
+    std::array<double, kTransientPoints> times{};
+    const int last = kTransientPoints - 1;
+    for (int m = 0; m < last; ++m)
+        times[static_cast<std::size_t>(m)] = m * totalTime / last;
+    times[static_cast<std::size_t>(last)] = totalTime;
+    return times;
 }
 
-void RunFiguresAccumulator::ZeroDraw(std::int64_t request)
+void TransientTally::Add(const TransientTally& other)
 {
-    if (cut_)
-        return;  // only the first draw of 0 cuts
-    if (request == told_ + 1)
-        Keep(last_);  // request j is not told yet: j-1 is the one held back
-    else if (request != told_ || request < 1)
-        throw std::invalid_argument("RunFiguresAccumulator: a draw of 0 out of the order told");
-    // Otherwise request j is the one held back and goes.
-    last_ = {};
-    cut_ = true;
-    figures_.cut = true;
-    // The arrival of request j-1: the one kept last, 0 when j is 1 or 2.
-    figures_.observedTime = keptArrival_;
+    for (std::size_t m = 0; m < observed.size(); ++m) {
+        observed[m] += other.observed[m];
+        allBusy[m] += other.allBusy[m];
+    }
 }
 
-void RunFiguresAccumulator::Keep(const Told& request)
+namespace {
+
+template <class Pairs>
+RatioSums SumRatio(Pairs pairs)
 {
-    if (!request.present)
-        return;
-    const double arrival = request.arrival;
-    keptArrival_ = arrival;
-    // t will not be below this arrival, so whatever ended by it is busy for its whole length.
-    while (!going_.empty() && going_.front().end <= arrival) {
-        std::pop_heap(going_.begin(), going_.end(), EndsLater{});
-        figures_.busyChannelTime += going_.back().end - going_.back().arrival;
-        going_.pop_back();
-    }
-    if (!request.served) {
-        ++figures_.refused;
-        return;
-    }
-    ++figures_.served;
-    if (request.end <= arrival) {  // a service time of 0
-        figures_.busyChannelTime += request.end - arrival;
-        return;
-    }
-    going_.push_back({request.end, arrival});
-    std::push_heap(going_.begin(), going_.end(), EndsLater{});
+    RatioSums sums;
+    CompensatedSum x;
+    CompensatedSum y;
+    pairs([&](double numerator, double denominator) {
+        x.Add(numerator);
+        y.Add(denominator);
+    });
+    sums.x = x.Value();
+    sums.y = y.Value();
+    sums.ratio = sums.y != 0 ? sums.x / sums.y : 0.0;
+    CompensatedSum residuals;
+    CompensatedSum cross;
+    CompensatedSum yy;
+    pairs([&](double numerator, double denominator) {
+        const double residual = numerator - sums.ratio * denominator;
+        residuals.Add(residual * residual);
+        cross.Add(denominator * residual);
+        yy.Add(denominator * denominator);
+    });
+    sums.residuals = residuals.Value();
+    sums.cross = cross.Value();
+    sums.yy = yy.Value();
+    return sums;
 }
 
-RunFigures RunFiguresAccumulator::Finish()
+// The ratio over the rounds; `part` picks the figure's sums of a round.
+template <class Part>
+RatioStatistics FoldRatio(std::span<const RoundSums> rounds, std::int64_t count, Part part)
 {
-    if (!cut_) {
-        Keep(last_);
-        last_ = {};
-        figures_.observedTime = totalTime_;
+    CompensatedSum x;
+    CompensatedSum y;
+    for (const RoundSums& round : rounds) {
+        x.Add(part(round).x);
+        y.Add(part(round).y);
     }
-    // The requests still going on are busy up to t at most; added latest end first, an order
-    // that depends only on which requests they are, not on how the heap came to lie.
-    const double t = figures_.observedTime;
-    std::sort_heap(going_.begin(), going_.end(), EndsLater{});
-    for (const Going& request : going_)
-        figures_.busyChannelTime += std::min(request.end, t) - request.arrival;
-    going_.clear();
-    return figures_;
+    if (!(y.Value() != 0) || count < 2)
+        return RatioFromSums(count, x.Value(), y.Value(), 0);
+    const double ratio = x.Value() / y.Value();
+    CompensatedSum residuals;
+    for (const RoundSums& round : rounds) {
+        const RatioSums& sums = part(round);
+        const double shift = sums.ratio - ratio;
+        residuals.Add(sums.residuals + 2 * shift * sums.cross + shift * shift * sums.yy);
+    }
+    return RatioFromSums(count, x.Value(), y.Value(), std::max(0.0, residuals.Value()));
+}
+
+}  // namespace
+
+RoundSums SumRound(std::span<const RunFigures> runs)
+{
+    RoundSums sums;
+    sums.runs = static_cast<std::int64_t>(runs.size());
+    for (const RunFigures& run : runs) {
+        sums.cut += run.cut ? 1 : 0;
+        if (!run.HasFigures())
+            continue;
+        ++sums.withFigures;
+        sums.refused += run.refused;
+        sums.served += run.served;
+    }
+    auto ratio = [&](auto numerator, auto denominator) {
+        return SumRatio([&](auto add) {
+            for (const RunFigures& run : runs)
+                if (run.HasFigures())
+                    add(numerator(run), denominator(run));
+        });
+    };
+    auto arrivals = [](const RunFigures& run) { return static_cast<double>(run.arrivals); };
+    auto observed = [](const RunFigures& run) { return run.observedTime; };
+    sums.refusal =
+        ratio([](const RunFigures& run) { return static_cast<double>(run.refused); }, arrivals);
+    sums.throughput =
+        ratio([](const RunFigures& run) { return static_cast<double>(run.served); }, observed);
+    sums.busy = ratio([](const RunFigures& run) { return run.busyTime; }, observed);
+    if (sums.withFigures > 0) {
+        sums.requestsMean = sums.refusal.y / static_cast<double>(sums.withFigures);
+        CompensatedSum squares;
+        for (const RunFigures& run : runs)
+            if (run.HasFigures())
+                squares.Add((arrivals(run) - sums.requestsMean) *
+                            (arrivals(run) - sums.requestsMean));
+        sums.requestsSquares = squares.Value();
+    }
+    return sums;
+}
+
+ReplicationSummary SummariseRounds(int channels, double arrivalRate, double load,
+                                   std::span<const RoundSums> rounds)
+{
+    ReplicationSummary summary;
+    summary.channels = channels;
+    summary.theory = ErlangTheory(channels, arrivalRate, load);
+    std::int64_t refused = 0;
+    std::int64_t served = 0;
+    // The requests' mean and squares merged round after round (Chan's pairwise update).
+    double mean = 0;
+    double squares = 0;
+    for (const RoundSums& round : rounds) {
+        summary.runs += round.runs;
+        summary.cutRuns += round.cut;
+        refused += round.refused;
+        served += round.served;
+        if (round.withFigures == 0)
+            continue;
+        const auto before = static_cast<double>(summary.runsWithFigures);
+        const auto added = static_cast<double>(round.withFigures);
+        const double delta = round.requestsMean - mean;
+        const double total = before + added;
+        mean += delta * (added / total);
+        squares += round.requestsSquares + delta * delta * (before * added / total);
+        summary.runsWithFigures += round.withFigures;
+    }
+    const std::int64_t count = summary.runsWithFigures;
+
+    RatioStatistics& p = summary.refusalProbability;
+    p = FoldRatio(rounds, count, [](const RoundSums& r) -> const RatioSums& { return r.refusal; });
+    p.fewEvents = refused < kFewEvents || served < kFewEvents;
+    if (p.ci95)
+        p.ci95 = ClipToProbability(*p.ci95);
+    RatioStatistics& q = summary.relativeThroughput;
+    q = p;
+    if (p.estimate)
+        q.estimate = 1 - *p.estimate;
+    if (p.ci95)
+        q.ci95 = ClipToProbability({1 - p.ci95->high, 1 - p.ci95->low});
+    summary.absoluteThroughput = FoldRatio(
+        rounds, count, [](const RoundSums& r) -> const RatioSums& { return r.throughput; });
+    summary.meanBusyChannels =
+        FoldRatio(rounds, count, [](const RoundSums& r) -> const RatioSums& { return r.busy; });
+    summary.requests = SampleFromSums(count, mean, squares);
+    return summary;
 }
 
 ReplicationSummary SummariseReplications(int channels, double arrivalRate, double load,
                                          std::span<const RunFigures> runs)
 {
-    ReplicationSummary summary;
-    summary.channels = channels;
-    summary.theory = ErlangTheory(channels, arrivalRate, load);
-    summary.runs = static_cast<std::int64_t>(runs.size());
-    for (const RunFigures& run : runs)
-        summary.cutRuns += run.cut ? 1 : 0;
+    std::vector<RoundSums> rounds;
+    rounds.reserve((runs.size() + kSummaryRound - 1) / kSummaryRound);
+    for (std::size_t first = 0; first < runs.size(); first += kSummaryRound)
+        rounds.push_back(SumRound(runs.subspan(first, std::min(kSummaryRound, runs.size() - first))));
+    return SummariseRounds(channels, arrivalRate, load, rounds);
+}
 
-    // One figure at a time through one buffer, in seed order.
-    std::vector<double> values;
-    values.reserve(runs.size());
-    auto summarise = [&](auto figure) {
-        values.clear();
-        for (const RunFigures& run : runs)
-            if (run.HasFigures())
-                values.push_back(figure(run));
-        return Summarise(values);
-    };
-    summary.refusalProbability = summarise([](const RunFigures& run) {
-        return *run.RefusalProbability();
-    });
-    summary.relativeThroughput = summarise([](const RunFigures& run) {
-        return 1 - *run.RefusalProbability();
-    });
-    summary.absoluteThroughput = summarise([](const RunFigures& run) {
-        return *run.AbsoluteThroughput();
-    });
-    summary.meanBusyChannels = summarise([](const RunFigures& run) {
-        return *run.MeanBusyChannels();
-    });
-    summary.requests = summarise([](const RunFigures& run) {
-        return static_cast<double>(run.Requests());
-    });
-    return summary;
+void SummariseTransient(const std::array<double, kTransientPoints>& times,
+                        const TransientTally& tally, std::span<const double> theory,
+                        ReplicationSummary& summary)
+{
+    summary.transient.clear();
+    summary.transient.reserve(times.size());
+    for (std::size_t m = 0; m < times.size(); ++m) {
+        TransientPoint point;
+        point.time = times[m];
+        if (m < theory.size())
+            point.theory = theory[m];
+        point.observed = tally.observed[m];
+        point.allBusy = tally.allBusy[m];
+        if (point.observed > 0)
+            point.fraction =
+                static_cast<double>(point.allBusy) / static_cast<double>(point.observed);
+        point.ci95 = WilsonInterval(point.allBusy, point.observed);
+        summary.transient.push_back(point);
+    }
 }

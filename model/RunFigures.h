@@ -1,8 +1,9 @@
-// The figures of one run for replications (served, refused, observed time, refusal
-// probability, throughput, mean busy channels), and their summary over many runs beside the
-// theory.
+// The figures of one run for replications (arrivals, served and refused within the observed
+// window, its length, the busy channel-time), how the run leaves its start (all channels busy
+// at fixed times), and their summary over many runs beside the theory.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,110 +12,118 @@
 #include "Erlang.h"
 #include "Statistics.h"
 
-// One run's figures: the requests counted and the time they were observed over.
+// One run's figures over its observed window [W, t]: t = T for a run that reaches its stop
+// row; a run cut by a draw of 0 (request j the first with one) ends at the arrival of request
+// j-1 and is observed over [W, t), without request j-1. A run with t <= W has no figures (all
+// counts and times 0).
 struct RunFigures {
-    std::int64_t served = 0;
-    std::int64_t refused = 0;
-    double observedTime = 0;     // t: T, or less for a cut run
-    double busyChannelTime = 0;  // channel-time busy within [0, t]
+    std::int64_t arrivals = 0;   // n: requests that arrived within the window
+    std::int64_t served = 0;     // s
+    std::int64_t refused = 0;    // r
+    double observedTime = 0;     // L = t - W
+    double busyTime = 0;         // b: busy channel-time within [W, t]
+    double endTime = 0;          // t
     bool cut = false;            // a draw of 0 cut the run
 
-    // A run observed over no time (cut at request 1 or 2) says nothing of rates.
-    bool HasFigures() const { return observedTime > 0 && served + refused > 0; }
-    std::int64_t Requests() const { return served + refused; }
-    // Each is absent for a run without figures.
-    std::optional<double> RefusalProbability() const;  // refused / (served + refused)
-    std::optional<double> AbsoluteThroughput() const;  // served / t
-    std::optional<double> MeanBusyChannels() const;    // busy channel-time / t
+    bool HasFigures() const { return observedTime > 0; }
+    std::int64_t Requests() const { return arrivals; }
+    // Absent for a run without figures; the refusal probability also where n = 0.
+    std::optional<double> RefusalProbability() const;  // r / n
+    std::optional<double> AbsoluteThroughput() const;  // s / L
+    std::optional<double> MeanBusyChannels() const;    // b / L
 };
 
-// Makes a run's figures from its requests told in order, without knowing how the run keeps
-// them. Request 1 (arrival 0) first; the stop row is never told. A served request is busy from
-// its arrival to the smaller of its end and t.
-//
-// The cut: if request j is the first whose draw (arrival or service) is 0, the figures count
-// requests 1 to j-1 and t is the arrival time of request j-1 (0 for j <= 2); otherwise t = T.
-// The rule does not ask which row the draw was in: a 0 in the stop row's draws cuts too.
-// ZeroDraw(j) may come before request j is told or right after it; the request told last is
-// held back until the next one or the end for that reason. Everything told after the first
-// ZeroDraw is ignored, so the caller may go on telling the rest of the run.
-//
-// Why the busy time is right at the final t, which is known only at the end: t is never below
-// the arrival of a request that is kept, so a request that ended by such an arrival is busy
-// for its whole length; the requests still going on at the last kept arrival (at most one per
-// channel) wait in a heap ordered by their end and are clipped at t when the run is finished.
-class RunFiguresAccumulator {
-public:
-    explicit RunFiguresAccumulator(double totalTime = 0) { Begin(totalTime); }
+// The transient is looked at these many times, m T / 100 for m = 0 to 100.
+inline constexpr int kTransientPoints = 101;
 
-    // Starts a new run over the total time T, keeping the room of the last one.
-    void Begin(double totalTime);
-    void Served(double arrival, double end);
-    void Refused(double arrival);
-    // The first draw of 0 is in request `request` (from 1). It must be the request told last or
-    // the next one; any other is a programming error: std::invalid_argument.
-    void ZeroDraw(std::int64_t request);
-    // The figures of the run; Begin starts the next one.
-    RunFigures Finish();
+// The times of the transient over [0, T]; the last is T itself.
+std::array<double, kTransientPoints> TransientTimes(double totalTime);
 
-private:
-    struct Going {
-        double end;
-        double arrival;
-    };
-    struct Told {
-        bool present = false;
-        bool served = false;
-        double arrival = 0;
-        double end = 0;
-    };
+// Of a few runs, at each transient time: the runs observed then (tau <= t) and those of them
+// with all channels busy.
+struct TransientTally {
+    std::array<std::int32_t, kTransientPoints> observed{};
+    std::array<std::int32_t, kTransientPoints> allBusy{};
 
-    void Keep(const Told& request);
-
-    double totalTime_ = 0;
-    std::int64_t told_ = 0;
-    Told last_;                // the request told last, not yet kept
-    double keptArrival_ = 0;   // arrival of the request kept last
-    bool cut_ = false;
-    RunFigures figures_;       // of the requests kept; busy time of the ones that ended
-    std::vector<Going> going_;  // a min-heap by end: the requests kept and still going on
+    void Add(const TransientTally& other);
 };
 
-// Inline: called once for every request of every replication; a call of its own costs about a
-// fifth of the time per request.
-inline void RunFiguresAccumulator::Served(double arrival, double end)
-{
-    if (cut_)
-        return;
-    Keep(last_);
-    last_ = {true, true, arrival, end};
-    ++told_;
-}
+// One transient time of a channel count.
+struct TransientPoint {
+    double time = 0;                // tau
+    std::optional<double> theory;   // exact, from the start state; absent for a fixed service
+    std::int64_t observed = 0;      // runs observed at tau
+    std::int64_t allBusy = 0;       // of them with all channels busy at tau
+    std::optional<double> fraction;  // allBusy / observed; absent when none was observed
+    std::optional<ConfidenceInterval> ci95;  // Wilson's
+};
 
-inline void RunFiguresAccumulator::Refused(double arrival)
-{
-    if (cut_)
-        return;
-    Keep(last_);
-    last_ = {true, false, arrival, 0};
-    ++told_;
-}
-
-// K runs of one channel count, in seed order, beside the theory.
+// The runs of one channel count, in seed order, beside the steady-state theory.
 struct ReplicationSummary {
     int channels = 0;
-    TheoryFigures theory;
-    std::int64_t runs = 0;     // K
-    std::int64_t cutRuns = 0;  // cut by a draw of 0, with figures or without
-    // Over the runs that have figures, in seed order.
-    SampleStatistics refusalProbability;  // P
-    SampleStatistics relativeThroughput;  // Q = 1 - P
-    SampleStatistics absoluteThroughput;  // A
-    SampleStatistics meanBusyChannels;    // k
-    SampleStatistics requests;            // served + refused
+    TheoryFigures theory;            // steady state (Erlang's formula)
+    std::int64_t runs = 0;           // the runs used: K, or fewer once a precision was reached
+    std::int64_t runsWithFigures = 0;  // K'
+    std::int64_t cutRuns = 0;        // cut by a draw of 0, with figures or without
+    bool precisionReached = false;   // the half-width of P came down to the precision asked
+    // Ratios of sums over the runs with figures: P = sum r / sum n, Q = 1 - P (with the error
+    // of P), A = sum s / sum L, k = sum b / sum L. The intervals of P and Q lie in [0, 1];
+    // few events (fewer than 10 refusals or 10 served in P) marks P and Q.
+    RatioStatistics refusalProbability;
+    RatioStatistics relativeThroughput;
+    RatioStatistics absoluteThroughput;
+    RatioStatistics meanBusyChannels;
+    SampleStatistics requests;       // the plain statistics of n
+    std::vector<TransientPoint> transient;  // kTransientPoints of them, or none
 };
 
+// Below this many refusals or served in P its interval is not trusted.
+inline constexpr std::int64_t kFewEvents = 10;
+
 // Folds the runs (in seed order) into their summary; the theory for N channels at the load
-// rho with arrivals at lambda, with ErlangTheory's conditions.
+// rho with arrivals at lambda, with ErlangTheory's conditions. `runs` is the count used. The
+// same as SummariseRounds of the runs' rounds of kSummaryRound.
 ReplicationSummary SummariseReplications(int channels, double arrivalRate, double load,
                                          std::span<const RunFigures> runs);
+
+// The runs are summed a round at a time, on the threads that made them, and the rounds folded
+// in order: the summary has the same bits whichever threads summed which round.
+inline constexpr std::size_t kSummaryRound = 100;
+
+// One ratio's sums over a round of pairs (x_i, y_i), taken about the round's own ratio r:
+// residuals = sum (x_i - r y_i)^2, cross = sum y_i (x_i - r y_i), so that the residuals about
+// any other ratio R follow without the pairs: residuals + 2 (r - R) cross + (r - R)^2 yy.
+struct RatioSums {
+    double x = 0;
+    double y = 0;
+    double ratio = 0;  // r: x / y, 0 when y is 0
+    double residuals = 0;
+    double cross = 0;
+    double yy = 0;
+};
+
+// The sums of a round of at most kSummaryRound runs, in order.
+struct RoundSums {
+    std::int64_t runs = 0;
+    std::int64_t withFigures = 0;
+    std::int64_t cut = 0;
+    std::int64_t refused = 0;
+    std::int64_t served = 0;
+    RatioSums refusal;      // (r, n)
+    RatioSums throughput;   // (s, L)
+    RatioSums busy;         // (b, L)
+    double requestsMean = 0;     // of n over the runs with figures
+    double requestsSquares = 0;  // sum of (n - mean)^2
+};
+
+RoundSums SumRound(std::span<const RunFigures> runs);
+
+// The summary of the runs whose rounds, in order, are `rounds`.
+ReplicationSummary SummariseRounds(int channels, double arrivalRate, double load,
+                                   std::span<const RoundSums> rounds);
+
+// Adds the transient to a summary: the tally of its runs at `times`, and the exact theory
+// (empty for none) at the same times.
+void SummariseTransient(const std::array<double, kTransientPoints>& times,
+                        const TransientTally& tally, std::span<const double> theory,
+                        ReplicationSummary& summary);

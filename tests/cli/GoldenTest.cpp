@@ -244,15 +244,16 @@ const std::vector<GoldenCase>& Cases()
         // Fixed service, three channel counts with the same seeds.
         {"replications_sweep_text", sweep, {}, {}},
         {"replications_sweep_json", with(sweep, {"--format", "json"}), {}, {}},
-        // Seed 1700012795 draws 0 first, the service number of request 1: that run is cut
-        // before it observed any time and has no figures; the others enter the statistics.
+        // Run 1 of S = 1700010606 (seed 1929842443) draws 0 first, the service number of
+        // request 1: that run is cut before it observed any time and has no figures; the
+        // others enter the statistics.
         {"replications_cut_csv",
-         {"--replications", "3", "--seed", "1700012794", "--separator", ",", "--time", "10",
+         {"--replications", "3", "--seed", "1700010606", "--separator", ",", "--time", "10",
           "--format", "csv"},
          {},
          {}},
         {"replications_cut_text",
-         {"--replications", "3", "--seed", "1700012794", "--separator", ",", "--time", "10"},
+         {"--replications", "3", "--seed", "1700010606", "--separator", ",", "--time", "10"},
          {},
          {}},
         // Checked as for one run; the channel text is not read with a sweep.
@@ -285,10 +286,36 @@ const std::vector<GoldenCase>& Cases()
         {"usage_jobs_zero", {"--replications", "2", "--jobs", "0"}, {}, {}},
         {"usage_sweep_backwards", {"--replications", "2", "--sweep-channels", "3:2"}, {}, {}},
         {"usage_sweep_beyond_100", {"--replications", "2", "--sweep-channels", "1:101"}, {}, {}},
-        {"usage_replications_seeds",
-         {"--replications", "3", "--seed", "9223372036854775806"},
+        // Seeds are taken modulo 2^32 before they are mixed: S near the 64-bit end is fine.
+        {"replications_seeds_wrap",
+         {"--replications", "3", "--seed", "9223372036854775806", "--separator", ",",
+          "--format", "csv"},
          {},
          {}},
+        // The warm-up given, a precision reached in rounds of 100, and the transient.
+        {"replications_warm_up_text", with(replications, {"--warm-up", "0"}), {}, {}},
+        {"replications_precision_json",
+         {"--precision", "0.05", "--seed", "11", "--separator", ",", "--sweep-channels", "1:2",
+          "--jobs", "3", "--format", "json"},
+         {},
+         {}},
+        {"replications_transient_json",
+         {"--replications", "200", "--seed", "5", "--separator", ",", "--channels", "2",
+          "--time", "4", "--transient", "--jobs", "2", "--format", "json"},
+         {},
+         {}},
+        {"replications_transient_fixed_text",
+         {"--replications", "100", "--seed", "5", "--separator", ",", "--channels", "2",
+          "--time", "2", "--service-time", "1", "--transient"},
+         {},
+         {}},
+        {"usage_warm_up_negative", {"--replications", "5", "--warm-up", "-1"}, {}, {}},
+        {"usage_warm_up_not_a_number", {"--replications", "5", "--warm-up", "6,5"}, {}, {}},
+        {"usage_warm_up_at_the_time", {"--replications", "5", "--warm-up", "30"}, {}, {}},
+        {"usage_precision_zero", {"--precision", "0", "--replications", "5"}, {}, {}},
+        {"usage_precision_one", {"--precision", "1"}, {}, {}},
+        {"usage_transient_alone", {"--transient"}, {}, {}},
+        {"usage_precision_manual", {"--precision", "0.1", "--manual", "-"}, {}, {}},
         // A closed standard output, whose number the next file opened would take. (No
         // input is fed: the program ends before reading it.)
         {"closed_output_json",

@@ -351,9 +351,9 @@ TEST_F(AnalysisWindow, ProgressMovesToTheEndAndTheTableTellsEveryChannelCount)
         for (int column = 0; column < form->Table->columnCount(); ++column)
             EXPECT_EQ(form->Table->item(row, column)->font().bold(), row == 2) << row << column;
     }
-    // Theory: B(3, 1) = 1/16; the simulation with the seeds 1700000000 to 1700000019.
-    EXPECT_EQ(Row(2), (std::vector<QString>{"3", "1,0000", "0,0625", "0,0476",
-                                            "[0,0107; 0,0844]", "0,9375 / 1,0295", "0"}));
+    // Theory: B(3, 1) = 1/16; the simulation with the runs 0 to 19 of S = 1700000000.
+    EXPECT_EQ(Row(2), (std::vector<QString>{"3", "1,0000", "0,0625", "0,0508",
+                                            "[0,0133; 0,0884]", "0,9375 / 0,9788", "0"}));
 }
 
 TEST_F(AnalysisWindow, CopyGivesTheTableWithItsCaptionsApartByTabs)
@@ -573,7 +573,7 @@ TEST_P(AnalysisCsv, IsTheCsvOfSmoCliByteForByte)
     EXPECT_EQ(boxes.asked[0].filter, "Файлы CSV (*.csv)");
     EXPECT_TRUE(boxes.shown.empty());
     const QByteArray saved = FileBytes(path);
-    EXPECT_TRUE(saved.startsWith("channels,seed,served,refused,observed_time,"));
+    EXPECT_TRUE(saved.startsWith("channels,run,seed,arrivals,served,refused,observed_time,"));
     const auto cli = CliCsv(QStringList{"--replications", c.runs, "--seed", QString::number(kSeed),
                                         "--sweep-channels", QString(c.first) + ":" + c.last,
                                         "--separator", ",", "--format", "csv", "--jobs", "3"} +
@@ -674,7 +674,7 @@ TEST_F(AnalysisWindow, ChartDrawsTheFormulaAndThePointsWithTheirIntervals)
     ASSERT_EQ(simulation->count(), 5);
     for (int i = 0; i < 5; ++i) {
         const ReplicationSummary& summary = form->Summaries()[static_cast<std::size_t>(i)];
-        EXPECT_EQ(simulation->at(i), QPointF(summary.channels, *summary.refusalProbability.mean));
+        EXPECT_EQ(simulation->at(i), QPointF(summary.channels, *summary.refusalProbability.estimate));
     }
     EXPECT_EQ(bars, 5);
     ASSERT_NE(current, nullptr);

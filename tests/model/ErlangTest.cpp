@@ -1,10 +1,11 @@
 // Erlang's loss formula: hand-worked values, the closed form, the limits of the load and the
-// order of the figures in the number of channels.
+// order of the figures in the number of channels; the transient from one busy channel.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "Erlang.h"
 
@@ -163,6 +164,60 @@ TEST(ErlangTest, RefusesArgumentsOutsideItsDomain)
     EXPECT_THROW(ErlangLoss(2, nan), std::invalid_argument);
     EXPECT_THROW(ErlangTheory(0, 1, 1), std::invalid_argument);
     EXPECT_THROW(ErlangTheory(2, 1, nan), std::invalid_argument);
+}
+
+// The way from one busy channel to the steady state: the closed form of one channel,
+// p1(tau) = rho / (1 + rho) + (1 - rho / (1 + rho)) e^-(lambda + mu) tau, and B(N) once the
+// start is forgotten.
+TEST(ErlangTest, AllBusyFromTheStartFollowsTheChain)
+{
+    const struct {
+        double lambda, mu;
+    } single[] = {{0.5, 0.5}, {1.5, 0.5}, {0.1, 2}, {40, 1}, {1, 40}};
+    std::vector<double> times;
+    for (int m = 0; m <= 100; ++m)
+        times.push_back(m * 0.07);
+    times.push_back(1000);
+    for (const auto& c : single) {
+        const std::vector<double> p = AllBusyProbability(1, c.lambda, c.mu, times);
+        ASSERT_EQ(p.size(), times.size());
+        const double rho = c.lambda / c.mu;
+        for (std::size_t m = 0; m < times.size(); ++m) {
+            const double level = rho / (1 + rho);
+            const double expected = level + (1 - level) * std::exp(-(c.lambda + c.mu) * times[m]);
+            EXPECT_NEAR(p[m], expected, 1e-9) << c.lambda << " " << c.mu << " at " << times[m];
+        }
+    }
+    const struct {
+        int channels;
+        double lambda, mu, late;
+    } many[] = {{2, 1, 1, 60}, {3, 1.5, 0.5, 200}, {8, 16, 1, 60}, {16, 32, 1, 60},
+                {16, 1, 0.5, 200}, {100, 90, 1, 100}};
+    for (const auto& c : many) {
+        const std::vector<double> late = {c.late, 2 * c.late, 0.0};
+        const std::vector<double> p = AllBusyProbability(c.channels, c.lambda, c.mu, late);
+        const double b = ErlangLoss(c.channels, c.lambda / c.mu);
+        EXPECT_NEAR(p[0], b, 1e-9) << c.channels;
+        EXPECT_NEAR(p[1], b, 1e-9) << c.channels;
+        // Times in any order; at 0 only request 1 is there.
+        EXPECT_EQ(p[2], c.channels == 1 ? 1.0 : 0.0) << c.channels;
+    }
+    // Two channels from one busy: up at lambda, and the chain's own equations at a small step.
+    const double h = 1e-4;
+    const std::vector<double> small = AllBusyProbability(2, 1, 1, std::vector<double>{h});
+    EXPECT_NEAR(small[0], h, 2 * h * h);
+}
+
+TEST(ErlangTest, AllBusyRefusesArgumentsOutsideItsDomain)
+{
+    const std::vector<double> fine = {0, 1};
+    EXPECT_THROW(AllBusyProbability(0, 1, 1, fine), std::invalid_argument);
+    EXPECT_THROW(AllBusyProbability(1, 0, 1, fine), std::invalid_argument);
+    EXPECT_THROW(AllBusyProbability(1, 1, -1, fine), std::invalid_argument);
+    EXPECT_THROW(AllBusyProbability(1, INFINITY, 1, fine), std::invalid_argument);
+    EXPECT_THROW(AllBusyProbability(1, 1, 1, std::vector<double>{-1}), std::invalid_argument);
+    EXPECT_THROW(AllBusyProbability(1, 1, 1, std::vector<double>{NAN}), std::invalid_argument);
+    EXPECT_TRUE(AllBusyProbability(3, 1, 1, {}).empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// One run's figures from its requests (the cut at the first draw of 0 and the busy time
-// clipped at the observed time), checked against cases worked by hand and against the rule
-// applied after the fact; and the fold of many runs beside the theory.
+// One run's figures from its requests as they come (the observed window after the warm-up, the
+// cut at the first draw of 0, the busy time clipped to the window, the transient's times),
+// checked against cases worked by hand and against the rules applied after the fact; and the
+// fold of many runs into ratio estimates beside the theory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,41 +10,60 @@
 #include <limits>
 #include <optional>
 #include <random>
-#include <stdexcept>
 #include <vector>
 
 #include "RunFigures.h"
+#include "RunObserver.h"
 
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 struct Event {
-    enum Kind { Served, Refused, Zero } kind;
+    enum Kind { Served, Refused, Cut } kind;
     double arrival = 0;
     double end = 0;
-    std::int64_t request = 0;
+    int channel = 0;
 };
-Event S(double arrival, double end) { return {Event::Served, arrival, end, 0}; }
+Event S(double arrival, double end, int channel) { return {Event::Served, arrival, end, channel}; }
 Event R(double arrival) { return {Event::Refused, arrival, 0, 0}; }
-Event Z(std::int64_t request) { return {Event::Zero, 0, 0, request}; }
+Event Z() { return {Event::Cut, 0, 0, 0}; }
 
-void Tell(RunFiguresAccumulator& accumulator, const std::vector<Event>& events)
+// Tells the events; a run without a cut reaches its stop row after them.
+RunFigures FiguresOf(double totalTime, double warmUp, int channels,
+                     const std::vector<Event>& events, TransientTally* tally = nullptr,
+                     const std::array<double, kTransientPoints>* times = nullptr)
 {
+    RunObserver observer;
+    TransientMarks marks;
+    observer.Begin(totalTime, warmUp, channels, times, tally ? &marks : nullptr);
+    // The marks of the run summed into the tally once it is over.
+    struct Summed {
+        TransientMarks& marks;
+        TransientTally* tally;
+        ~Summed()
+        {
+            if (tally)
+                tally->Add(marks.Tally());
+        }
+    } summed{marks, tally};
     for (const Event& event : events) {
         switch (event.kind) {
-        case Event::Served: accumulator.Served(event.arrival, event.end); break;
-        case Event::Refused: accumulator.Refused(event.arrival); break;
-        case Event::Zero: accumulator.ZeroDraw(event.request); break;
+        case Event::Served:
+            observer.Arrive(event.arrival);
+            observer.Take(event.channel, event.arrival, event.end);
+            break;
+        case Event::Refused:
+            observer.Arrive(event.arrival);
+            observer.Refuse(event.arrival);
+            break;
+        case Event::Cut:
+            observer.Cut();
+            return observer.Figures();
         }
     }
-}
-
-RunFigures FiguresOf(double totalTime, const std::vector<Event>& events)
-{
-    RunFiguresAccumulator accumulator(totalTime);
-    Tell(accumulator, events);
-    return accumulator.Finish();
+    observer.Stop();
+    return observer.Figures();
 }
 
 // Times in eighths, so that every sum below is exact.
@@ -51,57 +71,58 @@ TEST(RunFiguresTest, CasesWorkedByHand)
 {
     struct Case {
         const char* name;
-        double totalTime;
+        double warmUp;
+        int channels;
         std::vector<Event> events;
-        std::int64_t served, refused;
+        std::int64_t arrivals, served, refused;
         double observedTime, busy;
         bool cut;
     };
     const Case cases[] = {
-        {"whole run, every end within T", 10,
-         {S(0, 2), S(1, 3), R(1.5), S(4, 5)}, 3, 1, 10, 2 + 2 + 1, false},
-        {"an end beyond T is clipped at T", 10,
-         {S(0, 2), S(9, 12)}, 2, 0, 10, 2 + 1, false},
-        {"a long request outlives many short ones", 10,
-         {S(0, 100), S(1, 2), S(3, 50), S(4, 5), R(4.5), S(6, 7)}, 5, 1, 10, 10 + 1 + 7 + 1 + 1,
+        {"whole run, every end within T", 0, 2,
+         {S(0, 2, 0), S(1, 3, 1), R(1.5), S(4, 5, 0)}, 4, 3, 1, 10, 2 + 2 + 1, false},
+        {"an end beyond T is clipped at T", 0, 1, {S(0, 2, 0), S(9, 12, 0)}, 2, 2, 0, 10, 2 + 1,
          false},
-        {"a service time of 0", 10, {S(0, 0), S(2, 2), S(3, 4)}, 3, 0, 10, 1, false},
-        // Requests 1 to 3 count; t = 2, the arrival of request 3.
-        {"cut told before its request", 10,
-         {S(0, 4), S(1, 8), R(2), Z(4), S(3, kInfinity), R(5)}, 2, 1, 2, 2 + 1, true},
-        {"cut told after its request", 10,
-         {S(0, 4), S(1, 8), R(2), S(3, kInfinity), Z(4), R(5)}, 2, 1, 2, 2 + 1, true},
-        {"cut by an arrival draw, refused request withdrawn", 10,
-         {S(0, 4), S(1, 8), R(2), R(3), Z(4)}, 2, 1, 2, 2 + 1, true},
-        // Request 2 ends at 3, between t = 2 and the arrival 4 of the withdrawn request 4: it
-        // is busy up to 2 only, though request 4 was told before the cut.
-        {"a request that ended after t but before the withdrawn arrival", 10,
-         {S(0, 1), S(0.5, 3), S(2, 2.5), S(4, 5), Z(4)}, 3, 0, 2, 1 + 1.5 + 0, true},
-        {"a draw of 0 in the stop row still cuts", 10,
-         {S(0, 1), R(0.5), S(7.5, 11), Z(4)}, 2, 1, 7.5, 1 + 0, true},
-        {"only the first draw of 0 counts", 10,
-         {S(0, 1), S(1.5, 2), S(3, 3.5), Z(4), Z(5)}, 3, 0, 3, 1 + 0.5 + 0, true},
-        {"cut at request 1", 10, {Z(1), S(0, kInfinity), S(1, 2)}, 0, 0, 0, 0, true},
-        {"cut at request 1, told after it", 10, {S(0, kInfinity), Z(1), S(1, 2)}, 0, 0, 0, 0, true},
-        // Request 1 counts but t = 0: the run has no figures.
-        {"cut at request 2", 10, {S(0, 1), Z(2), S(1, 2)}, 1, 0, 0, 0, true},
-        {"cut at request 2, told after it", 10, {S(0, 1), R(0.25), Z(2)}, 1, 0, 0, 0, true},
+        {"a long request outlives many short ones", 0, 2,
+         {S(0, 100, 0), S(1, 2, 1), S(3, 50, 1), R(4.5), R(6)}, 5, 3, 2, 10, 10 + 1 + 7, false},
+        {"a service time of 0", 0, 1, {S(0, 0, 0), S(2, 2, 0), S(3, 4, 0)}, 3, 3, 0, 10, 1,
+         false},
+        // Before W = 2: requests 1 and 2 are not counted, their busy time after 2 is.
+        {"the warm-up", 2, 2, {S(0, 3, 0), S(1, 2.5, 1), R(2), S(4, 6, 0)}, 2, 1, 1, 8,
+         1 + 0.5 + 2, false},
+        {"a request that ends before the warm-up adds nothing", 4, 1, {S(0, 1, 0), S(2, 3, 0)},
+         0, 0, 0, 6, 0, false},
+        // Request j = 4 has the draw of 0: t = 2, the arrival of request 3, which goes.
+        {"cut after a refusal", 0, 2, {S(0, 4, 0), S(1, 8, 1), R(2), Z()}, 2, 2, 0, 2, 2 + 1,
+         true},
+        {"cut after a service: its channel's request before is whole", 0, 2,
+         {S(0, 1, 0), S(0.5, 3, 1), S(2, 2.5, 0), Z()}, 2, 2, 0, 2, 1 + 1.5, true},
+        {"cut after the warm-up", 1, 2, {S(0, 4, 0), S(1, 8, 1), R(1.5), R(3), Z()}, 2, 1, 1, 2,
+         2 + 2, true},
+        {"cut at request 1", 0, 1, {Z()}, 0, 0, 0, 0, 0, true},
+        {"cut at request 2: t = 0", 0, 1, {S(0, 1, 0), Z()}, 0, 0, 0, 0, 0, true},
+        {"cut within the warm-up", 3, 2, {S(0, 5, 0), S(1, 2, 1), S(2.5, 4, 1), Z()}, 0, 0, 0, 0,
+         0, true},
+        {"an endless service", 0, 1, {S(0, kInfinity, 0), R(1)}, 2, 1, 1, 10, 10, false},
     };
     for (const auto& c : cases) {
-        const RunFigures f = FiguresOf(c.totalTime, c.events);
+        const RunFigures f = FiguresOf(10, c.warmUp, c.channels, c.events);
         SCOPED_TRACE(c.name);
+        EXPECT_EQ(f.arrivals, c.arrivals);
         EXPECT_EQ(f.served, c.served);
         EXPECT_EQ(f.refused, c.refused);
         EXPECT_EQ(f.observedTime, c.observedTime);
-        EXPECT_EQ(f.busyChannelTime, c.busy);
+        EXPECT_EQ(f.busyTime, c.busy);
         EXPECT_EQ(f.cut, c.cut);
-        EXPECT_EQ(f.Requests(), c.served + c.refused);
         EXPECT_EQ(f.HasFigures(), c.observedTime > 0);
         if (f.HasFigures()) {
-            EXPECT_EQ(f.RefusalProbability(),
-                      static_cast<double>(c.refused) / static_cast<double>(c.served + c.refused));
+            EXPECT_EQ(f.endTime, c.observedTime + c.warmUp);
             EXPECT_EQ(f.AbsoluteThroughput(), c.served / c.observedTime);
             EXPECT_EQ(f.MeanBusyChannels(), c.busy / c.observedTime);
+            if (c.arrivals > 0)
+                EXPECT_EQ(f.RefusalProbability(), static_cast<double>(c.refused) / c.arrivals);
+            else
+                EXPECT_FALSE(f.RefusalProbability());
         } else {
             EXPECT_FALSE(f.RefusalProbability());
             EXPECT_FALSE(f.AbsoluteThroughput());
@@ -110,70 +131,86 @@ TEST(RunFiguresTest, CasesWorkedByHand)
     }
 }
 
-TEST(RunFiguresTest, TheFiguresOfTheFirstCase)
-{
-    const RunFigures f = FiguresOf(10, {S(0, 2), S(1, 3), R(1.5), S(4, 5)});
-    EXPECT_EQ(f.RefusalProbability(), 0.25);
-    EXPECT_DOUBLE_EQ(*f.AbsoluteThroughput(), 0.3);
-    EXPECT_EQ(f.MeanBusyChannels(), 0.5);
-}
-
-TEST(RunFiguresTest, ADrawOfZeroOutOfTheOrderToldIsRefused)
-{
-    RunFiguresAccumulator accumulator(10);
-    EXPECT_THROW(accumulator.ZeroDraw(0), std::invalid_argument);
-    EXPECT_THROW(accumulator.ZeroDraw(2), std::invalid_argument);
-    accumulator.Served(0, 1);
-    accumulator.Refused(0.5);
-    EXPECT_THROW(accumulator.ZeroDraw(1), std::invalid_argument);
-    EXPECT_THROW(accumulator.ZeroDraw(4), std::invalid_argument);
-    // Nothing refused changed the run.
-    const RunFigures f = accumulator.Finish();
-    EXPECT_EQ(f.served, 1);
-    EXPECT_EQ(f.refused, 1);
-    EXPECT_FALSE(f.cut);
-}
-
 TEST(RunFiguresTest, BeginForgetsTheRunBefore)
 {
-    RunFiguresAccumulator accumulator(10);
-    Tell(accumulator, {S(0, 20), S(1, 30), Z(3)});
-    EXPECT_TRUE(accumulator.Finish().cut);
-    accumulator.Begin(4);
-    Tell(accumulator, {S(0, 1), R(0.5), S(3, 5)});
-    const RunFigures f = accumulator.Finish();
-    EXPECT_EQ(f.served, 2);
-    EXPECT_EQ(f.refused, 1);
-    EXPECT_EQ(f.observedTime, 4);
-    EXPECT_EQ(f.busyChannelTime, 1 + 1);
-    EXPECT_FALSE(f.cut);
+    RunObserver observer;
+    observer.Begin(10, 0, 2, nullptr, nullptr);
+    observer.Arrive(0);
+    observer.Take(0, 0, 20);
+    observer.Arrive(1);
+    observer.Take(1, 1, 30);
+    observer.Cut();
+    EXPECT_TRUE(observer.Figures().cut);
+    const RunFigures f = FiguresOf(4, 0, 2, {S(0, 1, 0), S(3, 5, 0)});
+    observer.Begin(4, 0, 2, nullptr, nullptr);
+    for (const Event& event : {S(0, 1, 0), S(3, 5, 0)}) {
+        observer.Arrive(event.arrival);
+        observer.Take(event.channel, event.arrival, event.end);
+    }
+    observer.Stop();
+    EXPECT_EQ(observer.Figures().busyTime, f.busyTime);
+    EXPECT_EQ(observer.Figures().busyTime, 1 + 1);
+    EXPECT_EQ(observer.Figures().served, 2);
+    EXPECT_FALSE(observer.Figures().cut);
+    EXPECT_EQ(observer.End(1), 0);
 }
 
-// The rule applied after the fact to a run kept whole: the reference for the accumulator, which
-// works it out as the requests come.
-RunFigures FiguresAfterTheFact(double totalTime, const std::vector<Event>& requests,
-                               std::optional<std::int64_t> cutAt)
+// The rules applied after the fact to a run kept whole: the reference for the observer, which
+// works them out as the requests come.
+struct AfterTheFact {
+    RunFigures figures;
+    std::vector<int> observed;  // per transient time: 0 not observed, 1 observed, 2 all busy
+};
+
+AfterTheFact FiguresAfterTheFact(double totalTime, double warmUp, int channels,
+                                 const std::vector<Event>& requests,
+                                 std::optional<std::size_t> cutAt,
+                                 const std::array<double, kTransientPoints>& times)
 {
-    RunFigures f;
-    const std::int64_t kept = cutAt ? *cutAt - 1 : static_cast<std::int64_t>(requests.size());
+    AfterTheFact result;
+    RunFigures& f = result.figures;
+    // Requests 1 to kept are in the run; the one before the cut is only there for the
+    // transient, which sees the channels up to and including t.
+    const std::size_t kept = cutAt ? *cutAt - 1 : requests.size();
     f.cut = cutAt.has_value();
-    f.observedTime = !cutAt ? totalTime : kept >= 1 ? requests[kept - 1].arrival : 0;
-    for (std::int64_t i = 0; i < kept; ++i) {
-        const Event& request = requests[i];
-        if (request.kind == Event::Served) {
-            ++f.served;
-            f.busyChannelTime += std::min(request.end, f.observedTime) - request.arrival;
-        } else {
-            ++f.refused;
+    const double t = !cutAt ? totalTime : kept >= 1 ? requests[kept - 1].arrival : 0;
+    const std::size_t counted = cutAt ? (kept >= 1 ? kept - 1 : 0) : kept;
+    f.endTime = t;
+    if (t > warmUp) {
+        f.observedTime = t - warmUp;
+        for (std::size_t i = 0; i < kept; ++i) {
+            const Event& request = requests[i];
+            if (i < counted && request.arrival >= warmUp) {
+                ++f.arrivals;
+                ++(request.kind == Event::Served ? f.served : f.refused);
+            }
+            if (request.kind == Event::Served)
+                f.busyTime += std::max(0.0, std::min(request.end, t) -
+                                                std::max(request.arrival, warmUp));
         }
     }
-    return f;
+    for (const double tau : times) {
+        if (tau > t) {
+            result.observed.push_back(0);
+            continue;
+        }
+        std::vector<bool> busy(static_cast<std::size_t>(channels));
+        for (std::size_t i = 0; i < kept; ++i)
+            if (requests[i].kind == Event::Served && requests[i].arrival <= tau &&
+                tau < requests[i].end)
+                busy[static_cast<std::size_t>(requests[i].channel)] = true;
+        result.observed.push_back(std::all_of(busy.begin(), busy.end(), [](bool b) { return b; })
+                                      ? 2
+                                      : 1);
+    }
+    return result;
 }
 
 // Runs of N channels as the exercise works them (the lowest free channel takes the request, a
 // channel that ends at the arrival is still busy), times in eighths so that all sums are exact,
-// a cut anywhere or nowhere, told before or after its request.
-TEST(RunFiguresTest, AgreesWithTheRuleAppliedAfterTheFact)
+// a warm-up, a cut anywhere or nowhere; the transient at times in eighths too, some of them
+// right at arrivals and ends.
+TEST(RunFiguresTest, AgreesWithTheRulesAppliedAfterTheFact)
 {
     std::mt19937_64 random(20261231);
     auto eighths = [&](int most) {
@@ -181,111 +218,196 @@ TEST(RunFiguresTest, AgreesWithTheRuleAppliedAfterTheFact)
     };
     for (int trial = 0; trial < 2000; ++trial) {
         const int channels = std::uniform_int_distribution<int>(1, 6)(random);
-        const double totalTime = 1 + eighths(400);
-        std::vector<double> channelEnds(channels, -1);
+        const double totalTime = 12.5 * (1 + std::uniform_int_distribution<int>(0, 30)(random));
+        const double warmUp = trial % 4 == 0 ? 0 : std::min(eighths(200), totalTime / 2);
+        std::array<double, kTransientPoints> times = TransientTimes(totalTime);
+        std::vector<double> channelEnds(static_cast<std::size_t>(channels), 0);
         std::vector<Event> requests;
         double arrival = 0;
         while (arrival <= totalTime) {
             const double end = arrival + eighths(120);
+            // Request 1 takes channel 1 whatever the ends.
             int chosen = 0;
-            while (chosen < channels && !(channelEnds[chosen] < arrival))
+            while (!requests.empty() && chosen < channels &&
+                   !(channelEnds[static_cast<std::size_t>(chosen)] < arrival))
                 ++chosen;
             if (chosen < channels) {
-                channelEnds[chosen] = end;
-                requests.push_back(S(arrival, end));
+                channelEnds[static_cast<std::size_t>(chosen)] = end;
+                requests.push_back(S(arrival, end, chosen));
             } else {
                 requests.push_back(R(arrival));
             }
             arrival += eighths(40);
         }
-        const auto count = static_cast<std::int64_t>(requests.size());
         // The stop row (count + 1) may hold the draw of 0 too.
-        std::optional<std::int64_t> cutAt;
+        std::optional<std::size_t> cutAt;
         if (trial % 3 != 0)
-            cutAt = std::uniform_int_distribution<std::int64_t>(1, count + 1)(random);
-        const bool toldAfter = trial % 2 == 0;
+            cutAt = std::uniform_int_distribution<std::size_t>(1, requests.size() + 1)(random);
+        std::vector<Event> told(requests.begin(),
+                                requests.begin() + static_cast<std::ptrdiff_t>(
+                                                       cutAt ? *cutAt - 1 : requests.size()));
+        if (cutAt)
+            told.push_back(Z());
 
-        RunFiguresAccumulator accumulator(totalTime);
-        for (std::int64_t j = 1; j <= count; ++j) {
-            if (cutAt == j && !toldAfter)
-                accumulator.ZeroDraw(j);
-            Tell(accumulator, {requests[j - 1]});
-            if (cutAt == j && toldAfter)
-                accumulator.ZeroDraw(j);
-        }
-        if (cutAt == count + 1)
-            accumulator.ZeroDraw(count + 1);
-        const RunFigures f = accumulator.Finish();
-        const RunFigures expected = FiguresAfterTheFact(totalTime, requests, cutAt);
+        TransientTally tally;
+        const RunFigures f = FiguresOf(totalTime, warmUp, channels, told, &tally, &times);
+        const AfterTheFact expected =
+            FiguresAfterTheFact(totalTime, warmUp, channels, requests, cutAt, times);
         SCOPED_TRACE(testing::Message() << "trial " << trial << ", cut at "
-                                        << cutAt.value_or(0) << " of " << count);
-        ASSERT_EQ(f.served, expected.served);
-        ASSERT_EQ(f.refused, expected.refused);
-        ASSERT_EQ(f.observedTime, expected.observedTime);
-        ASSERT_EQ(f.busyChannelTime, expected.busyChannelTime);
-        ASSERT_EQ(f.cut, expected.cut);
+                                        << cutAt.value_or(0) << " of " << requests.size());
+        ASSERT_EQ(f.arrivals, expected.figures.arrivals);
+        ASSERT_EQ(f.served, expected.figures.served);
+        ASSERT_EQ(f.refused, expected.figures.refused);
+        ASSERT_EQ(f.observedTime, expected.figures.observedTime);
+        ASSERT_EQ(f.busyTime, expected.figures.busyTime);
+        ASSERT_EQ(f.cut, expected.figures.cut);
+        for (std::size_t m = 0; m < times.size(); ++m) {
+            ASSERT_EQ(tally.observed[m], expected.observed[m] > 0 ? 1 : 0) << "time " << m;
+            ASSERT_EQ(tally.allBusy[m], expected.observed[m] == 2 ? 1 : 0) << "time " << m;
+        }
     }
 }
 
-RunFigures Figures(std::int64_t served, std::int64_t refused, double t, double busy, bool cut)
+TEST(RunFiguresTest, TransientTimesSpanTheRunEvenly)
 {
-    return {served, refused, t, busy, cut};
+    const auto times = TransientTimes(30);
+    EXPECT_EQ(times.front(), 0);
+    EXPECT_EQ(times[1], 0.3);
+    EXPECT_EQ(times[50], 15);
+    EXPECT_EQ(times.back(), 30);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
 }
 
-TEST(RunFiguresTest, ReplicationsFoldInSeedOrderBesideTheTheory)
+RunFigures Figures(std::int64_t served, std::int64_t refused, double observed, double busy,
+                   bool cut)
+{
+    RunFigures f;
+    f.arrivals = served + refused;
+    f.served = served;
+    f.refused = refused;
+    f.observedTime = observed;
+    f.busyTime = busy;
+    f.cut = cut;
+    return f;
+}
+
+TEST(RunFiguresTest, ReplicationsFoldAsRatiosOfSumsBesideTheTheory)
 {
     const std::vector<RunFigures> runs = {
-        Figures(3, 1, 10, 5, false),  // P 1/4, A 0.3, k 0.5, 4 requests
-        Figures(1, 0, 0, 0, true),    // cut at request 2: no figures
-        Figures(2, 2, 4, 3, true),    // P 1/2, A 0.5, k 0.75, 4 requests
-        Figures(4, 0, 10, 8, false),  // P 0, A 0.4, k 0.8, 4 requests
+        Figures(3, 1, 10, 5, false),  // r 1, n 4, s 3, L 10, b 5
+        Figures(0, 0, 0, 0, true),    // cut within the warm-up: no figures
+        Figures(2, 2, 4, 3, true),    // r 2, n 4, s 2, L 4, b 3
+        Figures(4, 0, 10, 8, false),  // r 0, n 4, s 4, L 10, b 8
     };
     const ReplicationSummary summary = SummariseReplications(3, 0.5, 2, runs);
     EXPECT_EQ(summary.channels, 3);
     EXPECT_EQ(summary.runs, 4);
+    EXPECT_EQ(summary.runsWithFigures, 3);
     EXPECT_EQ(summary.cutRuns, 2);
     EXPECT_DOUBLE_EQ(summary.theory.refusalProbability, 4.0 / 19);
     EXPECT_DOUBLE_EQ(summary.theory.absoluteThroughput, 0.5 * 15 / 19);
     EXPECT_DOUBLE_EQ(summary.theory.meanBusyChannels, 2.0 * 15 / 19);
 
+    // se = sqrt(sum (x - R y)^2 / 2) / (mean y sqrt 3).
     struct Expected {
         const char* name;
-        const SampleStatistics& statistics;
-        double mean, stddev;
+        const RatioStatistics& statistics;
+        double estimate, squares, meanDenominator;
     };
     const Expected cases[] = {
-        // (1/4, 1/2, 0): squares 0 + 1/16 + 1/16, sd sqrt(1/16).
-        {"P", summary.refusalProbability, 0.25, 0.25},
-        {"Q", summary.relativeThroughput, 0.75, 0.25},
-        // (0.3, 0.5, 0.4): squares 0.01 + 0.01 + 0.
-        {"A", summary.absoluteThroughput, 0.4, 0.1},
-        // (30, 45, 48) / 60: mean 41/60, squares (121 + 16 + 49) / 3600.
-        {"k", summary.meanBusyChannels, 41.0 / 60, std::sqrt(93.0) / 60},
-        {"requests", summary.requests, 4, 0},
+        // P = 3/12; residuals 1 - 1, 2 - 1, 0 - 1.
+        {"P", summary.refusalProbability, 0.25, 0 + 1 + 1, 4},
+        // A = 9/24; residuals 3 - 3.75, 2 - 1.5, 4 - 3.75.
+        {"A", summary.absoluteThroughput, 0.375, 0.5625 + 0.25 + 0.0625, 8},
+        // k = 16/24; residuals 5 - 20/3, 3 - 8/3, 8 - 20/3.
+        {"k", summary.meanBusyChannels, 2.0 / 3, 25.0 / 9 + 1.0 / 9 + 16.0 / 9, 8},
     };
     const double t2 = 4.30265273;  // Student's 0.975 quantile for 2 degrees of freedom
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const SampleStatistics& s = c.statistics;
+        const RatioStatistics& s = c.statistics;
         EXPECT_EQ(s.count, 3);
-        ASSERT_TRUE(s.mean && s.stddev && s.ci95);
-        EXPECT_DOUBLE_EQ(*s.mean, c.mean);
-        EXPECT_NEAR(*s.stddev, c.stddev, 1e-15);
-        EXPECT_NEAR(s.ci95->low, c.mean - t2 * c.stddev / std::sqrt(3.0), 1e-8);
-        EXPECT_NEAR(s.ci95->high, c.mean + t2 * c.stddev / std::sqrt(3.0), 1e-8);
+        ASSERT_TRUE(s.estimate && s.standardError && s.ci95);
+        EXPECT_DOUBLE_EQ(*s.estimate, c.estimate);
+        const double se = std::sqrt(c.squares / 2) / (c.meanDenominator * std::sqrt(3.0));
+        EXPECT_NEAR(*s.standardError, se, 1e-15);
+        // Only the interval of a probability is clipped.
+        const double high = c.estimate + t2 * se;
+        EXPECT_NEAR(s.ci95->high, &s == &summary.refusalProbability ? std::min(1.0, high) : high,
+                    1e-8);
+    }
+    // P's interval reaches below 0 and is clipped there; Q has P's error and the mirror image.
+    const RatioStatistics& p = summary.refusalProbability;
+    const RatioStatistics& q = summary.relativeThroughput;
+    EXPECT_EQ(p.ci95->low, 0);
+    EXPECT_EQ(*q.estimate, 0.75);
+    EXPECT_EQ(q.standardError, p.standardError);
+    EXPECT_EQ(q.ci95->high, 1);
+    EXPECT_DOUBLE_EQ(q.ci95->low, 1 - p.ci95->high);
+    // Three refusals: too few for P and Q, the rates are not marked.
+    EXPECT_TRUE(p.fewEvents);
+    EXPECT_TRUE(q.fewEvents);
+    EXPECT_FALSE(summary.absoluteThroughput.fewEvents);
+    EXPECT_EQ(summary.requests.mean, 4);
+    EXPECT_EQ(summary.requests.stddev, 0);
+}
+
+TEST(RunFiguresTest, FewEventsCountRefusalsAndServedAlike)
+{
+    const struct {
+        std::int64_t served, refused;
+        bool few;
+    } cases[] = {{10, 10, false}, {9, 100, true}, {100, 9, true}, {5, 5, true}};
+    for (const auto& c : cases) {
+        // Two runs sharing the counts.
+        const std::vector<RunFigures> runs = {
+            Figures(c.served / 2, c.refused / 2, 10, 1, false),
+            Figures(c.served - c.served / 2, c.refused - c.refused / 2, 10, 1, false)};
+        const ReplicationSummary summary = SummariseReplications(1, 1, 1, runs);
+        EXPECT_EQ(summary.refusalProbability.fewEvents, c.few) << c.served << " " << c.refused;
     }
 }
 
 TEST(RunFiguresTest, ReplicationsWithoutFiguresGiveNoStatistics)
 {
-    const std::vector<RunFigures> runs = {Figures(0, 0, 0, 0, true), Figures(1, 0, 0, 0, true)};
+    const std::vector<RunFigures> runs = {Figures(0, 0, 0, 0, true), Figures(0, 0, 0, 0, true)};
     const ReplicationSummary summary = SummariseReplications(1, 1, 1, runs);
     EXPECT_EQ(summary.runs, 2);
     EXPECT_EQ(summary.cutRuns, 2);
-    EXPECT_EQ(summary.refusalProbability.count, 0);
-    EXPECT_FALSE(summary.refusalProbability.mean);
+    EXPECT_EQ(summary.runsWithFigures, 0);
+    EXPECT_FALSE(summary.refusalProbability.estimate);
+    EXPECT_FALSE(summary.relativeThroughput.estimate);
+    EXPECT_FALSE(summary.absoluteThroughput.estimate);
     EXPECT_FALSE(summary.requests.mean);
     EXPECT_EQ(summary.theory.refusalProbability, 0.5);
+}
+
+TEST(RunFiguresTest, TheTransientTallyGivesFractionsWithWilsonIntervals)
+{
+    TransientTally tally;
+    tally.observed[0] = 10;
+    tally.allBusy[0] = 10;
+    tally.observed[1] = 40;
+    tally.allBusy[1] = 10;
+    TransientTally twice = tally;
+    twice.Add(tally);
+    const auto times = TransientTimes(1);
+    std::vector<double> theory(kTransientPoints, 0.5);
+    ReplicationSummary summary;
+    SummariseTransient(times, twice, theory, summary);
+    ASSERT_EQ(summary.transient.size(), static_cast<std::size_t>(kTransientPoints));
+    EXPECT_EQ(summary.transient[0].observed, 20);
+    EXPECT_EQ(summary.transient[0].fraction, 1.0);
+    EXPECT_EQ(summary.transient[0].ci95->high, 1.0);
+    EXPECT_EQ(summary.transient[1].fraction, 0.25);
+    EXPECT_EQ(summary.transient[1].theory, 0.5);
+    EXPECT_EQ(summary.transient[1].time, 0.01);
+    // Nobody observed at the other times.
+    EXPECT_FALSE(summary.transient[2].fraction);
+    EXPECT_FALSE(summary.transient[2].ci95);
+    // No theory with a fixed service.
+    SummariseTransient(times, twice, {}, summary);
+    EXPECT_FALSE(summary.transient[1].theory);
 }
 
 }  // namespace

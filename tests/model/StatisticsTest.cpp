@@ -1,5 +1,5 @@
 // Sample statistics: Student's quantile against the tables, samples worked by hand, the small
-// samples that give no interval, and sums that keep their digits.
+// samples that give no interval, sums that keep their digits, ratios of sums and Wilson.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -92,6 +92,51 @@ TEST(StatisticsTest, SumsKeepTheirDigits)
     const SampleStatistics s = Summarise(close);
     EXPECT_EQ(*s.mean, 1e9 + 2);
     EXPECT_EQ(*s.stddev, 1);
+}
+
+// Ratios of sums: x = (1, 2, 3), y = (2, 2, 4): R = 6/8; residuals 1 - 1.5, 2 - 1.5, 3 - 3.
+TEST(StatisticsTest, RatiosOfSumsWithTheirDeltaMethodError)
+{
+    const std::vector<double> x = {1, 2, 3};
+    const std::vector<double> y = {2, 2, 4};
+    const RatioStatistics r = EstimateRatio(x, y);
+    EXPECT_EQ(r.count, 3);
+    EXPECT_EQ(r.estimate, 0.75);
+    const double se = std::sqrt((0.25 + 0.25 + 0) / 2) / ((8.0 / 3) * std::sqrt(3.0));
+    EXPECT_NEAR(*r.standardError, se, 1e-16);
+    EXPECT_NEAR(r.ci95->low, 0.75 - 4.30265273 * se, 1e-8);
+    EXPECT_FALSE(r.fewEvents);
+    // One pair: the estimate alone; a zero denominator: nothing.
+    EXPECT_EQ(EstimateRatio(std::vector<double>{1}, std::vector<double>{4}).estimate, 0.25);
+    EXPECT_FALSE(EstimateRatio(std::vector<double>{1}, std::vector<double>{4}).ci95);
+    EXPECT_FALSE(EstimateRatio(std::vector<double>{0, 0}, std::vector<double>{0, 0}).estimate);
+    EXPECT_THROW(EstimateRatio(x, std::vector<double>{1}), std::invalid_argument);
+    // Pairs all on the line x = R y have no error.
+    EXPECT_EQ(EstimateRatio(std::vector<double>{1, 2, 4}, std::vector<double>{2, 4, 8})
+                  .standardError,
+              0.0);
+}
+
+TEST(StatisticsTest, WilsonIntervalsOfProportions)
+{
+    const struct {
+        std::int64_t successes, trials;
+        double low, high;
+    } cases[] = {
+        {0, 10, 0, 0.2775328},
+        {5, 10, 0.23659309, 0.76340691},
+        {10, 10, 0.7224672, 1},
+        {1, 1000, 0.00017655, 0.00564256},
+    };
+    for (const auto& c : cases) {
+        const auto interval = WilsonInterval(c.successes, c.trials);
+        ASSERT_TRUE(interval);
+        EXPECT_NEAR(interval->low, c.low, 1e-7) << c.successes << "/" << c.trials;
+        EXPECT_NEAR(interval->high, c.high, 1e-7) << c.successes << "/" << c.trials;
+    }
+    EXPECT_FALSE(WilsonInterval(0, 0));
+    EXPECT_EQ(ClipToProbability({-0.1, 1.2}).low, 0);
+    EXPECT_EQ(ClipToProbability({-0.1, 1.2}).high, 1);
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+// The loop of a generated run: two draws, two sums and the lowest free channel per request.
+#include "GeneratedRun.h"
+
+#include <cmath>
+
+#include "Random.h"
+
+namespace {
+
+constexpr int kRange = 10000;
+constexpr double kStep = 0.0001;  // the generator's ri = r * 0.0001, as the model makes it
+constexpr std::int32_t kStopCheckRequests = 4096;
+// Far below the model's limit of 2^31 - 1 requests per run.
+constexpr double kMostRequests = 2.0e9;
+
+double MinusLnOf(int r) { return -std::log(r * kStep); }
+
+template <bool RandomService>
+void Run(const GeneratedRunPlan& plan, std::int64_t seed, RunObserver& observer,
+         const std::atomic<bool>& stop)
+{
+    Generator generator;
+    generator.Seed(seed);
+    const int channels = plan.channels;
+    const double totalTime = plan.totalTime;
+
+    // Request 1 arrives at 0 and takes channel 1.
+    double service = plan.serviceTime;
+    if constexpr (RandomService) {
+        const int r = generator.NextIndex();
+        if (r == 0) [[unlikely]]
+            return observer.Cut();
+        service = plan.services[static_cast<std::size_t>(r)];
+    }
+    observer.Arrive(0.0);
+    observer.Take(0, 0.0, 0.0 + service);
+
+    double arrival = 0;
+    const double* ends = observer.Ends();
+    for (std::int32_t k = 2;; ++k) {
+        if ((k & (kStopCheckRequests - 1)) == 0 && stop.load(std::memory_order_relaxed))
+            [[unlikely]]
+            throw RunStopped{};
+        const int ra = generator.NextIndex();
+        if (ra == 0) [[unlikely]]
+            return observer.Cut();
+        arrival = arrival + plan.gaps[static_cast<std::size_t>(ra)];
+        if constexpr (RandomService) {
+            const int rs = generator.NextIndex();
+            if (rs == 0) [[unlikely]]
+                return observer.Cut();
+            service = plan.services[static_cast<std::size_t>(rs)];
+        }
+        if (totalTime < arrival)
+            return observer.Stop();
+        const double end = arrival + service;
+        observer.Arrive(arrival);
+        // A channel that ends exactly at the arrival is still busy.
+        int channel = 0;
+        while (channel < channels && !(ends[channel] < arrival))
+            ++channel;
+        if (channel < channels)
+            observer.Take(channel, arrival, end);
+        else
+            observer.Refuse(arrival);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<GeneratedRunPlan> GeneratedRunPlan::For(int channels, double totalTime,
+                                                        double warmUp, double arrivalRate,
+                                                        bool fixedService, double serviceRate,
+                                                        double serviceTime)
+{
+    const double largest = MinusLnOf(1);
+    const double smallest = MinusLnOf(kRange - 1);
+    const double arrivalReciprocal = 1.0 / arrivalRate;
+    const double serviceReciprocal = fixedService ? 0.0 : 1.0 / serviceRate;
+    const double longestGap = arrivalReciprocal * largest;
+    const double longestService = fixedService ? serviceTime : serviceReciprocal * largest;
+    // Every sum of a run is at most the stop row's end; all finite, none can trap.
+    const bool finite = arrivalRate > 0 && std::isfinite(arrivalRate) &&
+                        (fixedService ? serviceTime >= 0 : serviceRate > 0) &&
+                        std::isfinite(totalTime) && totalTime >= 0 &&
+                        std::isfinite(totalTime + longestGap + longestService) &&
+                        arrivalReciprocal * smallest > 0;
+    if (!finite || totalTime / (arrivalReciprocal * smallest) > kMostRequests)
+        return nullptr;
+
+    auto plan = std::make_unique<GeneratedRunPlan>();
+    plan->channels = channels;
+    plan->totalTime = totalTime;
+    plan->warmUp = warmUp;
+    plan->randomService = !fixedService;
+    plan->serviceTime = serviceTime;
+    for (int r = 1; r < kRange; ++r) {
+        const auto at = static_cast<std::size_t>(r);
+        const double minusLn = MinusLnOf(r);
+        plan->gaps[at] = arrivalReciprocal * minusLn;
+        plan->services[at] = serviceReciprocal * minusLn;
+    }
+    return plan;
+}
+
+void RunGenerated(const GeneratedRunPlan& plan, std::int64_t seed, RunObserver& observer,
+                  const std::atomic<bool>& stop)
+{
+    if (plan.randomService)
+        Run<true>(plan, seed, observer, stop);
+    else
+        Run<false>(plan, seed, observer, stop);
+}

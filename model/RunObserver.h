@@ -1,0 +1,215 @@
+// What replications see of a run as its requests come, in order: the counts within the
+// observed window, the busy channel-time clipped to it, the cut at a draw of 0, and whether
+// all channels are busy at the transient's times. Shared by the generated runs' own loop and
+// by the sink that watches a run of the model, so that both give the same bits.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "RunFigures.h"
+#include "RunParameters.h"
+
+// The transient of a few runs as differences: each run adds 1 at the first time it is observed
+// (0) and takes it off after the last, and likewise for every stretch of times at which all
+// its channels are busy; Tally sums them up. A run thus costs a few additions, not one per
+// time.
+struct TransientMarks {
+    std::array<std::int32_t, kTransientPoints + 1> observed{};
+    std::array<std::int32_t, kTransientPoints + 1> allBusy{};
+
+    void Mark(std::array<std::int32_t, kTransientPoints + 1>& marks, int first, int last)
+    {
+        if (first < last) {
+            ++marks[static_cast<std::size_t>(first)];
+            --marks[static_cast<std::size_t>(last)];
+        }
+    }
+    TransientTally Tally() const
+    {
+        TransientTally tally;
+        std::int32_t observedNow = 0;
+        std::int32_t busyNow = 0;
+        for (std::size_t m = 0; m < tally.observed.size(); ++m) {
+            observedNow += observed[m];
+            busyNow += allBusy[m];
+            tally.observed[m] = observedNow;
+            tally.allBusy[m] = busyNow;
+        }
+        return tally;
+    }
+};
+
+// Why no heap of requests going on: a channel serves one request at a time, and the request
+// that a channel takes next arrives after the one before ended. So when a channel is taken,
+// the request it served before is over and adds its whole length (clipped at W); only the last
+// request on each channel can outlast the end of the window, and is clipped there by Finish.
+class RunObserver {
+public:
+    // A new run of `channels` channels over [0, T] seen from W; `times` and `marks` (both or
+    // neither) for the transient.
+    void Begin(double totalTime, double warmUp, int channels,
+               const std::array<double, kTransientPoints>* times, TransientMarks* marks)
+    {
+        totalTime_ = totalTime;
+        warmUp_ = warmUp;
+        channels_ = channels;
+        times_ = times;
+        marks_ = marks;
+        nextTime_ = 0;
+        nextTimeValue_ = times ? (*times)[0] : kNever;
+        timeScale_ = (kTransientPoints - 1) / totalTime;
+        figures_ = {};
+        lastArrival_ = 0;
+        last_ = Last::None;
+        std::fill_n(start_.begin(), channels, 0.0);
+        std::fill_n(end_.begin(), channels, 0.0);
+    }
+
+    // Channel c's end time as the run keeps it (0 before it serves).
+    double End(int channel) const { return end_[static_cast<std::size_t>(channel)]; }
+    const double* Ends() const { return end_.data(); }
+
+    // The next request arrives at `arrival` (not after T): the transient's times before it see
+    // the channels as they are.
+    void Arrive(double arrival)
+    {
+        if (arrival > nextTimeValue_) [[unlikely]]
+            LookBefore(arrival);
+    }
+
+    // The request that arrived last is served by `channel` until `end`.
+    void Take(int channel, double arrival, double end)
+    {
+        const auto c = static_cast<std::size_t>(channel);
+        // The request the channel served before ended by this arrival.
+        figures_.busyTime += std::max(0.0, end_[c] - start_[c]);
+        start_[c] = std::max(arrival, warmUp_);
+        end_[c] = end;
+        Count(arrival, Last::Served);
+    }
+
+    void Refuse(double arrival) { Count(arrival, Last::Refused); }
+
+    // Request j has the first draw of 0: the window ends at the arrival of request j-1 (0 when
+    // j <= 2), which is not counted. Nothing may be told after it; Finish ends the run.
+    void Cut()
+    {
+        figures_.cut = true;
+        if (last_ == Last::Served) {
+            --figures_.arrivals;
+            --figures_.served;
+        } else if (last_ == Last::Refused) {
+            --figures_.arrivals;
+            --figures_.refused;
+        }
+        Finish(lastArrival_);
+    }
+
+    // The run reached its stop row: the window ends at T.
+    void Stop() { Finish(totalTime_); }
+
+    const RunFigures& Figures() const { return figures_; }
+
+private:
+    enum class Last : std::uint8_t { None, Outside, Served, Refused };
+
+    void Count(double arrival, Last counted)
+    {
+        lastArrival_ = arrival;
+        if (arrival >= warmUp_) {
+            ++figures_.arrivals;
+            ++(counted == Last::Served ? figures_.served : figures_.refused);
+            last_ = counted;
+        } else {
+            last_ = Last::Outside;
+        }
+    }
+
+    void Finish(double end)
+    {
+        figures_.endTime = end;
+        if (times_) [[unlikely]] {
+            const int last = LookUpTo(end);
+            marks_->Mark(marks_->observed, 0, last);
+        }
+        if (!(end > warmUp_)) {
+            const bool cut = figures_.cut;
+            figures_ = {};
+            figures_.endTime = end;
+            figures_.cut = cut;
+            return;
+        }
+        figures_.observedTime = end - warmUp_;
+        for (int c = 0; c < channels_; ++c) {
+            const auto at = static_cast<std::size_t>(c);
+            figures_.busyTime += std::max(0.0, std::min(end_[at], end) - start_[at]);
+        }
+    }
+
+    static constexpr double kNever = std::numeric_limits<double>::infinity();
+
+    // The first transient time from nextTime_ on that is not below `x` (`above`: that is
+    // above it), found from its place on the even grid and put right by the times themselves.
+    template <bool Above>
+    int FirstTime(double x) const
+    {
+        const auto& times = *times_;
+        auto before = [&](int m) {
+            const double tau = times[static_cast<std::size_t>(m)];
+            return Above ? tau <= x : tau < x;
+        };
+        int m = kTransientPoints;
+        const double place = x <= totalTime_ ? std::ceil(x * timeScale_) : kNever;
+        if (place < kTransientPoints)  // not a number stays at the end: the loops find it
+            m = std::max(nextTime_, static_cast<int>(std::max(place, 0.0)));
+        while (m > nextTime_ && !before(m - 1))
+            --m;
+        while (m < kTransientPoints && before(m))
+            ++m;
+        return m;
+    }
+
+    // The times from nextTime_ up to `last` (excluded) see the channels as they are: all busy
+    // at tau while tau is below the earliest end (each channel holds its last request from its
+    // arrival up to, not including, its end).
+    void Look(int last)
+    {
+        double earliest = kNever;
+        for (int c = 0; c < channels_; ++c)
+            earliest = std::min(earliest, end_[static_cast<std::size_t>(c)]);
+        const int busyEnd = std::min(last, FirstTime<false>(earliest));
+        marks_->Mark(marks_->allBusy, nextTime_, busyEnd);
+        nextTime_ = last;
+        nextTimeValue_ = last < kTransientPoints ? (*times_)[static_cast<std::size_t>(last)] : kNever;
+    }
+
+    void LookBefore(double arrival) { Look(FirstTime<false>(arrival)); }
+
+    // Gives the count of times observed: those up to `end`.
+    int LookUpTo(double end)
+    {
+        const int last = FirstTime<true>(end);
+        if (last > nextTime_)
+            Look(last);
+        return last;
+    }
+
+    double totalTime_ = 0;
+    double warmUp_ = 0;
+    int channels_ = 0;
+    const std::array<double, kTransientPoints>* times_ = nullptr;
+    TransientMarks* marks_ = nullptr;
+    int nextTime_ = 0;
+    double nextTimeValue_ = kNever;  // the time at nextTime_; never once all are seen
+    double timeScale_ = 0;           // (points - 1) / T
+    RunFigures figures_;
+    double lastArrival_ = 0;
+    Last last_ = Last::None;
+    // Of each channel's last request: its busy start clipped at W, and its end.
+    std::array<double, kMaxChannels> start_{};
+    std::array<double, kMaxChannels> end_{};
+};
