@@ -150,3 +150,17 @@ writers = [
 for i, (flags, separator, limit, seed, texts) in enumerate(writers):
     write("fuzz_writers", "%03d" % i,
           bytes([flags, separator, limit]) + struct.pack("<i", seed) + b"\n".join(texts))
+
+# Replications: the flags (bit 0 a fixed service time, bit 1 a sweep, bit 2 a warm-up given),
+# the channel count and sweep, T, the rates' bytes, K, the threads, the warm-up in hundredths
+# of T, then S in eight bytes.
+replications = [
+    (0, 2, 29, 2, 0, 18, 2, 0, 1700000000),
+    (1, 0, 9, 1, 2, 8, 6, 0, 0),
+    (2, 0x21, 19, 4, 0x10, 38, 4, 0, -5),
+    (4, 3, 39, 3, 0x18, 38, 1, 50, 2 ** 40 + 3),
+    (6, 0x14, 5, 6, 3, 3, 3, 99, 2 ** 32 - 1),
+]
+for i, (flags, channels, time, rate, service, k, jobs, warm, seed) in enumerate(replications):
+    write("fuzz_replications", "%03d" % i,
+          bytes([flags, channels, time, rate, service, k, jobs, warm]) + struct.pack("<q", seed))

@@ -26,6 +26,15 @@ struct RunInput {
     std::vector<std::string> lines;           // by hand: the field at each press of OK
 };
 
+// A request as the run worked it out: its times as numbers, for the figures of replications.
+struct WorkedRequest {
+    double arrival = 0;
+    double end = 0;         // of its service, when served
+    bool served = false;
+    bool stopRow = false;   // the arrival after T
+    bool zeroDraw = false;  // one of its draws gave 0
+};
+
 // What a run leaves behind.
 struct RunResult {
     std::optional<std::string> channelsEcho, timeEcho;
@@ -37,6 +46,7 @@ struct RunResult {
     std::vector<std::string> reports;            // the logarithm's, in order
     int served = 0;
     int refused = 0;
+    std::vector<WorkedRequest> requests;  // request 1 first, up to the stop row
 };
 
 namespace detail {
@@ -148,6 +158,7 @@ private:
     double DrawnTime(int firstColumn, int row, double rate)
     {
         const double ri = Draw();
+        zeroDraw_ = zeroDraw_ || ri == 0;
         Write(firstColumn, row, D(ri));
         const double m = MinusLn(ri);
         Write(firstColumn + 1, row, D(m));
@@ -197,6 +208,7 @@ private:
             ends[0] = Add(0, service1);
             Write(f, 0, D(ends[0]));
             ++served;
+            out_.requests.push_back({0, ends[0], true, false, zeroDraw_});
             double previous = 0;
             for (std::int64_t k = 1;; ++k) {
                 if (in_.maxRequests && k >= *in_.maxRequests) {
@@ -205,6 +217,7 @@ private:
                 }
                 const int row = int(k);  // request k + 1
                 Write(0, row, IntToStr(std::int32_t(k + 1)));
+                zeroDraw_ = false;
                 const double gap = DrawnTime(1, row, lambda);
                 const double arrival = Add(previous, gap);
                 previous = arrival;
@@ -216,6 +229,7 @@ private:
                     free[std::size_t(c)] = Less(ends[std::size_t(c)], arrival);
                 ++rowCount_;
                 if (Less(t, arrival)) {
+                    out_.requests.push_back({arrival, 0, false, true, zeroDraw_});
                     Write(f, row, " СТОП ");
                     for (int c = f + 1; c <= f + 4; ++c)
                         Write(c, row, "");
@@ -239,6 +253,7 @@ private:
                     Write(f + n, row, "#");
                     ++refused;
                 }
+                out_.requests.push_back({arrival, end, taking >= 0, false, zeroDraw_});
             }
         } catch (const Closed&) {
             finish("abandoned");
@@ -251,6 +266,7 @@ private:
     int rowCount_ = 0;
     std::uint64_t state_ = 0;
     std::size_t nextLine_ = 0;
+    bool zeroDraw_ = false;  // of the request under way
 };
 
 }  // namespace detail
