@@ -60,7 +60,8 @@ double TickStep(double least)
 
 // The data ---------------------------------------------------------------------------------------
 
-DiagramData DiagramData::FromRecords(const RunRecords& records, double totalTime, char separator)
+DiagramData DiagramData::FromRecords(const RunRecords& records, double totalTime, char separator,
+                                     const RunEnding* ending)
 {
     DiagramData data;
     data.separator = separator;
@@ -79,6 +80,19 @@ DiagramData DiagramData::FromRecords(const RunRecords& records, double totalTime
     // A total time that is no number to draw to (it converted, so it is one; but it may be
     // endless) gives way to the last arrival.
     data.totalTime = std::isfinite(totalTime) && totalTime > 0 ? totalTime : std::max(last, 1.0);
+    if (ending != nullptr && ending->kind != EndKind::AtTotalTime) {
+        // A run cut at its very start has no time to show; its axis keeps a unit's length.
+        if (std::isfinite(ending->time) && ending->time > 0)
+            data.totalTime = std::min(data.totalTime, ending->time);
+        switch (ending->kind) {
+        case EndKind::CutByZeroDraw:
+            data.endMark = "оборван: число 0 у заявки " + IntToStr(ending->request);
+            break;
+        case EndKind::BrokenOff: data.endMark = "прерван"; break;
+        case EndKind::Limited: data.endMark = "ограничен"; break;
+        case EndKind::AtTotalTime: break;
+        }
+    }
     return data;
 }
 
@@ -371,6 +385,21 @@ void DiagramCanvas::paintEvent(QPaintEvent* event)
             }
         }
         flush();
+        painter.restore();
+    }
+
+    // A run that ended before T: a mark where its time ends, captioned with how it ended.
+    const double endX = TimeToX(data_->totalTime);
+    if (!data_->endMark.empty() && endX <= plot.right() + 0.5) {
+        painter.save();
+        painter.setPen(QPen(kRefusalColour, 2, Qt::DashLine));
+        painter.drawLine(QPointF(endX - 1, plot.top()), QPointF(endX - 1, plot.bottom()));
+        const QString caption = ToQt(data_->endMark);
+        const double captionWidth = metrics.horizontalAdvance(caption);
+        painter.setPen(kRefusalColour);
+        painter.drawText(QPointF(std::max(plot.left() + 2, endX - captionWidth - 6),
+                                 plot.top() + metrics.ascent() + 2),
+                         caption);
         painter.restore();
     }
 

@@ -10,10 +10,12 @@
 #include <QWidget>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "Records.h"
+#include "RunEnding.h"
 
 class QScrollBar;
 
@@ -31,7 +33,11 @@ struct DiagramSpan {
 
 // What the diagram shows of a run, taken from its records once, when the window opens.
 struct DiagramData {
-    double totalTime = 0;  // T: the axis runs from 0 to T, and bars are cut there
+    // Where the run's time ends: the axis runs from 0 to it, and bars are cut there. T, or the
+    // time a run ended before it.
+    double totalTime = 0;
+    // For a run that ended before T, the caption of the mark at the axis's end; else empty.
+    std::string endMark;
     char separator = ',';
     // lanes[n]: the requests channel n (from 0) served, in the order of their arrival. A channel
     // takes a request only once it is free, so the bars of a lane never overlap.
@@ -39,8 +45,9 @@ struct DiagramData {
     std::vector<DiagramSpan> refused;  // in the order of arrival
 
     // The requests of the table's rows that were worked out; the stop row and a request the
-    // run ended inside have no place on it.
-    static DiagramData FromRecords(const RunRecords& records, double totalTime, char separator);
+    // run ended inside have no place on it. With the run's ending, the axis ends where it did.
+    static DiagramData FromRecords(const RunRecords& records, double totalTime, char separator,
+                                   const RunEnding* ending = nullptr);
 };
 
 // The spans of a lane that meet [t0, t1]: [first, last) of the lane. A bar that begins before

@@ -18,6 +18,7 @@
 #include "Application.h"
 #include "ChannelDiagram.h"
 #include "Dialogs.h"
+#include "Errors.h"
 #include "FileSave.h"
 #include "MainWin.h"
 #include "NumberText.h"
@@ -60,6 +61,8 @@ constexpr int kChannelCaptionOffset = 35;
 constexpr int kSecondLineTop = 25;
 constexpr int kLddOffset = 25;
 constexpr int kLdfOffset = 95;
+// The command in the run's facts, folded between its words onto lines the box shows whole.
+constexpr std::size_t kCommandLineWidth = 60;
 
 // The scroll areas: the margins around the table's cells.
 constexpr int kOuterRangeMargin = 20;
@@ -299,7 +302,8 @@ void TCountingForm::RunModel()
     environment.decimalSeparator = Application->DecimalSeparatorRef();
     // The seed is kept where it is taken, so that the window can say what seeded the run.
     environment.clock = [this, clock] { return seed_ = pendingRun_.seed = clock(); };
-    ::RunModel(parameters, environment);
+    const RunOutcome outcome = ::RunModel(parameters, environment);
+    shownRun_.end = outcome.end;
 }
 
 void TCountingForm::ShowProgress()
@@ -491,8 +495,12 @@ void TCountingForm::DiagramClick()
     if (!diagram_) {
         const char separator = shownRun_.separator;
         const double totalTime = StrToFloat(shownRun_.parameters.totalTimeOfService, separator);
-        diagram_ =
-            new TChannelDiagram(DiagramData::FromRecords(records_, totalTime, separator), this);
+        // A run that did not reach its end steps (an error) is drawn up to T.
+        const RunEnding ending = Ending();
+        diagram_ = new TChannelDiagram(
+            DiagramData::FromRecords(records_, totalTime, separator,
+                                     shownRun_.finished ? &ending : nullptr),
+            this);
         diagram_->setAttribute(Qt::WA_DeleteOnClose);
     }
     diagram_->show();
@@ -528,6 +536,7 @@ QString TCountingForm::RunInfoText() const
                  .arg(QString::fromLatin1(&run.separator, 1));
     lines << QStringLiteral("Строк в таблице: %1").arg(records_.RowCount());
     if (run.finished) {
+        lines << ToQt(RunEndingText(Ending(), TotalTime(), run.separator));
         lines << QStringLiteral("Выполнено заявок: ") + ToQt(IntToStr(run.served));
         lines << QStringLiteral("Отказано: ") + ToQt(IntToStr(run.refused));
     } else {
@@ -535,12 +544,38 @@ QString TCountingForm::RunInfoText() const
     }
     lines << QString();
     lines << QStringLiteral("Ту же таблицу даёт команда:");
-    lines << ToQt(SmoCliCommand(p, run.seed, run.separator, run.manualNumbers));
+    // On lines of its own words, so that the box never breaks an option at its hyphens; the
+    // lines, copied together, are still one command for a shell.
+    lines << ToQt(FoldedCommand(SmoCliCommandWords(p, run.seed, run.separator, run.manualNumbers),
+                                kCommandLineWidth));
     return lines.join(u'\n');
+}
+
+QString TCountingForm::RunCommandText() const
+{
+    const ShownRun& run = shownRun_;
+    return ToQt(SmoCliCommand(run.parameters, run.seed, run.separator, run.manualNumbers));
+}
+
+double TCountingForm::TotalTime() const
+{
+    // The text converted when the run read it, or the table would not be on view.
+    try {
+        return StrToFloat(shownRun_.parameters.totalTimeOfService, shownRun_.separator);
+    } catch (const Exception&) {
+        return 0;
+    }
+}
+
+RunEnding TCountingForm::Ending() const
+{
+    return DescribeRunEnd(records_, shownRun_.end, TotalTime());
 }
 
 void TCountingForm::RunInfoClick()
 {
-    CurrentPresenter().Show(
-        ShownBox{BoxIcon::None, QStringLiteral("Сведения о прогоне"), RunInfoText(), true});
+    ShownBox box{BoxIcon::None, QStringLiteral("Сведения о прогоне"), RunInfoText(), true};
+    box.copyCaption = QStringLiteral("Копировать команду");
+    box.copyText = RunCommandText();
+    CurrentPresenter().Show(box);
 }

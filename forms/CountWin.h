@@ -13,6 +13,7 @@
 #include "Random.h"
 #include "Records.h"
 #include "Run.h"
+#include "RunEnding.h"
 #include "StringGrid.h"
 
 class QAction;
@@ -140,6 +141,7 @@ public:
         char separator = ',';    // the decimal separator at the start of the run
         std::vector<double> manualNumbers;  // the numbers given by hand, in order
         bool finished = false;              // the run reached its end steps
+        RunEnd end = RunEnd::Stop;          // how it reached them
         int served = 0;
         int refused = 0;
     };
@@ -154,8 +156,13 @@ public:
     bool SaveCsv(const QString& fileName);
     // The time diagram opened from the menu, while it is open.
     TChannelDiagram* Diagram() const;
-    // The text that "Сведения о прогоне..." shows.
+    // The text that "Сведения о прогоне..." shows, and the command in it on one line.
     QString RunInfoText() const;
+    QString RunCommandText() const;
+    // How and when the run on view ended; meaningful once it reached its end steps.
+    RunEnding Ending() const;
+    // T of the run on view.
+    double TotalTime() const;
     // The captions of the table's columns, as the clipboard and the CSV carry them.
     std::vector<std::string> ColumnCaptionsShown() const;
 

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QShowEvent>
+#include <limits>
 
 #include "About.h"
 #include "Analysis.h"
@@ -16,6 +17,7 @@
 #include "Glyphs.h"
 #include "MaskEdit.h"
 #include "ParameterCheck.h"
+#include "RunParameters.h"
 #include "SeedDialog.h"
 #include "TextFile.h"
 #include "UpDown.h"
@@ -96,9 +98,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     UpDown1->SetRange(kChannelsMin, kChannelsMax);
     UpDown1->SetPosition(1);
     UpDown1->SetAssociate(NumberOfChannel);
+    // A number typed beyond the arrows' range is stepped from, as far as a run takes it.
+    UpDown1->SetFieldRange(kChannelsMin, kMaxChannels);
     UpDown2->SetRange(kTotalTimeMin, kTotalTimeMax);
     UpDown2->SetPosition(30);
     UpDown2->SetAssociate(TotalTimeOfService);
+    UpDown2->SetFieldRange(kTotalTimeMin, std::numeric_limits<int>::max());
 
     ApplyDecimalSeparator(CurrentDecimalSeparator());
     const QString separator{QChar(CurrentDecimalSeparator())};
@@ -119,6 +124,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     connect(CompareWithTheory, &QAction::triggered, this,
             [this] { Guard([this] { CompareWithTheoryClick(); }); });
     connect(N5, &QAction::triggered, this, [this] { Guard([this] { N5Click(); }); });
+    connect(N1, &QMenu::aboutToShow, this, &TMainForm::UpdateSeedItem);
 }
 
 TMainForm::~TMainForm() = default;
@@ -215,6 +221,15 @@ void TMainForm::N5Click()
         shown = CountingForm->LastRun().seed;
     TSeedDialog dialog(this, shown);
     dialog.exec();
+    UpdateSeedItem();
+}
+
+void TMainForm::UpdateSeedItem()
+{
+    // A fixed seed makes every run give the same table; the menu says so before a run does.
+    const std::optional<std::int64_t>& seed = ChosenSeed();
+    N5->setText(seed ? QStringLiteral("&Начальное значение: %1...").arg(*seed)
+                     : QStringLiteral("&Начальное значение..."));
 }
 
 void TMainForm::FormClose()

@@ -74,6 +74,8 @@ public:
     void N3Click();
     void N4Click();
     void N5Click();
+    // The seed item's text: the fixed seed in it, while one is chosen.
+    void UpdateSeedItem();
     void FormCreate();
     void FormClose();
     // The start button's checks, then a new analysis window with the fields' texts.

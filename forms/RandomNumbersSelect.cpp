@@ -30,8 +30,11 @@ constexpr char kNumbersFileName[] = "rndnum.txt";
 // The longest entry the list can hand back; a longer line is cut when the file is loaded.
 constexpr std::size_t kMaxEntryLength = 4095;
 constexpr int kItemHeight = 13;
-// Rows told to the list at a time: any list file of the usual few thousand lines at once.
-constexpr int kRowsPerFetch = 1 << 16;
+// Rows told to the list at a time: every line of a file of numbers at once (the largest file
+// read, 16 MiB, holds 2 097 152 lines of four decimals), so that the scroll bar is right from
+// the start; only a file of mostly empty lines is told in parts, as a list view keeps a few
+// bytes of layout for every row it has been told of.
+constexpr int kRowsPerFetch = 1 << 21;
 constexpr int kLeft = 217;
 constexpr int kTop = 110;
 constexpr int kClientWidth = 311;
@@ -119,6 +122,22 @@ void MouseDownListBox::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
 }
 
+void MouseDownListBox::keyPressEvent(QKeyEvent* event)
+{
+    // End goes to the last line of the file, not of the part told so far.
+    if (event->key() == Qt::Key_End && model() != nullptr)
+        while (model()->canFetchMore(QModelIndex()))
+            model()->fetchMore(QModelIndex());
+    const QModelIndex before = currentIndex();
+    QListView::keyPressEvent(event);
+    // A line chosen by key is picked as one chosen by a press, so that OK hands over the
+    // line that is highlighted.
+    if (currentIndex() != before && currentIndex().isValid()) {
+        selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+        emit KeyChoice();
+    }
+}
+
 TRndNumbers::TRndNumbers(QWidget* parent)
     : QDialog(parent), ui(new Ui::TRndNumbers), lines_(new NumbersListModel(this))
 {
@@ -144,6 +163,7 @@ TRndNumbers::TRndNumbers(QWidget* parent)
     BitBtn2->SetKind(TBitBtnKind::Close);
 
     connect(RndNumList, &MouseDownListBox::MouseDown, this, &TRndNumbers::RndNumListMouseDown);
+    connect(RndNumList, &MouseDownListBox::KeyChoice, this, &TRndNumbers::RndNumListMouseDown);
     connect(BitBtn1, &TBitBtn::clicked, this, &TRndNumbers::BitBtn1Click);
     connect(BitBtn2, &TBitBtn::clicked, this, &TRndNumbers::BitBtn2Click);
 }

@@ -21,8 +21,9 @@ class TRndNumbers;
 }
 
 // The lines of "rndnum.txt" as the list shows them: a view over the file's bytes, however many
-// lines it has. The list is handed the lines a large batch at a time, more as it is scrolled to
-// its end, since a list view keeps a few bytes of layout for every row it has been told of.
+// lines it has. The list is handed the lines a large batch at a time (every line of a file of
+// numbers in the first), more as it is scrolled to its end or End is pressed, since a list view
+// keeps a few bytes of layout for every row it has been told of.
 class NumbersListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -45,6 +46,7 @@ private:
 // A list that tells of every mouse press once the press has been handled as a list handles it:
 // a left press on a line selects that line; no other press moves or clears the selection (a
 // press below the lines, Ctrl with the selected line, another button), nor does dragging.
+// A key that moves to another line selects it and tells of the choice.
 class MouseDownListBox : public QListView {
     Q_OBJECT
 public:
@@ -52,12 +54,14 @@ public:
 
 signals:
     void MouseDown();
+    void KeyChoice();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Press(QMouseEvent* event);

@@ -55,32 +55,64 @@ std::string ManualNumberLine(double number, char separator)
     return line;
 }
 
+std::vector<std::string> SmoCliCommandWords(const RunParameters& parameters, std::int64_t seed,
+                                            char separator,
+                                            const std::vector<double>& manualNumbers)
+{
+    std::vector<std::string> words;
+    if (parameters.manualRndNumbers) {
+        if (manualNumbers.empty()) {
+            words = {"printf", "''"};
+        } else {
+            words = {"printf", "'%s\\n'"};
+            for (double number : manualNumbers)
+                words.push_back(ShellQuote(ManualNumberLine(number, separator)));
+        }
+        words.push_back("|");
+    }
+    words.push_back("smo-cli");
+    auto option = [&words](std::string_view name, std::string_view value) {
+        std::string word;
+        AddOption(word, name, value);
+        words.push_back(word.substr(1));  // without the blank before it
+    };
+    option("channels", parameters.numberOfChannel);
+    option("time", parameters.totalTimeOfService);
+    option("arrival-rate", parameters.lambdaOfComing);
+    if (parameters.ted)
+        option("service-time", parameters.timeOfServicingEachDemand);
+    option("service-rate", parameters.lambdaOfServicing);
+    if (parameters.manualRndNumbers)
+        option("manual", "-");
+    option("seed", std::to_string(seed));
+    option("separator", std::string_view(&separator, 1));
+    option("format", "csv");
+    return words;
+}
+
 std::string SmoCliCommand(const RunParameters& parameters, std::int64_t seed, char separator,
                           const std::vector<double>& manualNumbers)
 {
     std::string line;
-    if (parameters.manualRndNumbers) {
-        if (manualNumbers.empty()) {
-            line = "printf '' |";
-        } else {
-            line = "printf '%s\\n'";
-            for (double number : manualNumbers)
-                line += ' ' + ShellQuote(ManualNumberLine(number, separator));
-            line += " |";
-        }
-        line += ' ';
-    }
-    line += "smo-cli";
-    AddOption(line, "channels", parameters.numberOfChannel);
-    AddOption(line, "time", parameters.totalTimeOfService);
-    AddOption(line, "arrival-rate", parameters.lambdaOfComing);
-    if (parameters.ted)
-        AddOption(line, "service-time", parameters.timeOfServicingEachDemand);
-    AddOption(line, "service-rate", parameters.lambdaOfServicing);
-    if (parameters.manualRndNumbers)
-        AddOption(line, "manual", "-");
-    AddOption(line, "seed", std::to_string(seed));
-    AddOption(line, "separator", std::string_view(&separator, 1));
-    AddOption(line, "format", "csv");
+    for (const std::string& word : SmoCliCommandWords(parameters, seed, separator, manualNumbers))
+        line += (line.empty() ? "" : " ") + word;
     return line;
+}
+
+std::string FoldedCommand(const std::vector<std::string>& words, std::size_t width)
+{
+    std::string text;
+    std::size_t lineLength = 0;
+    for (const std::string& word : words) {
+        if (lineLength > 0 && lineLength + 1 + word.size() + 2 > width) {
+            text += " \\\n";
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            text += ' ';
+            ++lineLength;
+        }
+        text += word;
+        lineLength += word.size();
+    }
+    return text;
 }

@@ -23,3 +23,12 @@ std::string ManualNumberLine(double number, char separator);
 // so that a text beginning with "-" stays a value.
 std::string SmoCliCommand(const RunParameters& parameters, std::int64_t seed, char separator,
                           const std::vector<double>& manualNumbers);
+// The same command as its shell words, each already quoted: SmoCliCommand joins them by blanks.
+std::vector<std::string> SmoCliCommandWords(const RunParameters& parameters, std::int64_t seed,
+                                            char separator,
+                                            const std::vector<double>& manualNumbers);
+
+// The words on lines of at most `width` bytes where they allow (a longer word has a line of its
+// own), broken only between words, each line but the last ending in " \" so that a shell reads
+// the lines as one command.
+std::string FoldedCommand(const std::vector<std::string>& words, std::size_t width);

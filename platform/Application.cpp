@@ -112,8 +112,29 @@ void TApplication::GuardCall(const std::function<void()>& body)
     }
 }
 
+namespace {
+
+// Every window and dialog, ours or Qt's, is kept inside its screen's available area each time
+// it is shown; a dialog centred over a tall or wide parent would otherwise hang off the top.
+// The show event comes after a dialog has been centred and before the window is on the screen,
+// so the window never jumps. Menus and tooltips place themselves.
+void PlaceShownWindow(QObject* receiver, QEvent* event, const QWidget* mainWindow)
+{
+    if (event->type() != QEvent::Show || event->spontaneous() || !receiver->isWidgetType())
+        return;
+    auto* widget = static_cast<QWidget*>(receiver);
+    const Qt::WindowType type = widget->windowType();
+    if (!widget->isWindow() || (type != Qt::Window && type != Qt::Dialog))
+        return;
+    // A window not yet framed by the window system is taken to have the main window's frame.
+    KeepOnScreen(widget, mainWindow ? KnownFrameMargins(mainWindow) : QMargins());
+}
+
+}  // namespace
+
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
+    PlaceShownWindow(receiver, event, MainWindow());
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
@@ -129,23 +150,11 @@ bool TApplication::event(QEvent* event)
     return QApplication::event(event);
 }
 
-bool TApplication::eventFilter(QObject* watched, QEvent* event)
-{
-    // The show event comes before the window is on the screen, so the window never jumps.
-    // A window not yet framed by the window system is taken to have the main window's frame.
-    if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
-        const QWidget* main = MainWindow();
-        KeepOnScreen(static_cast<QWidget*>(watched), main ? KnownFrameMargins(main) : QMargins());
-    }
-    return QApplication::eventFilter(watched, event);
-}
-
 void TApplication::Adopt(QWidget* form)
 {
     // Only the main window's closing ends the program; the others are merely hidden.
     form->setAttribute(Qt::WA_QuitOnClose, forms_.empty());
     forms_.push_back(form);
-    form->installEventFilter(this);
     connect(form, &QObject::destroyed, this, [this, form] {
         forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
     });

@@ -75,8 +75,6 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
-    // A window made by CreateForm is kept on the screen each time it is shown.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Adopt(QWidget* form);

@@ -3,10 +3,13 @@
 #include "Dialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <memory>
 
 #include "Application.h"
@@ -43,6 +46,17 @@ QMessageBox* BuildMessageBox(const ShownBox& box, QWidget* parent)
     message->setTextFormat(Qt::PlainText);
     if (box.selectable)
         message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    if (!box.copyCaption.isEmpty()) {
+        QPushButton* copy = message->addButton(box.copyCaption, QMessageBox::ActionRole);
+        // Any button of a message box closes it, through its button box; this one only copies.
+        if (auto* buttons = message->findChild<QDialogButtonBox*>())
+            QObject::disconnect(copy, &QAbstractButton::clicked, buttons, nullptr);
+        QObject::connect(copy, &QAbstractButton::clicked, message, [text = box.copyText] {
+            QGuiApplication::clipboard()->setText(text);
+        });
+        // OK stays the button that Enter presses.
+        message->setDefaultButton(QMessageBox::Ok);
+    }
     return message;
 }
 

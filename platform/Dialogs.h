@@ -16,6 +16,10 @@ struct ShownBox {
     QString caption;
     QString text;
     bool selectable = false;  // the text can be selected and copied
+    // A button captioned `copyCaption` that puts `copyText` on the clipboard and leaves the
+    // box open; none when the caption is empty.
+    QString copyCaption{};
+    QString copyText{};
 };
 
 // A question for the name of a file to write: the dialog's caption, its filter of names

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <algorithm>
 
 #include "ScrollBox.h"
@@ -264,6 +266,35 @@ void TStringGrid::paintEvent(QPaintEvent* event)
         painter.setPen(QPen(colours.color(QPalette::Text), 1, Qt::DotLine));
         painter.drawRect(CellRect(col_, row_).adjusted(0, 0, -1, -1));
     }
+}
+
+QString TStringGrid::CellToolTip(int column, int row) const
+{
+    if (cells_ == nullptr || column < 0 || row < 0 || column >= ColumnCount() ||
+        row >= RowCount())
+        return QString();
+    const std::string_view cell = cells_->CellText(column, row);
+    if (cell.empty())
+        return QString();
+    const QString text = QString::fromUtf8(cell.data(), qsizetype(cell.size()));
+    // The room the painting gives a text: the cell less its inset.
+    const int room = kDefaultColWidth - kTextInset;
+    return fontMetrics().horizontalAdvance(text) > room ? text : QString();
+}
+
+bool TStringGrid::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = CellToolTip(ColumnAt(help->pos().x()), RowAt(help->pos().y()));
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this, CellRect(ColumnAt(help->pos().x()),
+                                                                       RowAt(help->pos().y())));
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void TStringGrid::mousePressEvent(QMouseEvent* event)

@@ -40,6 +40,9 @@ public:
     int ColumnAt(int x) const;
     int RowAt(int y) const;
     QRect CellRect(int column, int row) const;
+    // The whole text of a cell too narrow to show it, the tooltip of that cell; the empty text
+    // for a cell whose text fits (or an empty one, or none).
+    QString CellToolTip(int column, int row) const;
 
     // The current cell; (0, 0) at first.
     int Col() const { return col_; }
@@ -81,6 +84,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     QSize sizeHint() const override;
+    bool event(QEvent* event) override;
 
 private:
     void UpdateRows(int first, int last);

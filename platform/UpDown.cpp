@@ -51,7 +51,15 @@ void TUpDown::SetRange(int min, int max)
 {
     min_ = min;
     max_ = std::max(min, max);
+    fieldMin_ = min_;
+    fieldMax_ = max_;
     SetPosition(position_);
+}
+
+void TUpDown::SetFieldRange(int min, int max)
+{
+    fieldMin_ = std::min(min, min_);
+    fieldMax_ = std::max(max, max_);
 }
 
 void TUpDown::SetPosition(int position)
@@ -71,18 +79,23 @@ void TUpDown::SetAssociate(QLineEdit* edit)
 void TUpDown::TakePositionFromAssociate()
 {
     int value = 0;
-    if (associate_ && ParsePlainInteger(associate_->text(), value) && value >= min_ && value <= max_)
+    if (associate_ && ParsePlainInteger(associate_->text(), value) && value >= fieldMin_ &&
+        value <= fieldMax_)
         position_ = value;
 }
 
 void TUpDown::Step(int direction)
 {
     TakePositionFromAssociate();
+    // A number typed beyond the arrows' range steps within the field's.
+    const bool withinArrows = position_ >= min_ && position_ <= max_;
+    const int low = withinArrows ? min_ : fieldMin_;
+    const int high = withinArrows ? max_ : fieldMax_;
     long long next = static_cast<long long>(position_) + static_cast<long long>(direction) * increment_;
-    if (next > max_)
-        next = wrap_ ? min_ : max_;
-    else if (next < min_)
-        next = wrap_ ? max_ : min_;
+    if (next > high)
+        next = wrap_ ? low : high;
+    else if (next < low)
+        next = wrap_ ? high : low;
     const bool changed = next != position_;
     position_ = static_cast<int>(next);
     if (associate_)

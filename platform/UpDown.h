@@ -14,9 +14,15 @@ class TUpDown : public QWidget {
 public:
     explicit TUpDown(QWidget* parent = nullptr);
 
+    // Also makes it the field's range, until SetFieldRange widens that.
     void SetRange(int min, int max);
     int Min() const { return min_; }
     int Max() const { return max_; }
+    // The numbers the edit itself accepts, at least the arrows' range. A number
+    // typed outside the arrows' range but within this one is stepped from, within this one.
+    void SetFieldRange(int min, int max);
+    int FieldMin() const { return fieldMin_; }
+    int FieldMax() const { return fieldMax_; }
     void SetIncrement(int increment) { increment_ = increment; }
     int Increment() const { return increment_; }
     void SetWrap(bool wrap) { wrap_ = wrap; }
@@ -31,7 +37,9 @@ public:
     QLineEdit* Associate() const { return associate_; }
 
     // One step up (+1) or down (-1). The edit's text is taken as the position when it is a
-    // plain decimal number within the range; otherwise the step starts from the last position.
+    // plain decimal number within the field's range; otherwise the step starts from the last
+    // position. From within the arrows' range the step stays in it; from a number beyond it,
+    // in the field's range.
     void Step(int direction);
 
     QToolButton* UpButton() const { return up_; }
@@ -52,6 +60,8 @@ private:
     QPointer<QLineEdit> associate_;
     int min_ = 0;
     int max_ = 100;
+    int fieldMin_ = 0;
+    int fieldMax_ = 100;
     int increment_ = 1;
     int position_ = 0;
     bool wrap_ = false;

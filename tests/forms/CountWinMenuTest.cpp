@@ -9,9 +9,12 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QTemporaryDir>
@@ -84,6 +87,13 @@ std::string ShellOutput(const std::string& command)
     while (std::size_t read = std::fread(chunk.data(), 1, chunk.size(), pipe.get()))
         output.append(chunk.data(), read);
     return output;
+}
+
+// The command that ends the run's facts, folded onto lines as the box shows it; a shell reads
+// the lines as one command.
+std::string CommandOfTheFacts(const QString& facts)
+{
+    return facts.section(QStringLiteral("Ту же таблицу даёт команда:\n"), 1).toStdString();
 }
 
 std::string FileBytes(const QString& name)
@@ -302,7 +312,7 @@ TEST_P(SavedCsvTest, TheSavedFileIsWhatTheRunsCommandLinePrints)
 
     // The last line of the run's facts is the command.
     const QString info = form->RunInfoText();
-    const std::string command = info.section(u'\n', -1).toStdString();
+    const std::string command = CommandOfTheFacts(info);
     ASSERT_EQ(command.find("smo-cli"),
               command.find("printf") == 0 ? command.find("| smo-cli") + 2 : 0);
     const std::string printed = ShellOutput(command);
@@ -381,12 +391,14 @@ TEST_F(ResultsMenuTest, TheRunsFactsNameTheSeedTheFieldsTheCountsAndTheCommand)
                              "Случайные числа: от генератора\n"
                              "Десятичный разделитель: «,»\n"
                              "Строк в таблице: ") +
-                  rows + QStringLiteral("\nВыполнено заявок: ") + form->DD->text() +
+                  rows + QStringLiteral("\nКонец прогона: по времени T = 30, заявка ") + rows +
+                  QStringLiteral(" поступила позже\nВыполнено заявок: ") + form->DD->text() +
                   QStringLiteral("\nОтказано: ") + form->DF->text() +
                   QStringLiteral(
                       "\n\nТу же таблицу даёт команда:\n"
-                      "smo-cli --channels=2 --time=30 --arrival-rate='1,5 ' --service-rate='0,5 ' "
-                      "--seed=1700000000 --separator=, --format=csv"));
+                      "smo-cli --channels=2 --time=30 --arrival-rate='1,5 ' \\\n"
+                      "--service-rate='0,5 ' --seed=1700000000 --separator=, \\\n"
+                      "--format=csv"));
     form->RunInfoItem->trigger();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].caption, "Сведения о прогоне");
@@ -403,10 +415,79 @@ TEST_F(ResultsMenuTest, TheRunsFactsNameTheSeedTheFieldsTheCountsAndTheCommand)
     Run(Parameters("2", false, "30", "1", true), 42, &manual);
     EXPECT_TRUE(form->RunInfoText().contains("\nСлучайные числа: вручную, взято 3\n"));
     EXPECT_TRUE(form->RunInfoText().contains("\nВремя обслуживания каждой заявки: «2,5 »\n"));
+    EXPECT_TRUE(form->RunInfoText().contains(
+        "\nКонец прогона: прерван при t = 2,3671, окно ввода случайных чисел закрыто у заявки 5\n"));
+    EXPECT_EQ(form->RunCommandText(),
+              "printf '%s\\n' 0,5 0,25 0,75 | smo-cli --channels=2 --time=30 --arrival-rate=1 "
+              "--service-time='2,5 ' --service-rate='0,5 ' --manual=- --seed=42 --separator=, "
+              "--format=csv");
     EXPECT_TRUE(form->RunInfoText().endsWith(
-        "\nprintf '%s\\n' 0,5 0,25 0,75 | smo-cli --channels=2 --time=30 --arrival-rate=1 "
-        "--service-time='2,5 ' --service-rate='0,5 ' --manual=- --seed=42 --separator=, "
-        "--format=csv"));
+        "\nprintf '%s\\n' 0,5 0,25 0,75 | smo-cli --channels=2 \\\n"
+        "--time=30 --arrival-rate=1 --service-time='2,5 ' \\\n"
+        "--service-rate='0,5 ' --manual=- --seed=42 --separator=, \\\n"
+        "--format=csv"))
+        << form->RunInfoText().toStdString();
+}
+
+// The facts as the box shows them: the text can be selected, no line is broken by the box
+// (the command is folded between its words beforehand), and «Копировать команду» puts the
+// command on the clipboard on one line, leaving the box open.
+TEST_F(ResultsMenuTest, TheRunsFactsCanBeSelectedAndTheCommandCopied)
+{
+    Run(Parameters("100", false, "1000,5", "1,25", false), 1700000000);
+    form->RunInfoItem->trigger();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].copyCaption, "Копировать команду");
+    EXPECT_EQ(boxes.shown[0].copyText, form->RunCommandText());
+    std::unique_ptr<QMessageBox> box(BuildMessageBox(boxes.shown[0]));
+    box->show();
+    QCoreApplication::processEvents();
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    const QFontMetrics metrics(label->font());
+    for (const QString& line : label->text().split(u'\n'))
+        EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width())
+            << line.toStdString();
+
+    QGuiApplication::clipboard()->clear();
+    QPushButton* copy = nullptr;
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Копировать команду")
+            copy = qobject_cast<QPushButton*>(button);
+    ASSERT_NE(copy, nullptr);
+    copy->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Clipboard(), form->RunCommandText().toStdString());
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Ok));
+}
+
+// A draw of 0 in an arrival ends the run there, however far T is: the facts say when, and the
+// time diagram's axis ends at that time, with a mark. Gaps of e^-0,5: request 3 at 1,3863, and
+// request 4's arrival draw is 0.
+TEST_F(ResultsMenuTest, ARunCutByAZeroDrawSaysWhenAndTheDiagramEndsThere)
+{
+    ListedNumbers manual({0.5, 0.5, 0.0});
+    Run(Parameters("1", false, "10000", "1", true), 1000, &manual);
+    ASSERT_EQ(form->Table().RowCount(), 4);
+    EXPECT_TRUE(form->RunInfoText().contains(
+        "\nКонец прогона: оборван при t = 1,3863 случайным числом 0 у заявки 4, до T = 10000 не "
+        "дошёл\n"))
+        << form->RunInfoText().toStdString();
+    form->DiagramItem->trigger();
+    ASSERT_NE(form->Diagram(), nullptr);
+    EXPECT_NEAR(form->Diagram()->Data().totalTime, 2 * 0.6931471805599453, 1e-12);
+    EXPECT_EQ(form->Diagram()->Data().endMark, "оборван: число 0 у заявки 4");
+    EXPECT_NEAR(form->Diagram()->Canvas->ViewSpan(), 2 * 0.6931471805599453, 1e-12);
+    form->close();
+
+    // A run that ends at T keeps its axis to T, without a mark.
+    Run(Parameters("1", false, "30", "1"), 1000);
+    form->DiagramItem->trigger();
+    EXPECT_EQ(form->Diagram()->Data().totalTime, 30);
+    EXPECT_EQ(form->Diagram()->Data().endMark, "");
 }
 
 TEST(ChannelDiagramTest, TheSpansInViewTakeTheBarThatBeginsBeforeIt)
@@ -552,6 +633,28 @@ TEST_F(ResultsMenuTest, TheDiagramShowsTheBarsAndMarksOfTheRun)
     EXPECT_EQ(form->Diagram(), nullptr);
 }
 
+// However many channels, the diagram opens with its whole frame, title bar first, inside the
+// screen's available area, so that it can be moved and closed with the mouse.
+TEST_F(ResultsMenuTest, TheDiagramOpensInsideTheScreen)
+{
+    for (const char* channels : {"1", "40", "100"}) {
+        Run(Parameters(channels, true, "30", "2"));
+        form->DiagramItem->trigger();
+        TChannelDiagram* diagram = form->Diagram();
+        ASSERT_NE(diagram, nullptr);
+        QCoreApplication::processEvents();
+        const QRect area = diagram->screen()->availableGeometry();
+        const QRect frame = diagram->frameGeometry();
+        EXPECT_TRUE(area.contains(frame))
+            << channels << " channels: frame at " << frame.x() << ", " << frame.y() << ", "
+            << frame.width() << " x " << frame.height() << " in " << area.width() << " x "
+            << area.height();
+        diagram->close();
+        form->close();
+        QCoreApplication::processEvents();
+    }
+}
+
 class SeedDialogTest : public StartedProgram {
 protected:
     void TearDown() override
@@ -586,6 +689,44 @@ protected:
     }
 };
 
+// A fixed seed shows where it is chosen: the menu item carries it until the clock is chosen
+// again, and the results window's facts say it was fixed.
+TEST_F(SeedDialogTest, TheMenuItemShowsTheFixedSeed)
+{
+    Start();
+    ShowMain();
+    EXPECT_EQ(MainForm->N5->text(), "&Начальное значение...");
+    const struct {
+        const char* seed;  // nullptr: from the clock
+        const char* item;
+    } cases[] = {
+        {"998", "&Начальное значение: 998..."},
+        {"-12", "&Начальное значение: -12..."},
+        {nullptr, "&Начальное значение..."},
+    };
+    for (const auto& c : cases) {
+        InSeedDialog([&c](TSeedDialog& dialog) {
+            if (c.seed != nullptr) {
+                dialog.Fixed->click();
+                dialog.SeedValue->setText(c.seed);
+            } else {
+                dialog.FromClock->click();
+            }
+            dialog.OkButton->click();
+        });
+        EXPECT_EQ(MainForm->N5->text(), c.item);
+        if (c.seed != nullptr) {
+            RunCsv();
+            EXPECT_TRUE(CountingForm->RunInfoText().startsWith(
+                QStringLiteral("Начальное значение: %1 (задано)\n").arg(c.seed)));
+        }
+    }
+    // A choice made elsewhere shows when the menu is opened.
+    ChooseSeed(7);
+    emit MainForm->N1->aboutToShow();
+    EXPECT_EQ(MainForm->N5->text(), "&Начальное значение: 7...");
+}
+
 TEST_F(SeedDialogTest, AFixedSeedGivesEveryFollowingRunTheSameTable)
 {
     Start();
@@ -609,7 +750,7 @@ TEST_F(SeedDialogTest, AFixedSeedGivesEveryFollowingRunTheSameTable)
     EXPECT_EQ(RunCsv(), first);
     EXPECT_GT(first.size(), 200u);
     // The command line of the facts gives the same table.
-    const std::string command = CountingForm->RunInfoText().section(u'\n', -1).toStdString();
+    const std::string command = CommandOfTheFacts(CountingForm->RunInfoText());
     EXPECT_TRUE(SameBytes(ShellOutput(command), first)) << command;
 
     // Wrong values are told and keep the dialog open; Cancel keeps the choice.

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QToolButton>
 #include <QtTest/QTest>
 
 #include "../platform/QtPrinters.h"
@@ -363,6 +364,33 @@ TEST_F(StartedProgram, SpinArrowsOfTheChannelCountStopAtTwenty)
     MainForm->NumberOfChannel->setText("");
     QTest::keyClicks(MainForm->NumberOfChannel, "25");
     EXPECT_EQ(MainForm->NumberOfChannel->text(), "25");
+}
+
+// A number typed beyond the arrows' range is stepped from, as far as the field takes it: up to
+// 100 channels, and a whole time of any size.
+TEST_F(StartedProgram, SpinArrowsStepFromATypedNumberWithinTheFieldsRange)
+{
+    Start();
+    const struct {
+        QLineEdit* field;
+        TUpDown* arrows;
+        const char* typed;
+        int direction;
+        const char* after;
+    } cases[] = {
+        {MainForm->NumberOfChannel, MainForm->UpDown1, "40", +1, "41"},
+        {MainForm->NumberOfChannel, MainForm->UpDown1, "100", +1, "100"},
+        {MainForm->NumberOfChannel, MainForm->UpDown1, "21", -1, "20"},
+        {MainForm->TotalTimeOfService, MainForm->UpDown2, "2000000", +1, "2000001"},
+        {MainForm->TotalTimeOfService, MainForm->UpDown2, "2147483647", +1, "2147483647"},
+        {MainForm->TotalTimeOfService, MainForm->UpDown2, "101", -1, "100"},
+    };
+    for (const auto& c : cases) {
+        c.field->setText(c.typed);
+        QTest::mouseClick(c.direction > 0 ? c.arrows->UpButton() : c.arrows->DownButton(),
+                          Qt::LeftButton);
+        EXPECT_EQ(c.field->text(), c.after) << c.typed << " " << c.direction;
+    }
 }
 
 // The free-text fields take a text of any length, typed or pasted, and hand it on whole.

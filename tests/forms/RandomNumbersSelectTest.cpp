@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -623,17 +624,66 @@ TEST_F(RandomNumbersSelectTest, PressLeavingNoSelectionReportsTheListIndex)
     }
 }
 
-TEST_F(RandomNumbersSelectTest, KeyboardMovesTheSelectionWithoutCopying)
+// A line reached by key is picked as a press picks it: the field takes it, and Enter (OK, the
+// default button) hands over the line that is highlighted, whatever was in the field before.
+TEST_F(RandomNumbersSelectTest, ALineChosenByKeyIsTheNumberHandedOver)
 {
-    WriteFile("rndnum.txt", "0,5\r\n0,25\r\n0,75\r\n");
-    RndNumbers->show();
-    PressLine(0);
-    Type("0,9");
-    Focus(RndNumbers->RndNumList);
-    QTest::keyClick(RndNumbers->RndNumList, Qt::Key_Down);
-    QTest::keyClick(RndNumbers->RndNumList, Qt::Key_Down);
-    EXPECT_EQ(SelectedRow(), 2);
-    EXPECT_EQ(RndNumbers->RndNum->text(), "0,9");
+    const struct {
+        const char* name;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+        int row;
+        double number;
+    } cases[] = {
+        {"Down twice", {{Qt::Key_Down, {}}, {Qt::Key_Down, {}}}, 2, 0.75},
+        {"Ctrl+End", {{Qt::Key_End, Qt::ControlModifier}}, 3, 0.9999},
+        {"End", {{Qt::Key_End, {}}}, 3, 0.9999},
+        {"End then Up", {{Qt::Key_End, {}}, {Qt::Key_Up, {}}}, 2, 0.75},
+        {"Down then Home", {{Qt::Key_Down, {}}, {Qt::Key_Home, {}}}, 0, 0.1508},
+    };
+    WriteFile("rndnum.txt", "0,1508\r\n0,25\r\n0,75\r\n0,9999\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        user_.Then([&c] {
+            PressLine(1);
+            PressLine(0);
+            Type("0,9");
+            Focus(RndNumbers->RndNumList);
+            for (const auto& [key, modifiers] : c.keys)
+                QTest::keyClick(RndNumbers->RndNumList, key, modifiers);
+        });
+        user_.Then([] { QTest::keyClick(RndNumbers->RndNumList, Qt::Key_Return); });
+        const std::optional<double> number = source_.Draw(true);
+        ASSERT_TRUE(number.has_value());
+        EXPECT_EQ(*number, c.number);
+        EXPECT_EQ(SelectedRow(), c.row);
+        EXPECT_EQ(RndNumbers->RndNum->text().toStdString(),
+                  FloatToStr(c.number, ','));
+    }
+}
+
+// A long list is there whole from the start: its scroll bar already spans every line, and End
+// or Ctrl+End reaches the last line at once.
+TEST_F(RandomNumbersSelectTest, EndReachesTheLastOfAHundredThousandLinesAtOnce)
+{
+    constexpr int kLines = 100000;
+    QByteArray bytes;
+    for (int line = 0; line < kLines; ++line)
+        bytes += "0," + QByteArray::number(line).rightJustified(5, '0') + "\r\n";
+    WriteFile("rndnum.txt", bytes);
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier),
+                                                  Qt::KeyboardModifiers()}) {
+        RndNumbers->show();
+        QListView* list = RndNumbers->RndNumList;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list->model()->rowCount(), kLines);
+        const int page = list->viewport()->height() / LineRect(0).height();
+        EXPECT_NEAR(list->verticalScrollBar()->maximum(), kLines - page, 1);
+        Focus(list);
+        QTest::keyClick(list, Qt::Key_End, modifiers);
+        EXPECT_EQ(SelectedRow(), kLines - 1);
+        EXPECT_EQ(RndNumbers->RndNum->text(), "0,99999");
+        RndNumbers->hide();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

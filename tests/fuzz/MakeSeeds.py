@@ -95,8 +95,10 @@ for i, data in enumerate(across):
         write("fuzz_manual_file", "mark-%d-%d" % (i, offset), bytes([2 | (offset << 2)]) + data)
 
 # Whole runs: the flags (bit 0 the point, bit 1 a fixed service time, bit 2 numbers by hand),
-# the request limit less one, the seed's four bytes, then the five parameter texts and the lines
-# by hand at LF: the command line's golden cases and the checks' refusals.
+# the request limit less one, the seed, then the five parameter texts and the lines by hand at
+# LF: the command line's golden cases and the checks' refusals. They are written with the
+# separator's byte (0 the comma, 1 the point, any other one of the separators smo-cli takes),
+# the limit in two bytes and the seed in eight.
 runs = [
     (0, 49, 1700000000, ["3", "30", "2,00", "0,5 ", "1"]),
     (0, 255, 0, ["3", "3", "2,00"]),
@@ -117,7 +119,48 @@ runs = [
     (0, 9, 0, ["1", "30", "0,00"]), (2, 9, 0, ["1", "30", "0,5 ", " ,  "]),
     (0, 9, 0, ["1", "30", "0,5 ", "0,5 ", "0, 5"]),
 ]
+# Long runs, seeds beyond 32 bits (only their low word seeds the generator) and separators
+# other than the comma and the point.
+runs += [
+    (0, 9999, 1700000000, ["1", "10000", "5,00", "0,5 ", "0,5 "]),
+    (2, 9999, -1, ["4", "2000", "3,00", "1,25", "0,5 "]),
+    (0, 4999, (1 << 40) + 7, ["100", "100", "9,99", "0,5 ", "0,01"]),
+]
 for i, (flags, limit, seed, texts) in enumerate(runs):
-    write("fuzz_run", "%03d" % i, bytes([flags, limit]) + struct.pack("<I", seed) +
-          "\n".join(texts).encode())
+    write("fuzz_run", "%03d" % i, bytes([flags & 6, flags & 1]) + struct.pack("<H", limit) +
+          struct.pack("<q", seed) + "\n".join(texts).encode())
+for i, (separator, seed) in enumerate([(2, 1), (17, 2 ** 63 - 1), (40, -(2 ** 63)), (79, 99)]):
+    write("fuzz_run", "separator-%d" % i, bytes([2 * (i % 2), separator]) +
+          struct.pack("<H", 300) + struct.pack("<q", seed) + b"3\n30\n2\n1\n0")
 
+
+# The writers: the flags (bit 1 a fixed service time, bit 2 numbers by hand, bits 3 and 4 the
+# numbers' line end: LF, CR LF, CR), the separator's byte, the request limit over 8, the seed,
+# then the field texts and the numbers by hand: numbers in code page 1251 and UTF-8, CR only.
+writers = [
+    (0, 0, 6, 1700000000, [b"3", b"30", b"2,00", b"0,5 ", b"1"]),
+    (2, 1, 2, 7, [b"2", b"10", b"1.5", b"0.8", b"2"]),
+    (4, 0, 4, 0, [b"2", b"30", b"0,5 ", b"0,5 ", b"0,5 ", b"0,5", b"", b"0,25", b"0\xe0", b"0,9"]),
+    (4 | 16, 0, 4, 0, [b"1", b"30", b"0,5 ", b"0,5 ", b"0,5 ", b"0,5", b"0", b"0,25", b"-1"]),
+    (4 | 8, 0, 4, 0, [b"1", b"30", b"1,00", b"0,5 ", b"0,5 ", b"0,5", "б".encode(), b"0,25"]),
+    (6, 0, 4, 0, [b"x10", b"9", b"1,00", b"2,00", b"0,5 ", b"0,5", b"0,5", b"0,5", b"0,5"]),
+    (0, 17, 2, 5, [b"4", b"20", b"3", b"1", b"1"]),
+    (0, 0, 1, 5, [b"\xcf\xf0\xe8", b"20"]),
+]
+for i, (flags, separator, limit, seed, texts) in enumerate(writers):
+    write("fuzz_writers", "%03d" % i,
+          bytes([flags, separator, limit]) + struct.pack("<i", seed) + b"\n".join(texts))
+
+# Replications: the flags (bit 0 a fixed service time, bit 1 a sweep, bit 2 a warm-up given),
+# the channel count and sweep, T, the rates' bytes, K, the threads, the warm-up in hundredths
+# of T, then S in eight bytes.
+replications = [
+    (0, 2, 29, 2, 0, 18, 2, 0, 1700000000),
+    (1, 0, 9, 1, 2, 8, 6, 0, 0),
+    (2, 0x21, 19, 4, 0x10, 38, 4, 0, -5),
+    (4, 3, 39, 3, 0x18, 38, 1, 50, 2 ** 40 + 3),
+    (6, 0x14, 5, 6, 3, 3, 3, 99, 2 ** 32 - 1),
+]
+for i, (flags, channels, time, rate, service, k, jobs, warm, seed) in enumerate(replications):
+    write("fuzz_replications", "%03d" % i,
+          bytes([flags, channels, time, rate, service, k, jobs, warm]) + struct.pack("<q", seed))

@@ -1,9 +1,10 @@
-// A whole run on parameter texts and numbers by hand taken from the fuzz bytes, kept short by a
-// request limit: never a crash; a refusal with one of the checks' messages, an error of the
-// family with its message, or an end whose counts add up to the requests in the table (the
-// rows less the stop row after a normal end); every
-// cell a text that the conversions make (or one of the table's words), every report one of the
-// logarithm's.
+// A whole run on parameter texts and numbers by hand taken from the fuzz bytes, under any
+// separator smo-cli takes, a 64-bit seed and a request limit of up to 10 000: never a crash; a
+// refusal with one of the checks' messages, an error of the family with its message, or an end
+// whose counts add up to the requests in the table (the rows less the stop row after a normal
+// end); every cell a text that the conversions make (or one of the table's words), every report
+// one of the logarithm's; and every echo, cell, count, report, error and end the same as the
+// plain reference's working of the run.
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "Check.h"
+#include "ReferenceRun.h"
 #include "Errors.h"
 #include "NumberText.h"
 #include "ParameterCheck.h"
@@ -94,26 +96,91 @@ bool IsConversionMessage(const std::string& message, const std::vector<std::stri
     return false;
 }
 
+// Every decimal separator smo-cli takes: printable ASCII, but no digit, E, e, +, - or blank;
+// the comma and the point first.
+const std::string& Separators()
+{
+    static const std::string separators = [] {
+        std::string all = ",.";
+        for (char c = 0x20; c < 0x7F; ++c)
+            if (c != ',' && c != '.' && std::string_view("0123456789Ee+- ").find(c) ==
+                                            std::string_view::npos)
+                all += c;
+        return all;
+    }();
+    return separators;
+}
+
+std::string Optional(const std::optional<std::string>& text)
+{
+    return text ? "'" + Printable(*text) + "'" : "none";
+}
+
+// The model's run against the reference's: the first difference, or nothing.
+std::optional<std::string> Difference(const reference::RunResult& expected,
+                                      const RunRecords& records, const Frame& frame,
+                                      const Reports& reports, const std::string& end,
+                                      const std::string& error)
+{
+    if (frame.channels != expected.channelsEcho || frame.time != expected.timeEcho)
+        return "echoes " + Optional(frame.channels) + " " + Optional(frame.time) + ", expected " +
+               Optional(expected.channelsEcho) + " " + Optional(expected.timeEcho);
+    if (end != expected.end || error != expected.error)
+        return "end " + end + " '" + Printable(error) + "', expected " + expected.end + " '" +
+               Printable(expected.error) + "'";
+    if (reports.texts != expected.reports)
+        return std::to_string(reports.texts.size()) + " reports, expected " +
+               std::to_string(expected.reports.size());
+    if (frame.prepared != expected.prepared)
+        return std::string("table prepared: ") + (frame.prepared ? "yes" : "no");
+    if (!frame.prepared)
+        return std::nullopt;
+    if (records.ColumnCount() != expected.columns)
+        return std::to_string(records.ColumnCount()) + " columns, expected " +
+               std::to_string(expected.columns);
+    if (records.RowCount() != int(expected.rows.size()))
+        return std::to_string(records.RowCount()) + " rows, expected " +
+               std::to_string(expected.rows.size());
+    if (expected.end != "error") {
+        const std::optional<int> served = expected.served, refused = expected.refused;
+        if (frame.served != served || frame.refused != refused)
+            return "counts " + std::to_string(frame.served.value_or(-1)) + " " +
+                   std::to_string(frame.refused.value_or(-1)) + ", expected " +
+                   std::to_string(expected.served) + " " + std::to_string(expected.refused);
+    }
+    CellBuffer buffer;
+    for (int r = 0; r < records.RowCount(); ++r)
+        for (int c = 0; c < records.ColumnCount(); ++c) {
+            const std::string_view text = records.Cell(c, r, buffer);
+            const std::string& wanted = expected.rows[std::size_t(r)][std::size_t(c)];
+            if (text != wanted)
+                return "cell (" + std::to_string(c) + ", " + std::to_string(r) + ") '" +
+                       Printable(text) + "', expected '" + Printable(wanted) + "'";
+        }
+    return std::nullopt;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // Byte 0: bit 0 the separator (point or comma), bit 1 a fixed service time, bit 2 numbers by
-    // hand. Byte 1: the request limit less one. Bytes 2 to 5: the seed's seconds. Then, split at
-    // LF: the texts of the channel count, the time, the arrival rate, the service time and the
-    // service rate, and the lines of numbers by hand.
-    if (size < 6)
+    // Byte 0: bit 1 a fixed service time, bit 2 numbers by hand. Byte 1: the separator, one of
+    // Separators(). Bytes 2 and 3: the request limit less one, modulo 10 000. Bytes 4 to 11: the
+    // seed's seconds. Then, split at LF: the texts of the channel count, the time, the arrival
+    // rate, the service time and the service rate, and the lines of numbers by hand.
+    constexpr std::size_t kHead = 12;
+    if (size < kHead)
         return 0;
-    const char separator = (data[0] & 1) ? '.' : ',';
+    const char separator = Separators()[data[1] % Separators().size()];
     RunParameters parameters;
     parameters.ted = (data[0] & 2) != 0;
     parameters.manualRndNumbers = (data[0] & 4) != 0;
-    const int maxRequests = 1 + data[1];
-    std::uint32_t seed = 0;
-    std::memcpy(&seed, data + 2, sizeof seed);
+    const int maxRequests = 1 + (data[2] | data[3] << 8) % 10000;
+    std::int64_t seed = 0;
+    std::memcpy(&seed, data + 4, sizeof seed);
 
     std::vector<std::string> fields;
-    const std::string_view rest(reinterpret_cast<const char*>(data) + 6, size - 6);
+    const std::string_view rest(reinterpret_cast<const char*>(data) + kHead, size - kHead);
     for (std::size_t at = 0; at <= rest.size();) {
         const std::size_t end = std::min(rest.find('\n', at), rest.size());
         fields.emplace_back(rest.substr(at, end - at));
@@ -133,8 +200,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 5; i < fields.size(); ++i)
         lines.lines.push_back(fields[i]);
     const std::string input = Printable(rest.substr(0, 300)) + " (flags " +
-                              std::to_string(data[0]) + ", limit " +
-                              std::to_string(maxRequests) + ")";
+                              std::to_string(data[0]) + ", separator '" + separator +
+                              "', limit " + std::to_string(maxRequests) + ", seed " +
+                              std::to_string(seed) + ")";
 
     if (const std::optional<std::string> refusal = CheckParameters(parameters, separator)) {
         static const std::set<std::string_view> kRefusals = {
@@ -156,13 +224,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     environment.manual = parameters.manualRndNumbers ? &lines : nullptr;
     environment.reports = &reports;
     environment.decimalSeparator = &separator;
-    environment.clock = [seed] { return static_cast<std::int64_t>(seed); };
+    environment.clock = [seed] { return seed; };
     environment.maxRequests = maxRequests;
 
     std::optional<RunOutcome> outcome;
+    std::string errorMessage;
     try {
         outcome = RunModel(parameters, environment);
     } catch (const Exception& error) {
+        errorMessage = error.Message();
         std::vector<std::string> texts = fields;
         texts.push_back(defaultRate);
         const std::string& message = error.Message();
@@ -173,6 +243,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(known, "error '" + Printable(message) + "' for " + input);
         FUZZ_CHECK(!frame.served && !frame.refused, "end steps before the error for " + input);
     }
+
+    reference::RunInput run;
+    run.channels = parameters.numberOfChannel;
+    run.time = parameters.totalTimeOfService;
+    run.arrivalRate = parameters.lambdaOfComing;
+    run.serviceTime = parameters.timeOfServicingEachDemand;
+    run.serviceRate = parameters.lambdaOfServicing;
+    run.fixedService = parameters.ted;
+    run.byHand = parameters.manualRndNumbers;
+    run.separator = separator;
+    run.seed = seed;
+    run.maxRequests = maxRequests;
+    run.lines = lines.lines;
+    const reference::RunResult expected = reference::WorkOutRun(run);
+    const std::string end = !outcome                          ? "error"
+                            : outcome->end == RunEnd::Stop    ? "stop"
+                            : outcome->end == RunEnd::Limit   ? "limit"
+                                                              : "abandoned";
+    const std::optional<std::string> difference =
+        Difference(expected, records, frame, reports, end, errorMessage);
+    FUZZ_CHECK(!difference, *difference + " for " + input);
 
     for (const std::string& report : reports.texts)
         FUZZ_CHECK(report == "log: SING error" || report == "log: DOMAIN error",

@@ -107,4 +107,68 @@ TEST(RunCommandTest, TheCommandCarriesEveryFieldTheSeedAndTheSeparator)
     EXPECT_EQ(ShellOutput("printf '' | wc -c"), "0\n");
 }
 
+// The command folded onto lines breaks only between its words, never inside an option such as
+// "--arrival-rate='1,5 '", and the shell reads the folded lines as the same command.
+TEST(RunCommandTest, TheFoldedCommandBreaksOnlyBetweenWordsAndReadsBackTheSame)
+{
+    RunParameters parameters;
+    parameters.numberOfChannel = "3";
+    parameters.totalTimeOfService = "30";
+    parameters.lambdaOfComing = "1,5 ";
+    parameters.lambdaOfServicing = "0,5 ";
+    parameters.manualRndNumbers = true;
+    const std::vector<std::string> words =
+        SmoCliCommandWords(parameters, 1700000000, ',', {0.25, 0.5, 0.125});
+    std::string joined;
+    for (const std::string& word : words)
+        joined += (joined.empty() ? "" : " ") + word;
+    EXPECT_EQ(joined, SmoCliCommand(parameters, 1700000000, ',', {0.25, 0.5, 0.125}));
+
+    for (const std::size_t width : {std::size_t{1}, std::size_t{20}, std::size_t{40},
+                                    std::size_t{64}, std::size_t{1000}}) {
+        const std::string folded = FoldedCommand(words, width);
+        std::vector<std::string> lines;
+        for (std::size_t from = 0;;) {
+            const std::size_t end = folded.find('\n', from);
+            lines.push_back(folded.substr(from, end - from));
+            if (end == std::string::npos)
+                break;
+            from = end + 1;
+        }
+        // Each line is whole words, in order; one longer than the width holds a single word.
+        std::string rejoined;
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::string line = lines[i];
+            const bool continued = i + 1 < lines.size();
+            if (continued) {
+                ASSERT_GE(line.size(), 2u) << width;
+                EXPECT_EQ(line.substr(line.size() - 2), " \\") << width;
+                line.resize(line.size() - 2);
+            }
+            std::string whole;
+            std::size_t taken = 0;
+            while (next < words.size() && whole.size() < line.size()) {
+                whole += (whole.empty() ? "" : " ") + words[next++];
+                ++taken;
+            }
+            EXPECT_EQ(whole, line) << width;
+            if (line.size() + (continued ? 2 : 0) > width) {
+                EXPECT_EQ(taken, 1u) << width << ": " << line;
+            }
+            rejoined += (rejoined.empty() ? "" : " ") + line;
+        }
+        EXPECT_EQ(rejoined, joined) << width;
+        // The shell reads the folded text as the one command: the words it passes are the same.
+        const std::string echo = "printf '%s|' " + joined.substr(joined.find("| ") + 2);
+        const std::string foldedEcho =
+            "printf '%s|' " + folded.substr(folded.find("| ") + 2);
+        EXPECT_EQ(ShellOutput(foldedEcho), ShellOutput(echo)) << width;
+    }
+    EXPECT_EQ(FoldedCommand(words, 64),
+              "printf '%s\\n' 0,25 0,5 0,125 | smo-cli --channels=3 --time=30 \\\n"
+              "--arrival-rate='1,5 ' --service-rate='0,5 ' --manual=- \\\n"
+              "--seed=1700000000 --separator=, --format=csv");
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "Errors.h"
 #include "NumberText.h"
 #include "Run.h"
+#include "RunEnding.h"
 
 namespace {
 
@@ -594,6 +595,54 @@ TEST(RunTest, RequestLimitEndsAfterTheRequestIsWorkedOut)
         EXPECT_EQ(harness.log.back(),
                   "finish " + std::to_string(c.served) + " " + std::to_string(c.refused));
         EXPECT_EQ(harness.Cell(0, c.rows), "") << c.limit;  // no request begun after it
+    }
+}
+
+// How and when a run ended, from its records: a gap of e^-0,5 = 0,6931 before every request
+// given by hand, so request k arrives at (k - 1) * 0,6931.
+TEST(RunTest, TheEndingTellsHowAndWhenTheRunEnded)
+{
+    const RunParameters fixed = ByHand(FixedService("1", "30", "1", "0,5 "));
+    const RunParameters random = ByHand(RandomService("1", "30", "1", "1"));
+    const RunParameters shortRun = ByHand(FixedService("1", "1", "1", "0,5 "));
+    struct Case {
+        const char* name;
+        RunParameters parameters;
+        std::vector<std::optional<std::string>> typed;
+        std::optional<std::int64_t> limit;
+        EndKind kind;
+        double time;
+        int request;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"at the total time", shortRun, {"0,5", "0,5"}, {}, EndKind::AtTotalTime, 1, 3,
+         "Конец прогона: по времени T = 1, заявка 3 поступила позже"},
+        {"cut by a zero arrival draw", fixed, {"0,5", "0"}, {}, EndKind::CutByZeroDraw,
+         0.6931471805599453, 3,
+         "Конец прогона: оборван при t = 0,6931 случайным числом 0 у заявки 3, до T = 30 не "
+         "дошёл"},
+        {"cut at the second request", fixed, {"0"}, {}, EndKind::CutByZeroDraw, 0, 2,
+         "Конец прогона: оборван при t = 0,0000 случайным числом 0 у заявки 2, до T = 30 не "
+         "дошёл"},
+        {"broken off", fixed, {"0,5", std::nullopt}, {}, EndKind::BrokenOff, 0.6931471805599453,
+         3, "Конец прогона: прерван при t = 0,6931, окно ввода случайных чисел закрыто у заявки 3"},
+        {"broken off at request 1", random, {}, {}, EndKind::BrokenOff, 0, 1,
+         "Конец прогона: прерван при t = 0,0000, окно ввода случайных чисел закрыто у заявки 1"},
+        {"limited", fixed, {"0,5", "0,5", "0,5"}, 2, EndKind::Limited, 0.6931471805599453, 2,
+         "Конец прогона: ограничен заявкой 2 при t = 0,6931"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness harness;
+        harness.typed = c.typed;
+        const RunOutcome outcome = harness.Run(c.parameters, c.limit);
+        const double totalTime = StrToFloat(c.parameters.totalTimeOfService, ',');
+        const RunEnding ending = DescribeRunEnd(harness.table, outcome.end, totalTime);
+        EXPECT_EQ(ending.kind, c.kind);
+        EXPECT_DOUBLE_EQ(ending.time, c.time);
+        EXPECT_EQ(ending.request, c.request);
+        EXPECT_EQ(RunEndingText(ending, totalTime, ','), c.text);
     }
 }
 

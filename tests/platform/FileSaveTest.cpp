@@ -6,6 +6,14 @@
 #include <QFile>
 #include <QIODevice>
 #include <QTemporaryDir>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
 
 #include "Dialogs.h"
 #include "FileSave.h"
@@ -66,6 +74,102 @@ TEST(FileSave, AFolderThatDoesNotExistIsToldAndNothingIsMade)
     EXPECT_NE(failure, "");
     EXPECT_FALSE(asked);
     EXPECT_FALSE(QDir(dir.filePath("missing")).exists());
+}
+
+// A filesystem that is full, made in a child process of its own mount namespace, so that the
+// mount vanishes with the child: as root directly, else in a user namespace of its own.
+// The child saves `bytes` over `old` (empty: no old file) and reports the failure text, the
+// target's bytes afterwards and the names in the folder, one line each.
+struct FullDiskReport {
+    bool made = false;
+    std::string failure, target, names;
+};
+
+bool EnterOwnMountNamespace()
+{
+    if (geteuid() == 0)
+        return unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE,
+                                                  nullptr) == 0;
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return false;
+    std::ofstream("/proc/self/setgroups") << "deny";
+    std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+    std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    return mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+FullDiskReport SaveOnFullDisk(const QByteArray& old, const QByteArray& bytes)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string report = folder + ".report";
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!EnterOwnMountNamespace() ||
+            mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+            _exit(3);
+        const QString path = dir.filePath("table.csv");
+        if (!old.isEmpty())
+            Put(path, old);
+        // Fill what is left, block by block, until the filesystem refuses.
+        if (FILE* fill = std::fopen((folder + "/fill").c_str(), "wb")) {
+            const std::string block(4096, '0');
+            while (std::fwrite(block.data(), 1, block.size(), fill) == block.size()) {
+            }
+            std::fclose(fill);
+        }
+        // In pieces, as the table's writers give their lines.
+        const QString failure = SaveWhole(path, [&bytes](QIODevice& file) {
+            for (qsizetype at = 0; at < bytes.size(); at += 1000) {
+                const QByteArray piece = bytes.mid(at, 1000);
+                if (file.write(piece) != piece.size())
+                    return false;
+            }
+            return true;
+        });
+        QStringList names = QDir(dir.path()).entryList(QDir::Files);
+        const std::string target = QFile::exists(path) ? Bytes(path).toStdString() : "(none)";
+        umount(folder.c_str());
+        std::ofstream(report) << failure.toStdString() << '\n' << target << '\n'
+                              << names.join(' ').toStdString() << '\n';
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    FullDiskReport result;
+    std::ifstream in(report);
+    result.made = WIFEXITED(status) && WEXITSTATUS(status) == 0 && in &&
+                  std::getline(in, result.failure) && std::getline(in, result.target) &&
+                  std::getline(in, result.names);
+    std::remove(report.c_str());
+    return result;
+}
+
+// The last bytes of a save wait in a buffer until the file is committed; on a full disk their
+// failure must still be told, with the system's own words, and the old file kept. A save
+// smaller than the buffer and one larger than it fail at different places.
+TEST(FileSave, AFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    const struct {
+        const char* name;
+        QByteArray old;
+        int size;
+    } cases[] = {
+        {"small save over an old file", "old", 1600},
+        {"large save over an old file", "old", 200000},
+        {"small new file", "", 1600},
+        {"large new file", "", 200000},
+    };
+    for (const auto& c : cases) {
+        const FullDiskReport report = SaveOnFullDisk(c.old, QByteArray(c.size, 'x'));
+        if (!report.made)
+            GTEST_SKIP() << "no filesystem of our own can be mounted here";
+        EXPECT_EQ(report.failure, "No space left on device") << c.name;
+        EXPECT_EQ(report.target, c.old.isEmpty() ? "(none)" : c.old.toStdString()) << c.name;
+        EXPECT_EQ(report.names, c.old.isEmpty() ? "fill" : "fill table.csv") << c.name;
+    }
 }
 
 TEST(FileSave, RecorderAnswersEachQuestionWithTheNextAnswerThenCancels)

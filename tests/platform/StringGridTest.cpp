@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <functional>
 #include <map>
 #include <string>
@@ -131,6 +133,43 @@ TEST(StringGridTest, PaintsTextsInsetAndClippedWithinTheCounts)
     const Picture grown = Paint(grid);
     EXPECT_GT(grown.Ink(QRect(2, 34, 68, 13)), 0);
     EXPECT_GT(grown.Ink(QRect(144, 2, 68, 13)), 0);
+}
+
+// A text wider than its cell is cut there; the cell keeps its width, and its tooltip holds the
+// whole text. A text that fits, an empty cell and a point beyond the cells have none.
+TEST(StringGridTest, ACellTooNarrowForItsTextShowsTheWholeTextAsItsTooltip)
+{
+    MapCells cells;
+    cells.columns = 3;
+    cells.rows = 2;
+    cells.texts = {{{0, 0}, "1336538,2230"}, {{1, 0}, "0,5000"}, {{2, 0}, "12345678,9012"},
+                   {{0, 1}, "свободно"}, {{1, 1}, "занято"}};
+    TStringGrid grid;
+    grid.SetCells(&cells);
+    grid.resize(3 * (TStringGrid::kDefaultColWidth + 1) + 20, 60);
+    grid.show();
+    const struct {
+        int column, row;
+        const char* tip;
+    } cases[] = {
+        {0, 0, "1336538,2230"}, {2, 0, "12345678,9012"}, {1, 0, ""},
+        {0, 1, ""},             {1, 1, ""},              {2, 1, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(grid.CellToolTip(c.column, c.row).toStdString(), c.tip)
+            << c.column << ", " << c.row;
+        // The pointer resting on the cell shows that text.
+        if (*c.tip != 0) {
+            const QPoint at = grid.CellRect(c.column, c.row).center();
+            QHelpEvent help(QEvent::ToolTip, at, grid.mapToGlobal(at));
+            QApplication::sendEvent(&grid, &help);
+            EXPECT_TRUE(QToolTip::isVisible());
+            EXPECT_EQ(QToolTip::text().toStdString(), c.tip) << c.column << ", " << c.row;
+        }
+    }
+    EXPECT_EQ(grid.CellToolTip(5, 5), "");
+    EXPECT_EQ(grid.CellRect(0, 0).width(), TStringGrid::kDefaultColWidth);
+    QToolTip::hideText();
 }
 
 TEST(StringGridTest, ARepaintReadsOnlyTheCellsItCovers)

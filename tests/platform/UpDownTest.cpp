@@ -83,6 +83,33 @@ TEST_F(UpDownTest, TypedTextIsTakenWhenItIsAPositionInTheRange)
     }
 }
 
+// A field that takes more than the arrows' range: a number typed beyond the arrows' range is
+// stepped from, within the field's range; from inside the arrows' range the arrows keep to it.
+TEST_F(UpDownTest, ANumberTypedBeyondTheArrowsRangeIsSteppedFromInTheFieldsRange)
+{
+    arrows_.SetFieldRange(1, 100);
+    struct Case {
+        const char* typed;
+        int direction;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"40", +1, "41"},  {"40", -1, "39"}, {"21", -1, "20"}, {"100", +1, "100"},
+        {"99", +1, "100"}, {"20", +1, "20"}, {"1", -1, "1"},   {"101", +1, "8"},
+        {"0", -1, "6"},    {"4a", +1, "8"},
+    };
+    for (const Case& c : cases) {
+        arrows_.SetPosition(7);
+        edit_.setText(c.typed);
+        arrows_.Step(c.direction);
+        EXPECT_EQ(edit_.text(), c.after) << "typed \"" << c.typed << "\" " << c.direction;
+    }
+    // The keys of the edit step the same way.
+    edit_.setText("57");
+    QTest::keyClick(&edit_, Qt::Key_Up);
+    EXPECT_EQ(edit_.text(), "58");
+}
+
 TEST_F(UpDownTest, ArrowsNeverTakeTheFocus)
 {
     EXPECT_EQ(arrows_.focusPolicy(), Qt::NoFocus);
