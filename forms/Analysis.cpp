@@ -456,6 +456,15 @@ void TellNotWritten(const QString& path, const QString& reason)
 
 }  // namespace
 
+QString TAnalysisForm::ProposedName(const QString& extension) const
+{
+    // The time of the runs and the seed of the press: "smo-analysis-T100-s1700000000.csv".
+    return QStringLiteral("smo-analysis-T%1-s%2.%3")
+        .arg(FileNamePart(QString::fromStdString(parameters_.totalTimeOfService)))
+        .arg(seed_.value_or(0))
+        .arg(extension);
+}
+
 void TAnalysisForm::SaveCsv()
 {
     if (running_ || !csvReady_) {
@@ -465,7 +474,7 @@ void TAnalysisForm::SaveCsv()
     }
     const QString path = AskSaveFileName({QStringLiteral("Сохранить как CSV"),
                                           QStringLiteral("Файлы CSV (*.csv)"),
-                                          QStringLiteral("replications.csv")});
+                                          ProposedName(QStringLiteral("csv"))});
     if (path.isEmpty())
         return;
     const QString failure = SaveWhole(path, [this](QIODevice& file) {
@@ -614,7 +623,7 @@ void TAnalysisForm::SaveChart()
 {
     const QString path = AskSaveFileName({QStringLiteral("Сохранить рисунок"),
                                           QStringLiteral("Рисунки PNG (*.png)"),
-                                          QStringLiteral("chart.png")});
+                                          ProposedName(QStringLiteral("png"))});
     if (path.isEmpty())
         return;
     const QPixmap picture = Chart->grab();

@@ -72,6 +72,8 @@ public:
     void SaveCsv();
     // The chart's context menu.
     void SaveChart();
+    // The name the save dialogs offer, with the given extension.
+    QString ProposedName(const QString& extension) const;
 
     bool Running() const { return running_; }
     // The seed of the last press.

@@ -716,6 +716,9 @@ TEST_F(AnalysisWindow, ChartPictureIsSavedAsPng)
     ASSERT_EQ(boxes.asked.size(), 1u);
     EXPECT_EQ(boxes.asked[0].caption, "Сохранить рисунок");
     EXPECT_EQ(boxes.asked[0].filter, "Рисунки PNG (*.png)");
+    ASSERT_TRUE(form->Seed().has_value());
+    EXPECT_EQ(boxes.asked[0].proposedName,
+              QStringLiteral("smo-analysis-T30-s%1.png").arg(*form->Seed()));
     QImage picture;
     ASSERT_TRUE(picture.load(path, "PNG"));
     EXPECT_EQ(picture.size(), form->Chart->size());
