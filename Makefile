@@ -5,22 +5,28 @@ ASAN      ?= build-asan
 FUZZ      ?= build-fuzz
 TSAN      ?= build-tsan
 FUZZ_SECONDS ?= 60
-# Qt Charts' CMake files need Qt OpenGL's, which qt6-charts-dev does not pull in.
+# What the program needs to be built and to run: the compiler, Qt 6 with its platform, SVG and
+# Russian translation plugins, the header-only libraries, the fonts of its windows. Qt Charts'
+# CMake files need Qt OpenGL's, which qt6-charts-dev does not pull in.
 PACKAGES  := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins \
-             qt6-charts-dev libqt6opengl6-dev \
-             libgl-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev rapidjson-dev \
-             libboost-math-dev clang-14 libclang-rt-14-dev llvm-14 \
-             fonts-dejavu-core fonts-liberation2 fonts-urw-base35 libqt6svg6 xvfb xauth imagemagick \
-             python3-simpy3
+             qt6-charts-dev libqt6opengl6-dev libgl-dev libqt6svg6 qt6-translations-l10n \
+             libcli11-dev rapidjson-dev libboost-math-dev \
+             fonts-dejavu-core fonts-liberation2 fonts-urw-base35
+# What the developers need beside it: the test and benchmark libraries, clang and its
+# sanitizers for the fuzzers, a display and ImageMagick for screenshots, the SimPy peer of the
+# benchmarks, the manual page generator and the package checkers.
+DEV_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14 \
+             xvfb xauth imagemagick python3-simpy3 help2man lintian appstream \
+             desktop-file-utils bash-completion
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test test-asan test-fuzz test-tsan fuzz bench screenshots install clean
+.PHONY: all deps deps-dev build run package test test-asan test-fuzz test-tsan fuzz bench screenshots install clean
 
 all: build
 
 # Installs only what is missing: `apt-get update` once, then the list; silent when all is there.
-deps:
-	@missing=$$(for p in $(PACKAGES); do \
+define INSTALL_MISSING
+	@missing=$$(for p in $(1); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed$$' || echo $$p; \
 	  done); \
 	if [ -n "$$missing" ]; then \
@@ -29,11 +35,23 @@ deps:
 	  $$SUDO apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
+endef
 
+deps:
+	$(call INSTALL_MISSING,$(PACKAGES))
+
+deps-dev: deps
+	$(call INSTALL_MISSING,$(DEV_PACKAGES))
+
+# A first configure by `make run` leaves out the tests and benchmarks, whose libraries only
+# `make deps-dev` installs; `make build` turns them on.
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSMO_WITH_BENCH=OFF \
+	  $(CMAKE_FLAGS)
 
-build: deps $(BUILD)/CMakeCache.txt
+build: deps-dev
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DSMO_WITH_BENCH=ON \
+	  $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Only the program itself, so that the window comes up soon on a fresh clone.
@@ -41,12 +59,20 @@ run: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target smo
 	cd data && $(abspath $(BUILD))/bin/smo
 
+# The Debian package build/smo_<version>_amd64.deb, then the checks a distribution makes:
+# lintian, the AppStream data and the desktop entry, each without a warning.
+package: build
+	cd $(BUILD) && rm -f smo_*.deb && cpack -G DEB
+	lintian --fail-on error,warning $(BUILD)/smo_*.deb
+	appstreamcli validate --no-net $(BUILD)/packaging/*.metainfo.xml
+	desktop-file-validate forms/smo.desktop
+
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-fuzz
 
-test-asan: deps
+test-asan: deps-dev
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DSMO_SANITIZE=ON -DSMO_WITH_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
@@ -59,20 +85,20 @@ test-asan: deps
 FUZZ_CMAKE = cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
 	  -DSMO_FUZZ=ON -DSMO_WITH_GUI=OFF -DSMO_WITH_BENCH=OFF $(CMAKE_FLAGS)
 
-test-fuzz: deps
+test-fuzz: deps-dev
 	$(FUZZ_CMAKE)
 	cmake --build $(FUZZ) --target smo_fuzzers -j $(JOBS)
 	cd $(FUZZ) && ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer \
 	  ctest --output-on-failure -j $(JOBS)
 
-fuzz: deps
+fuzz: deps-dev
 	$(FUZZ_CMAKE)
 	cmake --build $(FUZZ) --target smo_fuzzers -j $(JOBS)
 	tests/fuzz/RunFuzzers.sh $(FUZZ) $(FUZZ_SECONDS)
 
 # ThreadSanitizer (the gate's compiler) over the model and smo-cli tests, then long streaming
 # runs of smo-cli by hand; not part of `make test`.
-test-tsan: deps
+test-tsan: deps-dev
 	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSMO_TSAN=ON -DSMO_WITH_GUI=OFF \
 	  -DSMO_WITH_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(TSAN) -j $(JOBS)

@@ -772,15 +772,25 @@ void TellNothingToSave()
 
 }  // namespace
 
+QString TAnalysisForm::ProposedName(const QString& what, const QString& extension) const
+{
+    // The time of the runs, the seed of the press and what is saved:
+    // "smo-analysis-T100-s1700000000-runs.csv".
+    return QStringLiteral("smo-analysis-T%1-s%2-%3.%4")
+        .arg(FileNamePart(QString::fromStdString(parameters_.totalTimeOfService)))
+        .arg(seed_.value_or(0))
+        .arg(what, extension);
+}
+
 void TAnalysisForm::SaveTableCsv()
 {
     if (running_ || summaries_.empty()) {
         TellNothingToSave();
         return;
     }
-    const QString path = AskSaveFileName({QStringLiteral("Сохранить таблицу как CSV"),
-                                          QStringLiteral("Файлы CSV (*.csv)"),
-                                          QStringLiteral("comparison.csv")});
+    const QString path = AskSaveFileName(
+        {QStringLiteral("Сохранить таблицу как CSV"), QStringLiteral("Файлы CSV (*.csv)"),
+         ProposedName(QStringLiteral("table"), QStringLiteral("csv"))});
     if (path.isEmpty())
         return;
     const std::string text = TableCsv();
@@ -798,9 +808,9 @@ void TAnalysisForm::SaveRunsCsv()
         TellNothingToSave();
         return;
     }
-    const QString path = AskSaveFileName({QStringLiteral("Сохранить прогоны как CSV"),
-                                          QStringLiteral("Файлы CSV (*.csv)"),
-                                          QStringLiteral("replications.csv")});
+    const QString path = AskSaveFileName(
+        {QStringLiteral("Сохранить прогоны как CSV"), QStringLiteral("Файлы CSV (*.csv)"),
+         ProposedName(QStringLiteral("runs"), QStringLiteral("csv"))});
     if (path.isEmpty())
         return;
     const QString failure = SaveWhole(path, [this](QIODevice& file) {
@@ -1230,7 +1240,8 @@ void TAnalysisForm::SaveChart()
     const bool transient = Charts->currentWidget() == ui->TransientPage;
     const QString path = AskSaveFileName(
         {QStringLiteral("Сохранить рисунок"), QStringLiteral("Рисунки PNG (*.png)"),
-         transient ? QStringLiteral("transient.png") : QStringLiteral("chart.png")});
+         ProposedName(transient ? QStringLiteral("transient") : QStringLiteral("chart"),
+                      QStringLiteral("png"))});
     if (path.isEmpty())
         return;
     const QImage picture = ChartPicture(transient);

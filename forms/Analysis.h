@@ -88,6 +88,8 @@ public:
     void SaveRunsCsv();
     // The charts' context menu: the chart on view.
     void SaveChart();
+    // The name the save dialogs offer, with the given extension.
+    QString ProposedName(const QString& what, const QString& extension) const;
 
     bool Running() const { return running_; }
     // The seed of the last press.

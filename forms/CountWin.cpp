@@ -461,12 +461,23 @@ void TCountingForm::CopyClick()
     QGuiApplication::clipboard()->setText(ToQt(text));
 }
 
+QString TCountingForm::ProposedCsvName() const
+{
+    // The run's channel count and time, and its seed, or "manual" for numbers by hand.
+    const RunParameters& run = shownRun_.parameters;
+    const QString source = run.manualRndNumbers ? QStringLiteral("manual")
+                                                : QStringLiteral("s%1").arg(shownRun_.seed);
+    return QStringLiteral("smo-N%1-T%2-%3.csv")
+        .arg(FileNamePart(ToQt(run.numberOfChannel)), FileNamePart(ToQt(run.totalTimeOfService)),
+             source);
+}
+
 void TCountingForm::SaveClick()
 {
     const QString name = AskSaveFileName(
         SaveFileQuestion{QStringLiteral("Сохранить как CSV"),
                          QStringLiteral("Файлы CSV (*.csv);;Все файлы (*)"),
-                         QStringLiteral("smo-%1.csv").arg(shownRun_.seed)});
+                         ProposedCsvName()});
     if (!name.isEmpty())
         SaveCsv(name);
 }

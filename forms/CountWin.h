@@ -150,6 +150,8 @@ public:
     // The context menu's items.
     void CopyClick();
     void SaveClick();
+    // The name the save dialog offers: "smo-N3-T30-s1700000000.csv" from the shown run.
+    QString ProposedCsvName() const;
     void DiagramClick();
     void RunInfoClick();
     // The table as smo-cli's CSV into a file; a failure is told in a box. True when saved.

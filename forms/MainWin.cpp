@@ -15,6 +15,7 @@
 #include "DataFiles.h"
 #include "Dialogs.h"
 #include "Glyphs.h"
+#include "Help.h"
 #include "MaskEdit.h"
 #include "ParameterCheck.h"
 #include "RunParameters.h"
@@ -80,6 +81,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     UpDown2 = ui->UpDown2;
     AnalysisMenu = ui->AnalysisMenu;
     CompareWithTheory = ui->CompareWithTheory;
+    HelpItem = ui->HelpItem;
 
     // A single border, a system menu and a minimise button; no maximise, no resizing.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -125,6 +127,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
             [this] { Guard([this] { CompareWithTheoryClick(); }); });
     connect(N5, &QAction::triggered, this, [this] { Guard([this] { N5Click(); }); });
     connect(N1, &QMenu::aboutToShow, this, &TMainForm::UpdateSeedItem);
+    connect(HelpItem, &QAction::triggered, this, [this] { Guard([this] { HelpItemClick(); }); });
 }
 
 TMainForm::~TMainForm() = default;
@@ -198,6 +201,13 @@ void TMainForm::N3Click()
 void TMainForm::N4Click()
 {
     AboutWin->exec();
+}
+
+void TMainForm::HelpItemClick()
+{
+    if (!help_)
+        help_ = new THelpForm(this);
+    help_->ShowPage(QString::fromLatin1(THelpForm::kContents));
 }
 
 void TMainForm::CompareWithTheoryClick()

@@ -22,6 +22,8 @@
 class QCloseEvent;
 class QShowEvent;
 
+class THelpForm;
+
 namespace Ui {
 class TMainForm;
 }
@@ -64,6 +66,9 @@ public:
     // The menu "&Анализ" between "&Файл" and "&Помощь": its one item compares with the theory.
     QMenu* AnalysisMenu = nullptr;
     QAction* CompareWithTheory = nullptr;
+    // "&Справка" (F1) in "&Помощь", above "&О программе": the help window, made at first use.
+    QAction* HelpItem = nullptr;
+    THelpForm* HelpWindow() const { return help_; }
 
     // The seven run parameters as the controls hold them at this moment.
     RunParameters ReadParameters() const;
@@ -80,6 +85,7 @@ public:
     void FormClose();
     // The start button's checks, then a new analysis window with the fields' texts.
     void CompareWithTheoryClick();
+    void HelpItemClick();
 
     // The lines of "Lambda.txt" while the window holds them: from FormCreate to FormClose.
     const std::vector<std::string>* LambdaCaptionLines() const { return LambdaCaptions.get(); }
@@ -98,6 +104,7 @@ private:
 
     std::unique_ptr<std::vector<std::string>> LambdaCaptions;
     bool shownBefore_ = false;
+    THelpForm* help_ = nullptr;  // a child of the window, gone with it
 };
 
 extern TMainForm* MainForm;

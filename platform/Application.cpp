@@ -4,7 +4,9 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QStyleFactory>
+#include <QTranslator>
 #include <QWidget>
 #include <algorithm>
 #include <utility>
@@ -56,7 +58,24 @@ void TApplication::Initialize()
     setFont(dialogFont);
     // Lets the desktop match the windows with the program's desktop entry and icon.
     setDesktopFileName(applicationName());
+    LoadQtTranslation();
     RereadDecimalSeparator();
+}
+
+bool TApplication::LoadQtTranslation()
+{
+    // The windows speak Russian whatever the locale, so Qt's own texts (the file dialog, the
+    // edit fields' context menu, the standard buttons) do too, where the translation is
+    // installed; without it they stay English.
+    if (qtTranslator_)
+        return true;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_ru"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    installTranslator(translator.get());
+    qtTranslator_ = std::move(translator);
+    return true;
 }
 
 QString TApplication::Title() const

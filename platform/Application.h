@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QTranslator;
 class QWidget;
 
 class TApplication : public QApplication {
@@ -18,8 +19,11 @@ public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
-    // Prepares the object (fonts, style, separator); called first, once.
+    // Prepares the object (fonts, style, Qt's Russian texts, separator); called first, once.
     void Initialize();
+    // Qt's own texts in Russian from the installed translation (qtbase_ru); false when it is
+    // not installed. Initialize calls it; a second call keeps the first translation.
+    bool LoadQtTranslation();
 
     QString Title() const;
     void SetTitle(const QString& title);
@@ -83,6 +87,7 @@ private:
     std::vector<QWidget*> forms_;
     std::function<char()> separatorSource_;
     char decimalSeparator_ = '.';
+    std::unique_ptr<QTranslator> qtTranslator_;
 };
 
 // The one instance, set by its constructor.

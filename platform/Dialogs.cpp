@@ -6,10 +6,12 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <memory>
 
 #include "Application.h"
@@ -74,7 +76,34 @@ QString Presenter::AskSaveFileName(const SaveFileQuestion& question)
 {
     // The dialog is the window system's own; it asks before replacing a file.
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), question.caption,
-                                        question.proposedName, question.filter);
+                                        SaveStartPath(question.proposedName), question.filter);
+}
+
+QString SaveFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QFileInfo folder(documents);
+    if (!documents.isEmpty() && folder.isDir() && folder.isWritable())
+        return folder.absoluteFilePath();
+    return QDir::homePath();
+}
+
+QString SaveStartPath(const QString& proposedName)
+{
+    if (QFileInfo(proposedName).isAbsolute())
+        return proposedName;
+    return QDir(SaveFolder()).filePath(proposedName);
+}
+
+QString FileNamePart(const QString& text)
+{
+    QString part;
+    for (const QChar c : text.trimmed()) {
+        const bool plain = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z')
+                           || (c >= u'A' && c <= u'Z') || c == u',' || c == u'.';
+        part += plain ? c : QChar(u'_');
+    }
+    return part;
 }
 
 QString RecordingPresenter::AskSaveFileName(const SaveFileQuestion& question)

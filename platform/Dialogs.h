@@ -23,7 +23,7 @@ struct ShownBox {
 };
 
 // A question for the name of a file to write: the dialog's caption, its filter of names
-// ("Рисунки PNG (*.png)") and the name it proposes.
+// ("Рисунки PNG (*.png)") and the name it proposes (a bare name, offered in SaveFolder()).
 struct SaveFileQuestion {
     QString caption;
     QString filter;
@@ -57,6 +57,17 @@ public:
     std::vector<SaveFileQuestion> asked;
     std::deque<QString> fileAnswers;
 };
+
+// The folder a save dialog starts in: the user's documents folder, or the home folder where
+// that does not exist or cannot be written (never the working directory, which may be the
+// read-only data folder).
+QString SaveFolder();
+// Where a save dialog starts for a proposed name: a bare name in SaveFolder(), an absolute
+// path as it is.
+QString SaveStartPath(const QString& proposedName);
+// A field's text as part of a proposed file name: trimmed, every character other than an
+// ASCII letter, a digit, a comma or a point made "_".
+QString FileNamePart(const QString& text);
 
 // Asks the presenter in use for the name of a file to write; empty when cancelled.
 QString AskSaveFileName(const SaveFileQuestion& question);

@@ -64,8 +64,8 @@ TEST_F(StartedProgram, AboutShowsTheSameContentAtEveryOpening)
 
     EXPECT_EQ(first.texts,
               (QStringList{"Моделирование многоканальной СМО с отказами", "версия  2.0", "ЛИМС",
-                           "© 2026 Лаборатория имитационного моделирования",
-                           "Команда разработчиков СМО", "О программе", "OK"}));
+                           "© 2026 Команда разработчиков СМО",
+                           "Лицензия MIT", "О программе", "OK"}));
     EXPECT_EQ(first.texts[0], MainForm->windowTitle());
     EXPECT_TRUE(first.mainBlocked);
     EXPECT_EQ(first.picture.size(), QSize(100, 81));

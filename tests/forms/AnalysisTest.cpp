@@ -1236,7 +1236,8 @@ TEST_F(AnalysisWindow, TransientChartShowsTheStartOfTheChosenCount)
     boxes.fileAnswers.push_back(path);
     form->SaveChart();
     ASSERT_EQ(boxes.asked.size(), 1u);
-    EXPECT_EQ(boxes.asked[0].proposedName, "transient.png");
+    EXPECT_EQ(boxes.asked[0].proposedName,
+              QStringLiteral("smo-analysis-T30-s%1-transient.png").arg(*form->Seed()));
     QImage picture;
     ASSERT_TRUE(picture.load(path, "PNG"));
     EXPECT_GE(picture.width(), 1600);
@@ -1275,6 +1276,9 @@ TEST_F(AnalysisWindow, ChartPictureIsSavedAsPng)
     ASSERT_EQ(boxes.asked.size(), 1u);
     EXPECT_EQ(boxes.asked[0].caption, "Сохранить рисунок");
     EXPECT_EQ(boxes.asked[0].filter, "Рисунки PNG (*.png)");
+    ASSERT_TRUE(form->Seed().has_value());
+    EXPECT_EQ(boxes.asked[0].proposedName,
+              QStringLiteral("smo-analysis-T30-s%1-chart.png").arg(*form->Seed()));
     QImage picture;
     ASSERT_TRUE(picture.load(path, "PNG"));
     // At print size whatever the window's, under a title naming the parameters and the job;

@@ -284,6 +284,7 @@ struct SavedCase {
     RunParameters parameters;
     std::int64_t seed;
     std::vector<double> manual;
+    const char* proposedName;  // what the save dialog offers
 };
 
 void PrintTo(const SavedCase& c, std::ostream* out)
@@ -304,7 +305,7 @@ TEST_P(SavedCsvTest, TheSavedFileIsWhatTheRunsCommandLinePrints)
     QTest::keyClick(form->SG, Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(boxes.asked.size(), 1u);
     EXPECT_EQ(boxes.asked[0].caption, "Сохранить как CSV");
-    EXPECT_EQ(boxes.asked[0].proposedName, QStringLiteral("smo-%1.csv").arg(c.seed));
+    EXPECT_EQ(boxes.asked[0].proposedName, QString::fromUtf8(c.proposedName));
     EXPECT_TRUE(boxes.shown.empty());
     const std::string saved = FileBytes(target);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
@@ -323,13 +324,17 @@ TEST_P(SavedCsvTest, TheSavedFileIsWhatTheRunsCommandLinePrints)
 INSTANTIATE_TEST_SUITE_P(
     Runs, SavedCsvTest,
     ::testing::Values(
-        SavedCase{"RandomService", Parameters("3", true, "30", "1"), 1000, {}},
-        SavedCase{"FixedServiceFieldsWithBlanks", Parameters("2", false, "50", "1,5 "), -7, {}},
-        SavedCase{"ManyRows", Parameters("4", true, "3000", "2"), 1700000000, {}},
+        SavedCase{"RandomService", Parameters("3", true, "30", "1"), 1000, {},
+                  "smo-N3-T30-s1000.csv"},
+        SavedCase{"FixedServiceFieldsWithBlanks", Parameters("2", false, "50", "1,5 "), -7, {},
+                  "smo-N2-T50-s-7.csv"},
+        SavedCase{"ManyRows", Parameters("4", true, "3000", "2"), 1700000000, {},
+                  "smo-N4-T3000-s1700000000.csv"},
         SavedCase{"NumbersByHand",
                   Parameters("2", true, "30", "1", true),
                   5,
-                  {0.5, 0.25, 0.125, 0.9, 0.30000000000000004, 0.7, 0.01}}),
+                  {0.5, 0.25, 0.125, 0.9, 0.30000000000000004, 0.7, 0.01},
+                  "smo-N2-T30-manual.csv"}),
     [](const ::testing::TestParamInfo<SavedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ResultsMenuTest, ASaveThatFailsSaysSoAndLeavesNothingBehind)

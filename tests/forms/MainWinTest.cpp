@@ -166,7 +166,10 @@ TEST_F(StartedProgram, WindowFrameCaptionAndMenu)
     EXPECT_EQ(MainForm->N4->text(), "&О программе");
     EXPECT_EQ(MainForm->N5->text(), "&Начальное значение...");
     EXPECT_EQ(MainForm->N1->actions(), (QList<QAction*>{MainForm->N5, MainForm->N3}));
-    EXPECT_EQ(MainForm->N2->actions(), QList<QAction*>{MainForm->N4});
+    EXPECT_EQ(MainForm->HelpItem->text(), "&Справка");
+    EXPECT_EQ(MainForm->N2->actions(), (QList<QAction*>{MainForm->HelpItem, MainForm->N4}));
+    EXPECT_EQ(MainForm->HelpItem->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(MainForm->N3->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_EQ(MainForm->MainMenu1->actions(),
               (QList<QAction*>{MainForm->N1->menuAction(), MainForm->AnalysisMenu->menuAction(),
                                MainForm->N2->menuAction()}));
@@ -576,6 +579,11 @@ void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
 const EndCase kEndCases[] = {
     {"MenuExit", [] { MainForm->N3->trigger(); }},
     {"CloseBox", [] { MainForm->close(); }},
+    {"CtrlQ",
+     [] {
+         QApplication::setActiveWindow(MainForm);
+         QTest::keyClick(MainForm->NumberOfChannel, Qt::Key_Q, Qt::ControlModifier);
+     }},
 };
 
 class ProgramEnd : public StartedProgram, public ::testing::WithParamInterface<EndCase> {};

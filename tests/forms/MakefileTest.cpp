@@ -55,4 +55,46 @@ TEST(Makefile, TestBuildsEverything)
     EXPECT_FALSE(builds[0].contains(QStringLiteral("--target"))) << builds[0].toStdString();
 }
 
+// The packages each target installs, from the loop over them in its commands.
+QStringList InstalledPackages(const QStringList& commands)
+{
+    QStringList packages;
+    for (const QString& command : commands) {
+        const qsizetype from = command.indexOf(QStringLiteral("for p in "));
+        if (from < 0)
+            continue;
+        const qsizetype to = command.indexOf(QStringLiteral("; do"), from);
+        packages += command.mid(from + 9, to - from - 9).split(u' ', Qt::SkipEmptyParts);
+    }
+    return packages;
+}
+
+// `make run` installs what the program needs to be built and to run, nothing of the
+// developers' tools; `make test` and `make package` install those too.
+TEST(Makefile, RunInstallsOnlyWhatTheProgramNeeds)
+{
+    QTemporaryDir build;
+    ASSERT_TRUE(build.isValid());
+    const QStringList run = InstalledPackages(MakeCommands(QStringLiteral("run"), build.path()));
+    const QStringList test = InstalledPackages(MakeCommands(QStringLiteral("test"), build.path()));
+    const QStringList package =
+        InstalledPackages(MakeCommands(QStringLiteral("package"), build.path()));
+    const char* const programNeeds[] = {"qt6-base-dev", "qt6-charts-dev", "qt6-qpa-plugins",
+                                        "libqt6svg6", "qt6-translations-l10n", "libcli11-dev",
+                                        "rapidjson-dev", "libboost-math-dev"};
+    const char* const developersNeed[] = {"clang-14", "llvm-14", "libclang-rt-14-dev",
+                                          "imagemagick", "python3-simpy3", "libgtest-dev",
+                                          "libbenchmark-dev", "xvfb", "lintian", "appstream",
+                                          "help2man", "desktop-file-utils"};
+    for (const char* name : programNeeds) {
+        EXPECT_TRUE(run.contains(QString::fromLatin1(name))) << name;
+        EXPECT_TRUE(test.contains(QString::fromLatin1(name))) << name;
+    }
+    for (const char* name : developersNeed) {
+        EXPECT_FALSE(run.contains(QString::fromLatin1(name))) << name;
+        EXPECT_TRUE(test.contains(QString::fromLatin1(name))) << name;
+        EXPECT_TRUE(package.contains(QString::fromLatin1(name))) << name;
+    }
+}
+
 }  // namespace

@@ -4,10 +4,19 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -224,3 +233,54 @@ TEST_F(ApplicationTest, DecimalSeparatorIsReadFromItsSourceAtEveryAnnouncedChang
 }
 
 }  // namespace
+
+namespace {
+
+bool HasCyrillic(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x0400 && c.unicode() <= 0x04FF; });
+}
+
+bool QtRussianInstalled()
+{
+    return QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath)
+                             + QStringLiteral("/qtbase_ru.qm"));
+}
+
+}  // namespace
+
+// Qt's own texts that a user of the windows meets: the edit fields' context menu and the file
+// dialog of "Сохранить как CSV", every one of them in Russian once the application is set up.
+TEST(QtTranslation, TheEditMenuAndTheFileDialogSpeakRussian)
+{
+    if (!QtRussianInstalled())
+        GTEST_SKIP() << "qtbase_ru.qm is not installed (package qt6-translations-l10n)";
+    EXPECT_TRUE(Application->LoadQtTranslation());
+
+    QLineEdit field(QStringLiteral("0,5"));
+    std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    int items = 0;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        ++items;
+        EXPECT_TRUE(HasCyrillic(action->text())) << action->text().toStdString();
+    }
+    EXPECT_GE(items, 6);  // undo, redo, cut, copy, paste, delete, select all
+
+    QFileDialog dialog(nullptr, QStringLiteral("Сохранить как CSV"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    for (const QLabel* label : labels) {
+        if (!label->text().isEmpty()) {
+            EXPECT_TRUE(HasCyrillic(label->text())) << label->text().toStdString();
+        }
+    }
+    const auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    for (const QPushButton* button : buttons->findChildren<QPushButton*>())
+        EXPECT_TRUE(HasCyrillic(button->text())) << button->text().toStdString();
+}
