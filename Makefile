@@ -6,12 +6,13 @@ FUZZ      ?= build-fuzz
 TSAN      ?= build-tsan
 FUZZ_SECONDS ?= 60
 # Qt Charts' CMake files need Qt OpenGL's, which qt6-charts-dev does not pull in.
+# poppler-utils: pdftotext and pdfinfo, with which the tests read the report's PDF back.
 PACKAGES  := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins \
              qt6-charts-dev libqt6opengl6-dev \
              libgl-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev rapidjson-dev \
              libboost-math-dev clang-14 libclang-rt-14-dev llvm-14 \
              fonts-dejavu-core fonts-liberation2 fonts-urw-base35 libqt6svg6 xvfb xauth imagemagick \
-             python3-simpy3
+             python3-simpy3 poppler-utils
 CMAKE_FLAGS ?=
 
 .PHONY: all deps build run test test-asan test-fuzz test-tsan fuzz bench screenshots install clean
