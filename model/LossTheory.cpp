@@ -73,17 +73,18 @@ std::vector<double> StateProbabilities(int channels, double load)
     // The Poisson terms rise while k < rho and fall after: the largest is at floor(rho), or at
     // N when rho passes N. It is 1, every other term is below, and their sum is at least 1.
     const int mode = load >= channels ? channels : static_cast<int>(load);
-    terms[static_cast<std::size_t>(mode)] = 1;
+    auto at = [&terms](int k) -> double& { return terms[static_cast<std::size_t>(k)]; };
+    at(mode) = 1;
     for (int k = mode; k < channels; ++k)
-        terms[static_cast<std::size_t>(k) + 1] = terms[static_cast<std::size_t>(k)] * load / (k + 1);
+        at(k + 1) = at(k) * load / (k + 1);
     for (int k = mode; k > 0; --k)
-        terms[static_cast<std::size_t>(k) - 1] = terms[static_cast<std::size_t>(k)] * (k / load);
+        at(k - 1) = at(k) * (k / load);
     // The small terms first, from both ends toward the mode, so that they are not lost.
     double sum = 0;
     for (int k = 0; k < mode; ++k)
-        sum += terms[static_cast<std::size_t>(k)];
+        sum += at(k);
     for (int k = channels; k > mode; --k)
-        sum += terms[static_cast<std::size_t>(k)];
+        sum += at(k);
     sum += 1;
     for (double& term : terms)
         term /= sum;

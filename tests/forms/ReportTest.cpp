@@ -36,8 +36,10 @@ ReportData SweepReport()
                           QStringLiteral("до")};
     for (int i = 0; i < 20; ++i) {
         const QString x = QString::number(0.5 + i * 4.5 / 19, 'f', 4).replace(u'.', u',');
-        data.tableRows.append({x, QStringLiteral("0,%1").arg(1000 + i), QStringLiteral("0,%1").arg(2000 + i),
-                               QStringLiteral("0,%1").arg(3000 + i), QStringLiteral("0,%1").arg(4000 + i)});
+        QStringList row = {x};
+        for (int column = 1; column <= 4; ++column)
+            row << QStringLiteral("0,%1").arg(column * 1000 + i);
+        data.tableRows.append(row);
     }
     for (const char* caption : {"Вероятность отказа P", "Вероятности состояний"}) {
         QImage image(1800, 900, QImage::Format_RGB32);
@@ -161,8 +163,8 @@ TEST(ReportTest, ChartsKeepTheirShapeWithinTheirRoom)
     EXPECT_TRUE(html.contains(QStringLiteral("width=\"%1\" height=\"%2\"")
                                   .arg(text).arg(qRound(text / 4.0))))
         << html.toStdString();
-    const QImage kept = document->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart0")))
-                            .value<QImage>();
+    const QUrl first(QStringLiteral("chart0"));
+    const QImage kept = document->resource(QTextDocument::ImageResource, first).value<QImage>();
     EXPECT_EQ(kept.size(), QSize(600, 1200));
 }
 

@@ -177,7 +177,8 @@ TEST(ChannelsNeededTest, AnswersWorkedByHand)
     EXPECT_FALSE(one.theoryBelow);
     EXPECT_EQ(one.theory.refusalProbability, 0.5);
     // A = λ itself: met where B falls below the double's precision and Q is 1 to the bit.
-    const ChannelsAnswer all = ChannelsNeeded({1, 1.5, false, 0.5, 0}, ParseChannelTarget("A>=1.5"));
+    const ChannelsAnswer all =
+        ChannelsNeeded({1, 1.5, false, 0.5, 0}, ParseChannelTarget("A>=1.5"));
     ASSERT_TRUE(all.channels);
     EXPECT_EQ(all.theory.relativeThroughput, 1);
     EXPECT_LT(all.theoryBelow->relativeThroughput, 1);
