@@ -180,7 +180,12 @@ Sweep ParseSweep(std::string_view text)
             value = i + 1 == count ? sweep.to
                                    : sweep.from + (sweep.to - sweep.from) * i / (count - 1);
         }
-        sweep.points.push_back(Rounded(value));
+        const double point = Rounded(value);
+        // Points closer than 12 digits tell apart would come twice: no curve has such a step.
+        if (!sweep.points.empty() && point <= sweep.points.back())
+            Refuse(InputProblem::OutOfRange, hasPoints ? "POINTS" : "STEP", whole,
+                   "the points are closer together than 12 significant digits tell apart");
+        sweep.points.push_back(point);
     }
     return sweep;
 }

@@ -38,7 +38,8 @@ struct Sweep {
 // Each point is rounded to 12 significant digits: 0.3, not 0.30000000000000004.
 // Errors (InputError naming the part: "PARAM", "A", "B", "STEP", "POINTS"): an unknown name,
 // a number that does not read, A = B (an empty range), A > B (a reversed one), a step of 0 or
-// below, more than kMaxSweepPoints points, a value outside the parameter's range.
+// below, more than kMaxSweepPoints points, a value outside the parameter's range, points
+// that the 12 digits would not tell apart (time=1:1.000000000001#10).
 Sweep ParseSweep(std::string_view text);
 
 // The system with the swept parameter set to `value`; a service rate clears the fixed

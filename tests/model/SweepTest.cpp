@@ -88,6 +88,8 @@ TEST(SweepTest, RefusalsNameTheField)
         {"channels=1.5:8", InputProblem::OutOfRange, "A"},
         {"channels=1:8:1.5", InputProblem::BadNumber, "STEP"},
         {"channels=1:8#4", InputProblem::Syntax, "POINTS"},
+        {"time=1:1.000000000001#10", InputProblem::OutOfRange, "POINTS"},
+        {"time=1:1.000000000001:1e-13", InputProblem::OutOfRange, "STEP"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
