@@ -1,6 +1,7 @@
 // The service laws' text and their draws from the generator's four-decimal numbers.
 #include "ServiceLaw.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -190,6 +191,16 @@ double ServiceSampler::Draw(Generator& generator) const
     }
     }
     return mean_;
+}
+
+double ServiceSampler::WarmUpScale() const
+{
+    switch (law_.kind) {
+    case ServiceLawKind::Uniform: return law_.high;
+    case ServiceLawKind::Hyperexponential:
+        return std::max(phaseReciprocals_[0], phaseReciprocals_[1]);
+    default: return mean_;
+    }
 }
 
 int ServiceSampler::NumbersPerDraw() const

@@ -74,6 +74,11 @@ public:
     double CoefficientOfVariation() const;
     // hyper: the probability of phase 1 as drawn, a multiple of 0.0001.
     double FirstPhaseProbability() const { return firstPhaseIndex_ * 0.0001; }
+    // The pace at which a run from the empty start forgets it: the mean, the longest service
+    // B for the uniform law, the slow phase's mean m / (2 p2) for the two-phase law (4.4 m at
+    // CV = 2, 33 m at CV = 4). A warm-up of 3 mean service times leaves the two-phase law of
+    // CV = 2 at P = 0.340 against B = 0.346 (N = 3, rho = 3, T = 100); 3 of these, 0.3459.
+    double WarmUpScale() const;
 
 private:
     ServiceLaw law_;

@@ -3,7 +3,6 @@
 #include "StateTimes.h"
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <stdexcept>
 
@@ -75,36 +74,19 @@ void PooledStates::Add(std::span<const double> times)
     times_.insert(times_.end(), times.begin(), times.end());
 }
 
-std::vector<StateShare> PooledStates::Shares() const
+std::vector<RatioEstimate> PooledStates::Shares() const
 {
     const auto runs = static_cast<std::size_t>(Runs());
     if (runs == 0)
         return {};
     const auto states = static_cast<std::size_t>(channels_) + 1;
-    double totalObserved = 0;
-    for (double observed : observed_)
-        totalObserved += observed;
-    const double meanObserved = totalObserved / static_cast<double>(runs);
-    const double t = runs > 1 ? StudentQuantile(0.975, static_cast<std::int64_t>(runs) - 1) : 0;
-
-    std::vector<StateShare> shares(states);
+    std::vector<RatioEstimate> shares;
+    shares.reserve(states);
+    std::vector<double> column(runs);
     for (std::size_t k = 0; k < states; ++k) {
-        double total = 0;
         for (std::size_t i = 0; i < runs; ++i)
-            total += times_[i * states + k];
-        StateShare& share = shares[k];
-        share.estimate = total / totalObserved;
-        if (runs > 1) {
-            double squares = 0;
-            for (std::size_t i = 0; i < runs; ++i) {
-                const double residual = times_[i * states + k] - share.estimate * observed_[i];
-                squares += residual * residual;
-            }
-            share.stderror = std::sqrt(squares / static_cast<double>(runs - 1)) /
-                             (meanObserved * std::sqrt(static_cast<double>(runs)));
-        }
-        share.ci95 = {std::max(0.0, share.estimate - t * share.stderror),
-                      std::min(1.0, share.estimate + t * share.stderror)};
+            column[i] = times_[i * states + k];
+        shares.push_back(RatioOfSums(column, observed_, true));
     }
     return shares;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "RunParameters.h"
-#include "Statistics.h"
+#include "RatioEstimate.h"
 
 // One run's time with k = 0 .. N channels busy within [W, t]. A served request holds its
 // channel from its arrival up to, not including, its end (the stop row and refused requests
@@ -46,16 +46,8 @@ private:
     std::array<double, kMaxChannels + 1> times_{};
 };
 
-// The share of state k pooled over runs as a ratio of sums, p_k = sum of T_ik / sum of L_i,
-// with the delta method's standard error sqrt(sum (T_ik - p_k L_i)^2 / (K - 1)) /
-// (mean L * sqrt K) and Student's t interval, clipped to [0, 1]; the runs with L_i = 0 are
-// left out.
-struct StateShare {
-    double estimate = 0;
-    double stderror = 0;
-    ConfidenceInterval ci95;  // [estimate, estimate] with fewer than two runs
-};
-
+// The share of state k pooled over runs as a ratio of sums, p_k = sum of T_ik / sum of L_i
+// (RatioOfSums, clipped to [0, 1]); the runs with L_i = 0 are left out.
 class PooledStates {
 public:
     explicit PooledStates(int channels);
@@ -63,7 +55,7 @@ public:
     void Add(std::span<const double> times);
     std::int64_t Runs() const { return static_cast<std::int64_t>(observed_.size()); }
     // p_0 .. p_N; empty with no run observed.
-    std::vector<StateShare> Shares() const;
+    std::vector<RatioEstimate> Shares() const;
 
 private:
     int channels_;

@@ -266,6 +266,11 @@ TEST(ServiceLawTest, HyperexponentialPhases)
     EXPECT_EQ(ServiceSampler(ParseServiceLaw("erlang:7"), 1).NumbersPerDraw(), 7);
     EXPECT_EQ(ServiceSampler(ParseServiceLaw("fixed"), 1).NumbersPerDraw(), 0);
     EXPECT_EQ(ServiceMean(ParseServiceLaw("uniform:1,2"), 9), 1.5);
+    // The pace of the warm-up: the slow phase, m / (2 p2) = 1 / (2 * 0.1127) at CV = 2.
+    EXPECT_NEAR(two.WarmUpScale(), 1 / (2 * (1 - 0.8873)), 1e-12);
+    EXPECT_EQ(one.WarmUpScale(), 2);
+    EXPECT_EQ(ServiceSampler(ParseServiceLaw("uniform:1,3"), 7).WarmUpScale(), 3);
+    EXPECT_EQ(ServiceSampler(ParseServiceLaw("erlang:5"), 2).WarmUpScale(), 2);
     EXPECT_EQ(ServiceMean(ParseServiceLaw("erlang:3"), 9), 9);
 }
 

@@ -220,7 +220,7 @@ TEST(StateTimesTest, PooledSharesWorkedByHand)
     PooledStates close(1);
     for (const std::vector<double>& times : {std::vector<double>{1, 1}, {1.2, 0.8}, {0.8, 1.2}})
         close.Add(times);
-    const StateShare idle = close.Shares()[0];
+    const RatioEstimate idle = close.Shares()[0];
     EXPECT_DOUBLE_EQ(idle.estimate, 0.5);
     EXPECT_DOUBLE_EQ(idle.stderror, 0.2 / (2 * std::sqrt(3.0)));
     EXPECT_NEAR(idle.ci95.low, 0.5 - 4.302653 * idle.stderror, 1e-6);
