@@ -163,18 +163,21 @@ ChannelsAnswer ChannelsNeeded(const LossSystem& system, const ChannelTarget& tar
                          : target.metric == Metric::MeanBusyChannels   ? load
                                                                        : 0.0;
     if (AsksForMore(target.comparison) != RisesWithChannels(target.metric)) {
+        answer.why = NoAnswer::WrongWay;
         at.channels = 1;
         answer.reason = "no channel count meets " + text + ": " + symbol +
                         (RisesWithChannels(target.metric) ? " rises" : " falls") +
                         " as channels are added and is " +
                         LabNumberText(TheoryMetric(at, target.metric)) + " with one channel";
     } else if (RisesWithChannels(target.metric) && target.value >= limit) {
+        answer.why = NoAnswer::BeyondLimit;
         const char* what = target.metric == Metric::RelativeThroughput   ? ""
                            : target.metric == Metric::AbsoluteThroughput ? "the arrival rate "
                                                                          : "the load ";
         answer.reason = "no channel count meets " + text + ": " + symbol + " does not pass " +
                         what + LabNumberText(limit) + ", however many channels there are";
     } else {
+        answer.why = NoAnswer::BeyondRoom;
         answer.reason = "no channel count up to 100 meets " + text + "; with 100 channels " +
                         symbol + " is " +
                         LabNumberText(MetricOf(answer.theory, kMaxChannels, target.metric));

@@ -30,13 +30,20 @@ ChannelTarget ParseChannelTarget(std::string_view text);
 // The target written back: "P<=0.2".
 std::string ChannelTargetText(const ChannelTarget& target);
 
+// Why no channel count meets a target.
+enum class NoAnswer {
+    WrongWay,     // the figure moves away from the target as N grows and misses it at N = 1
+    BeyondLimit,  // Q, A, k never pass 1, lambda, rho: the target is at or beyond them
+    BeyondRoom,   // the figure would get there, but only beyond kMaxChannels
+};
+
 struct ChannelsAnswer {
     // The smallest N from 1 to kMaxChannels whose figure meets the target, or nothing.
     std::optional<int> channels;
     TheoryFigures theory;                      // at N; without an answer, at kMaxChannels
     std::optional<TheoryFigures> theoryBelow;  // at N - 1; nothing for N = 1 or no answer
-    // Without an answer, why in words: the target is beyond every N (A >= lambda, k >= rho,
-    // a figure that moves the wrong way), or only beyond kMaxChannels.
+    // Without an answer, why, and the same in words (for smo-cli's messages).
+    std::optional<NoAnswer> why;
     std::string reason;
 };
 

@@ -147,6 +147,7 @@ TEST(ChannelsNeededTest, SmallestCountAgreesWithAPlainSearch)
             ++answered;
             const int n = *expected;
             EXPECT_TRUE(answer.reason.empty());
+            EXPECT_FALSE(answer.why);
             EXPECT_EQ(answer.theory.refusalProbability, ErlangLoss(n, system.Load()));
             ASSERT_EQ(answer.theoryBelow.has_value(), n > 1);
             if (n > 1) {
@@ -190,26 +191,27 @@ TEST(ChannelsNeededTest, TargetsNoCountMeets)
     struct Case {
         LossSystem system;
         const char* target;
+        NoAnswer why;
         const char* reason;
     };
     const Case cases[] = {
-        {{1, 60, false, 1, 0}, "P<=1e-9",
+        {{1, 60, false, 1, 0}, "P<=1e-9", NoAnswer::BeyondRoom,
          "no channel count up to 100 meets P<=1e-09; with 100 channels P is "
          "6.129892334827524e-07"},
-        {{1, 1.5, false, 0.5, 0}, "A>=1.6",
+        {{1, 1.5, false, 0.5, 0}, "A>=1.6", NoAnswer::BeyondLimit,
          "no channel count meets A>=1.6: A does not pass the arrival rate 1.5, however many "
          "channels there are"},
         // A at λ itself is met only once B is below the double's precision, beyond 100 here.
-        {{1, 60, false, 1, 0}, "A>=60",
+        {{1, 60, false, 1, 0}, "A>=60", NoAnswer::BeyondLimit,
          "no channel count meets A>=60: A does not pass the arrival rate 60, however many "
          "channels there are"},
-        {{1, 1.5, false, 0.5, 0}, "k>=3.5",
+        {{1, 1.5, false, 0.5, 0}, "k>=3.5", NoAnswer::BeyondLimit,
          "no channel count meets k>=3.5: k does not pass the load 3, however many channels "
          "there are"},
-        {{1, 1.5, false, 0.5, 0}, "P>=0.9",
+        {{1, 1.5, false, 0.5, 0}, "P>=0.9", NoAnswer::WrongWay,
          "no channel count meets P>=0.9: P falls as channels are added and is 0.75 with one "
          "channel"},
-        {{1, 1.5, false, 0.5, 0}, "k/N>0.8",
+        {{1, 1.5, false, 0.5, 0}, "k/N>0.8", NoAnswer::WrongWay,
          "no channel count meets k/N>0.8: k/N falls as channels are added and is 0.75 with "
          "one channel"},
     };
@@ -218,6 +220,7 @@ TEST(ChannelsNeededTest, TargetsNoCountMeets)
         const ChannelsAnswer answer = ChannelsNeeded(c.system, ParseChannelTarget(c.target));
         EXPECT_FALSE(answer.channels);
         EXPECT_FALSE(answer.theoryBelow);
+        EXPECT_EQ(answer.why, c.why);
         EXPECT_EQ(answer.reason, c.reason);
         EXPECT_EQ(answer.theory.refusalProbability, ErlangLoss(100, c.system.Load()));
     }
