@@ -55,38 +55,33 @@ void StateTimes::Finish(double end)
     AdvanceTo(end);
 }
 
-PooledStates::PooledStates(int channels) : channels_(channels)
+PooledStates::PooledStates(int channels)
 {
     if (channels < 1 || channels > kMaxChannels)
         throw std::invalid_argument("PooledStates: channels outside 1 to 100");
+    states_.resize(static_cast<std::size_t>(channels) + 1);
 }
 
 void PooledStates::Add(std::span<const double> times)
 {
-    if (times.size() != static_cast<std::size_t>(channels_) + 1)
+    if (times.size() != states_.size())
         throw std::invalid_argument("PooledStates: not N + 1 state times");
     double observed = 0;
     for (double time : times)
         observed += time;
     if (!(observed > 0))
         return;  // a run observed over no time tells nothing of shares
-    observed_.push_back(observed);
-    times_.insert(times_.end(), times.begin(), times.end());
+    for (std::size_t k = 0; k < times.size(); ++k)
+        states_[k].Add(times[k], observed);
 }
 
 std::vector<RatioEstimate> PooledStates::Shares() const
 {
-    const auto runs = static_cast<std::size_t>(Runs());
-    if (runs == 0)
+    if (Runs() == 0)
         return {};
-    const auto states = static_cast<std::size_t>(channels_) + 1;
     std::vector<RatioEstimate> shares;
-    shares.reserve(states);
-    std::vector<double> column(runs);
-    for (std::size_t k = 0; k < states; ++k) {
-        for (std::size_t i = 0; i < runs; ++i)
-            column[i] = times_[i * states + k];
-        shares.push_back(RatioOfSums(column, observed_, true));
-    }
+    shares.reserve(states_.size());
+    for (const RatioAccumulator& state : states_)
+        shares.push_back(state.Estimate(true));
     return shares;
 }

@@ -47,18 +47,17 @@ private:
 };
 
 // The share of state k pooled over runs as a ratio of sums, p_k = sum of T_ik / sum of L_i
-// (RatioOfSums, clipped to [0, 1]); the runs with L_i = 0 are left out.
+// (RatioAccumulator, clipped to [0, 1]), in room that does not grow with the runs; the runs
+// with L_i = 0 are left out.
 class PooledStates {
 public:
     explicit PooledStates(int channels);
     // One run's Times(); its size must be N + 1 (std::invalid_argument otherwise).
     void Add(std::span<const double> times);
-    std::int64_t Runs() const { return static_cast<std::int64_t>(observed_.size()); }
+    std::int64_t Runs() const { return states_.front().Count(); }
     // p_0 .. p_N; empty with no run observed.
     std::vector<RatioEstimate> Shares() const;
 
 private:
-    int channels_;
-    std::vector<double> observed_;  // L_i
-    std::vector<double> times_;     // T_ik, N + 1 per run
+    std::vector<RatioAccumulator> states_;  // N + 1
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -29,6 +30,47 @@ TEST(RatioEstimateTest, WorkedByHand)
     EXPECT_EQ(one.stderror, 0);
     EXPECT_EQ(one.ci95.low, 0.75);
     EXPECT_EQ(one.ci95.high, 0.75);
+}
+
+// Told one at a time, the runs give the estimate of the two passes over them: also for long
+// runs whose times are large beside their spread, where raw sums of squares would cancel.
+TEST(RatioEstimateTest, OneRunAtATimeAgreesWithTwoPasses)
+{
+    struct Case {
+        const char* name;
+        int runs;
+        double length;  // the runs' observed time, about
+        double spread;  // its relative spread
+        double share;
+    };
+    const Case cases[] = {
+        {"short", 50, 10, 0.3, 0.35},
+        {"long", 2000, 1e5, 1e-4, 0.02},
+        {"rare", 200, 30, 0.5, 1e-4},
+        {"two runs", 2, 5, 0.1, 0.5},
+    };
+    std::mt19937_64 engine(424242);
+    for (const auto& c : cases) {
+        std::normal_distribution<double> noise(0, 1);
+        std::vector<double> x, y;
+        RatioAccumulator accumulator;
+        for (int i = 0; i < c.runs; ++i) {
+            const double length = c.length * (1 + c.spread * noise(engine));
+            const double part = length * std::max(0.0, c.share * (1 + 0.2 * noise(engine)));
+            x.push_back(part);
+            y.push_back(length);
+            accumulator.Add(part, length);
+        }
+        SCOPED_TRACE(c.name);
+        const RatioEstimate passes = RatioOfSums(x, y, true);
+        const RatioEstimate streamed = accumulator.Estimate(true);
+        EXPECT_EQ(accumulator.Count(), c.runs);
+        EXPECT_NEAR(streamed.estimate, passes.estimate, 1e-14 * passes.estimate);
+        EXPECT_NEAR(streamed.stderror, passes.stderror, 1e-9 * passes.stderror);
+        EXPECT_NEAR(streamed.ci95.low, passes.ci95.low, 1e-9 * passes.stderror + 1e-300);
+        EXPECT_NEAR(streamed.ci95.high, passes.ci95.high, 1e-9 * passes.stderror);
+    }
+    EXPECT_THROW(RatioAccumulator().Estimate(true), std::invalid_argument);
 }
 
 TEST(RatioEstimateTest, SamplesRefused)
