@@ -13,8 +13,8 @@
 //   p1 = (1 + sqrt((CV^2 - 1) / (CV^2 + 1))) / 2, rounded to the four-decimal grid of the
 //   choosing number, and then mu_i = 2 p_i / m, so that the mean stays m. The first number
 //   chooses the phase (phase 1 when r < 10000 p1), the second gives -Ln(ri) / mu_phase.
-//   The coefficient of variation is then sqrt(1 / (2 p1 p2) - 1), within a few thousandths of
-//   CV up to CV = 10 (CV = 1 is the exponential law).
+//   The coefficient of variation is then sqrt(1 / (2 p1 p2) - 1), within 0.3 % of the CV asked
+//   for, up to CV = 10 (CV = 1 is the exponential law).
 //
 // A number 0 has no logarithm: as in a run, its -Ln is +INF, and the service time is +INF
 // (the replications cut the run there). Uniform and fixed never give it.
