@@ -14,10 +14,11 @@ PACKAGES  := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-p
              fonts-dejavu-core fonts-liberation2 fonts-urw-base35
 # What the developers need beside it: the test and benchmark libraries, clang and its
 # sanitizers for the fuzzers, a display and ImageMagick for screenshots, the SimPy peer of the
-# benchmarks, the manual page generator and the package checkers.
+# benchmarks, the manual page generator, the package checkers, and poppler-utils (pdftotext,
+# pdfinfo) with which the tests read the report's PDF back.
 DEV_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14 \
              xvfb xauth imagemagick python3-simpy3 help2man lintian appstream \
-             desktop-file-utils bash-completion
+             desktop-file-utils bash-completion poppler-utils
 CMAKE_FLAGS ?=
 
 .PHONY: all deps deps-dev build run package test test-asan test-fuzz test-tsan fuzz bench screenshots install clean

@@ -7,7 +7,8 @@ build=$1
 seconds=$2
 cores=${3:-$(nproc)}
 here=$(cd "$(dirname "$0")" && pwd)
-harnesses=(fuzz_str_to_number fuzz_float_text fuzz_text_file fuzz_manual_file fuzz_run fuzz_writers fuzz_replications)
+harnesses=(fuzz_str_to_number fuzz_float_text fuzz_text_file fuzz_manual_file fuzz_run
+           fuzz_writers fuzz_replications fuzz_lab_input)
 per=$(( cores / ${#harnesses[@]} ))
 (( per < 1 )) && per=1
 export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-/usr/lib/llvm-14/bin/llvm-symbolizer}

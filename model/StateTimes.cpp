@@ -1,0 +1,87 @@
+// The time in each state of the busy channels, by a sweep over arrivals and ends, and its
+// share pooled over runs.
+#include "StateTimes.h"
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+
+void StateTimes::Begin(int channels, double warmUp)
+{
+    if (channels < 1 || channels > kMaxChannels || !(warmUp >= 0))
+        throw std::invalid_argument("StateTimes: channels outside 1 to 100 or a bad warm-up");
+    channels_ = channels;
+    warmUp_ = warmUp;
+    now_ = 0;
+    busy_ = 0;
+    std::fill(times_.begin(), times_.end(), 0.0);
+}
+
+// The time from now to `until` in the present state, the part within [W, until] only.
+void StateTimes::Spend(double until)
+{
+    const double from = std::max(now_, warmUp_);
+    if (until > from)
+        times_[static_cast<std::size_t>(busy_)] += until - from;
+    now_ = until;
+}
+
+// Every service that ends by `time` ends, in order of its end; then the state holds to it.
+void StateTimes::AdvanceTo(double time)
+{
+    const auto heapEnd = [this] { return ends_.begin() + busy_; };
+    while (busy_ > 0 && ends_.front() <= time) {
+        Spend(ends_.front());
+        std::pop_heap(ends_.begin(), heapEnd(), std::greater<>());
+        --busy_;
+    }
+    Spend(time);
+}
+
+void StateTimes::Served(double arrival, double end)
+{
+    AdvanceTo(arrival);
+    if (busy_ == channels_)
+        throw std::invalid_argument("StateTimes: more requests in service than channels");
+    ends_[static_cast<std::size_t>(busy_)] = end;
+    ++busy_;
+    std::push_heap(ends_.begin(), ends_.begin() + busy_, std::greater<>());
+}
+
+void StateTimes::Finish(double end)
+{
+    if (end < now_)
+        throw std::invalid_argument("StateTimes: the window ends before a request told");
+    AdvanceTo(end);
+}
+
+PooledStates::PooledStates(int channels)
+{
+    if (channels < 1 || channels > kMaxChannels)
+        throw std::invalid_argument("PooledStates: channels outside 1 to 100");
+    states_.resize(static_cast<std::size_t>(channels) + 1);
+}
+
+void PooledStates::Add(std::span<const double> times)
+{
+    if (times.size() != states_.size())
+        throw std::invalid_argument("PooledStates: not N + 1 state times");
+    double observed = 0;
+    for (double time : times)
+        observed += time;
+    if (!(observed > 0))
+        return;  // a run observed over no time tells nothing of shares
+    for (std::size_t k = 0; k < times.size(); ++k)
+        states_[k].Add(times[k], observed);
+}
+
+std::vector<RatioEstimate> PooledStates::Shares() const
+{
+    if (Runs() == 0)
+        return {};
+    std::vector<RatioEstimate> shares;
+    shares.reserve(states_.size());
+    for (const RatioAccumulator& state : states_)
+        shares.push_back(state.Estimate(true));
+    return shares;
+}
