@@ -2,6 +2,7 @@
 // temporary file beside it; the presenter's recorder answers file questions in order.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
@@ -166,7 +167,10 @@ TEST(FileSave, AFullDiskKeepsTheOldFileAndSaysWhy)
         const FullDiskReport report = SaveOnFullDisk(c.old, QByteArray(c.size, 'x'));
         if (!report.made)
             GTEST_SKIP() << "no filesystem of our own can be mounted here";
-        EXPECT_EQ(report.failure, "No space left on device") << c.name;
+        // The system's words, in the language of Qt's texts where its translation is loaded.
+        EXPECT_EQ(report.failure,
+                  QCoreApplication::translate("QIODevice", "No space left on device").toStdString())
+            << c.name;
         EXPECT_EQ(report.target, c.old.isEmpty() ? "(none)" : c.old.toStdString()) << c.name;
         EXPECT_EQ(report.names, c.old.isEmpty() ? "fill" : "fill table.csv") << c.name;
     }
