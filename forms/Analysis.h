@@ -88,6 +88,14 @@ public:
     void SaveRunsCsv();
     // The charts' context menu: the chart on view.
     void SaveChart();
+    // The transient chart's context menu: its figures for the count shown.
+    void CopyTransient();
+    void SaveTransientCsv();
+    // The transient of the count shown as "Копировать" puts it (captions, then a line per time,
+    // one number per cell, empty where there is none) and as its CSV is written (names for
+    // scripts, numbers with a point); only the captions before the count has finished.
+    QString TransientText() const;
+    std::string TransientCsv() const;
 
     bool Running() const { return running_; }
     // The seed of the last press.
