@@ -107,11 +107,12 @@ struct CountPlan {
     const std::array<double, kTransientPoints>* times = nullptr;  // with the transient
 };
 
-// One thread's means of making runs; nothing in it allocates once it is made.
+// One thread's means of making runs of any channel count; nothing in it allocates once it is
+// made.
 class Runner {
 public:
-    Runner(const CountPlan& plan, char separator, const std::atomic<bool>& stop)
-        : plan_(plan), separator_(separator), stop_(stop), sink_(observer_, stop)
+    Runner(char separator, const std::atomic<bool>& stop)
+        : separator_(separator), stop_(stop), sink_(observer_, stop)
     {
         environment_.records = &sink_;
         environment_.frame = &frame_;
@@ -123,23 +124,27 @@ public:
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
 
-    RunFigures Run(std::int64_t seed, TransientMarks* marks)
+    RunFigures Run(const CountPlan& plan, std::int64_t seed, TransientMarks* marks)
     {
-        observer_.Begin(plan_.settings->totalTime, plan_.settings->warmUp, plan_.channels,
-                        marks ? plan_.times : nullptr, marks);
-        if (plan_.generated) {
-            RunGenerated(*plan_.generated, seed, observer_, stop_);
+        observer_.Begin(plan.settings->totalTime, plan.settings->warmUp, plan.channels,
+                        marks ? plan.times : nullptr, marks);
+        if (plan.generated) {
+            RunGenerated(*plan.generated, plan.channels, seed, observer_, marks != nullptr,
+                         stop_);
         } else {
             seed_ = seed;
             sink_.Begin();
-            RunModel(plan_.parameters, environment_);
+            RunModel(plan.parameters, environment_);
             sink_.Finish();
         }
         return observer_.Figures();
     }
 
+    // Room for a round of runs that nobody keeps: summed, then forgotten.
+    std::span<RunFigures> Round() { return round_; }
+
 private:
-    const CountPlan& plan_;
+    std::array<RunFigures, kReplicationRound> round_;
     char separator_;
     const std::atomic<bool>& stop_;
     std::int64_t seed_ = 0;
@@ -177,89 +182,59 @@ void CheckJob(const ReplicationJob& job)
         throw std::invalid_argument("RunReplications: a precision outside (0, 1)");
 }
 
-// The runs of one channel count, shared by the threads that make them: rounds of
-// kReplicationRound runs handed out one at a time.
-class Batch {
+static_assert(kSummaryRound == kReplicationRound, "a round is summed where it is made");
+
+// The runs of one channel count: run i at index i, the sums and the transient of each round.
+class CountWork {
 public:
-    Batch(const CountPlan& plan, const ReplicationJob& job, ReplicationControl& control)
-        : plan_(plan), job_(job), control_(control),
-          runs_(static_cast<std::size_t>(job.replications)),
+    // `runs` is the room for the runs when they are kept (`keep`: the caller sees them), kept
+    // from a count done before: every run is written before it is read, so a room used once is
+    // not cleared again.
+    CountWork(CountPlan plan, const ReplicationJob& job, bool keep, std::vector<RunFigures>& runs)
+        : plan_(std::move(plan)), job_(job), keep_(keep), runs_(runs),
+          sums_(static_cast<std::size_t>(Rounds())),
           tallies_(job.transient ? static_cast<std::size_t>(Rounds()) : 0),
           firstFailure_(job.replications)
     {
+        if (keep)
+            runs_.resize(static_cast<std::size_t>(job.replications));
     }
 
     std::int64_t Rounds() const
     {
         return (job_.replications + kReplicationRound - 1) / kReplicationRound;
     }
+    const CountPlan& Plan() const { return plan_; }
 
-    // Rounds from `first` (included) to `last` (excluded) are next to make.
-    void Open(std::int64_t first, std::int64_t last)
-    {
-        next_.store(first, std::memory_order_relaxed);
-        last_ = last;
-    }
-
-    // Takes rounds until none is left, the job is stopped, or a run before the next one failed.
-    void Work() noexcept
-    {
-        try {
-            Runner runner(plan_, job_.decimalSeparator, control_.stop);
-            for (;;) {
-                if (control_.stop.load(std::memory_order_relaxed))
-                    return;
-                const std::int64_t round = next_.fetch_add(1, std::memory_order_relaxed);
-                if (round >= last_ ||
-                    round * kReplicationRound > firstFailure_.load(std::memory_order_relaxed))
-                    return;
-                if (!WorkRound(runner, round))
-                    return;
-            }
-        } catch (...) {
-            Fail(-1, std::current_exception());  // no memory for a thread's means
-        }
-    }
-
-    std::int64_t Done() const { return done_.load(std::memory_order_relaxed); }
-    std::span<const RunFigures> Runs(std::int64_t count) const
-    {
-        return std::span<const RunFigures>(runs_).first(static_cast<std::size_t>(count));
-    }
-    const TransientTally& Tally(std::int64_t round) const
-    {
-        return tallies_[static_cast<std::size_t>(round)];
-    }
-    // The index of the first run that failed (K while none), and its error thrown again.
-    std::int64_t FirstFailure() const { return firstFailure_.load(); }
-    void ThrowFailure() const
-    {
-        const std::lock_guard lock(failureMutex_);
-        if (failure_)
-            std::rethrow_exception(failure_);
-    }
-
-private:
-    // False when the work ends here (stopped, or a run failed).
-    bool WorkRound(Runner& runner, std::int64_t round)
+    // Makes the runs of `round` and sums them; false when the job is stopped.
+    bool MakeRound(Runner& runner, std::int64_t round, const std::atomic<bool>& stop)
     {
         const std::int64_t first = round * kReplicationRound;
         const std::int64_t last = std::min(first + kReplicationRound, job_.replications);
+        if (first > firstFailure_.load(std::memory_order_relaxed))
+            return !stop.load(std::memory_order_relaxed);  // not needed: a run before failed
         TransientMarks marks;
         TransientMarks* transient = job_.transient ? &marks : nullptr;
+        // Kept for the caller, or only summed.
+        const std::span<RunFigures> made =
+            keep_ ? std::span<RunFigures>(runs_).subspan(static_cast<std::size_t>(first),
+                                                         static_cast<std::size_t>(last - first))
+                  : runner.Round().first(static_cast<std::size_t>(last - first));
         for (std::int64_t index = first; index < last; ++index) {
             try {
-                runs_[static_cast<std::size_t>(index)] =
-                    runner.Run(ReplicationSeed(job_.firstSeed, index), transient);
+                made[static_cast<std::size_t>(index - first)] =
+                    runner.Run(plan_, ReplicationSeed(job_.firstSeed, index), transient);
             } catch (const RunStopped&) {
                 return false;
             } catch (...) {
                 Fail(index, std::current_exception());
-                return false;
+                return true;
             }
         }
+        const auto at = static_cast<std::size_t>(round);
+        sums_[at] = SumRound(made);
         if (transient)
-            tallies_[static_cast<std::size_t>(round)] = marks.Tally();
+            tallies_[at] = marks.Tally();
         done_.fetch_add(last - first, std::memory_order_relaxed);
         return true;
     }
@@ -273,29 +248,101 @@ private:
         }
     }
 
-    const CountPlan& plan_;
+    std::int64_t Done() const { return done_.load(std::memory_order_relaxed); }
+    // The runs kept (none unless kept).
+    std::span<const RunFigures> Runs(std::int64_t count) const
+    {
+        if (!keep_)
+            return {};
+        return std::span<const RunFigures>(runs_).first(static_cast<std::size_t>(count));
+    }
+    std::span<const RoundSums> Sums(std::int64_t rounds) const
+    {
+        return std::span<const RoundSums>(sums_).first(static_cast<std::size_t>(rounds));
+    }
+    const TransientTally& Tally(std::int64_t round) const
+    {
+        return tallies_[static_cast<std::size_t>(round)];
+    }
+    // The index of the first run that failed (K while none, -1 for a failure outside the
+    // runs), and its error thrown again.
+    std::int64_t FirstFailure() const { return firstFailure_.load(); }
+    void ThrowFailure() const
+    {
+        const std::lock_guard lock(failureMutex_);
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
+private:
+    CountPlan plan_;
     const ReplicationJob& job_;
-    ReplicationControl& control_;
-    std::vector<RunFigures> runs_;
+    bool keep_;
+    std::vector<RunFigures>& runs_;
+    std::vector<RoundSums> sums_;
     std::vector<TransientTally> tallies_;
-    std::atomic<std::int64_t> next_{0};
-    std::int64_t last_ = 0;
     std::atomic<std::int64_t> done_{0};
     std::atomic<std::int64_t> firstFailure_;  // K while none failed
     mutable std::mutex failureMutex_;
     std::exception_ptr failure_;
 };
 
-// Works the open rounds of a batch on up to `threads` threads while the calling thread tells
-// the progress; for one thread, or with no thread to be had, on the calling thread alone.
-// Gives the threads that worked.
-int RunBatch(Batch& batch, int threads, std::int64_t doneBefore, std::int64_t total,
-             ReplicationControl& control)
+// Rounds of a few channel counts, the same rounds of each, handed out to the threads one at a
+// time through one counter: count by count, round by round.
+class Group {
+public:
+    Group(std::vector<CountWork*> counts, std::int64_t firstRound, std::int64_t lastRound,
+          const ReplicationJob& job, ReplicationControl& control)
+        : counts_(std::move(counts)), firstRound_(firstRound),
+          rounds_(lastRound - firstRound), job_(job), control_(control)
+    {
+    }
+
+    std::int64_t Items() const { return rounds_ * static_cast<std::int64_t>(counts_.size()); }
+
+    void Work() noexcept
+    {
+        try {
+            Runner runner(job_.decimalSeparator, control_.stop);
+            for (;;) {
+                if (control_.stop.load(std::memory_order_relaxed))
+                    return;
+                const std::int64_t item = next_.fetch_add(1, std::memory_order_relaxed);
+                if (item >= Items())
+                    return;
+                CountWork& count = *counts_[static_cast<std::size_t>(item / rounds_)];
+                if (!count.MakeRound(runner, firstRound_ + item % rounds_, control_.stop))
+                    return;
+            }
+        } catch (...) {
+            // No memory for a thread's means: an error before any run's.
+            counts_.front()->Fail(-1, std::current_exception());
+        }
+    }
+
+    std::int64_t Done() const
+    {
+        std::int64_t done = 0;
+        for (const CountWork* count : counts_)
+            done += count->Done();
+        return done;
+    }
+
+private:
+    std::vector<CountWork*> counts_;
+    std::int64_t firstRound_;
+    std::int64_t rounds_;
+    const ReplicationJob& job_;
+    ReplicationControl& control_;
+    std::atomic<std::int64_t> next_{0};
+};
+
+// Works a group on up to `threads` threads while the calling thread tells the progress
+// (tell(done) with the runs of the group done); for one thread, or with no thread to be had,
+// on the calling thread alone. Gives the threads that worked.
+template <class Tell>
+int RunGroup(Group& group, int threads, Tell tell)
 {
-    auto tell = [&] {
-        if (control.progress)
-            control.progress(doneBefore + batch.Done(), total);
-    };
 
     std::mutex mutex;
     std::condition_variable allDone;
@@ -310,7 +357,7 @@ int RunBatch(Batch& batch, int threads, std::int64_t doneBefore, std::int64_t to
         try {
             // The work's own copy may already find no memory, before the group tries.
             started = workers.Start([&] {
-                batch.Work();
+                group.Work();
                 const std::lock_guard lock(mutex);
                 if (--working == 0)
                     allDone.notify_one();
@@ -326,53 +373,23 @@ int RunBatch(Batch& batch, int threads, std::int64_t doneBefore, std::int64_t to
     }
 
     if (workers.Empty()) {
-        batch.Work();
+        group.Work();
     } else {
         std::unique_lock lock(mutex);
         while (!allDone.wait_for(lock, kProgressInterval, [&] { return working == 0; })) {
             lock.unlock();
-            tell();
+            tell(group.Done());
             lock.lock();
         }
     }
     const int worked = workers.Empty() ? 1 : static_cast<int>(workers.Count());
     workers.JoinAll();
-    tell();
     return worked;
 }
 
-// The half-width of the interval of P over the runs so far, from running sums of the pairs
-// (r_i, n_i) kept round by round in order; the same decisions for every count of threads.
-class PrecisionWatch {
-public:
-    void Add(const RunFigures& run)
-    {
-        if (!run.HasFigures())
-            return;
-        const auto x = static_cast<double>(run.refused);
-        const auto y = static_cast<double>(run.arrivals);
-        ++count_;
-        x_ += x;
-        y_ += y;
-        xx_ += x * x;
-        xy_ += x * y;
-        yy_ += y * y;
-    }
-    bool Reached(double precision) const
-    {
-        if (count_ < 2 || y_ <= 0)
-            return false;
-        const double k = static_cast<double>(count_);
-        const double ratio = x_ / y_;
-        const double squares = std::max(0.0, xx_ - 2 * ratio * xy_ + ratio * ratio * yy_);
-        const double se = std::sqrt(squares / (k - 1)) / ((y_ / k) * std::sqrt(k));
-        return StudentQuantile(0.975, count_ - 1) * se <= precision;
-    }
-
-private:
-    std::int64_t count_ = 0;
-    double x_ = 0, y_ = 0, xx_ = 0, xy_ = 0, yy_ = 0;
-};
+// Channel counts run together while their runs stay within this many, so that a short job
+// starts its threads once and a long one never holds more than one count's runs.
+constexpr std::int64_t kGroupRuns = std::int64_t{1} << 18;
 
 }  // namespace
 
@@ -420,64 +437,42 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
     const int threads = static_cast<int>(std::min<std::int64_t>(
         job.jobs, (job.replications + kReplicationRound - 1) / kReplicationRound));
     const std::array<double, kTransientPoints> times = TransientTimes(settings.totalTime);
+    // Never backwards: the counts of a group end together, and are told one by one after.
+    std::int64_t told = -1;
+    auto tell = [&](std::int64_t done) {
+        if (control.progress && done > told) {
+            told = done;
+            control.progress(done, total);
+        }
+    };
 
-    CountPlan plan;
-    plan.parameters = job.parameters;
-    plan.settings = &settings;
-    plan.times = &times;
-    for (int channels = range.first; channels <= range.last; ++channels) {
+    const std::unique_ptr<GeneratedRunPlan> generated = GeneratedRunPlan::For(
+        settings.totalTime, settings.warmUp, settings.arrivalRate, settings.fixedService,
+        settings.serviceRate, settings.serviceTime);
+    auto planFor = [&](int channels) {
+        CountPlan plan;
+        plan.parameters = job.parameters;
         if (job.sweep)
             plan.parameters.numberOfChannel = IntToStr(channels);
         plan.channels = channels;
-        const std::unique_ptr<GeneratedRunPlan> generated = GeneratedRunPlan::For(
-            channels, settings.totalTime, settings.warmUp, settings.arrivalRate,
-            settings.fixedService, settings.serviceRate, settings.serviceTime);
+        plan.settings = &settings;
+        plan.times = &times;
         plan.generated = generated.get();
-
-        Batch batch(plan, job, control);
-        const std::int64_t doneBefore =
-            (channels - range.first) * static_cast<std::int64_t>(job.replications);
-        const std::int64_t rounds = batch.Rounds();
-        std::int64_t used = 0;
-        bool reached = false;
-        PrecisionWatch watch;
-        for (std::int64_t round = 0; round < rounds && !reached;) {
-            // With a precision the rounds go in stages, each as long as all before it, and are
-            // looked at in order: the runs after the round that reaches it are not used.
-            const std::int64_t stage =
-                job.precision ? std::min(rounds - round, std::max<std::int64_t>(round, 2 * threads))
-                              : rounds;
-            batch.Open(round, round + stage);
-            outcome.threads = std::max(
-                outcome.threads, RunBatch(batch, threads, doneBefore, total, control));
-            if (control.stop.load()) {
-                outcome.stopped = true;
-                return outcome;
-            }
-            for (const std::int64_t end = round + stage; round < end && !reached; ++round) {
-                const std::int64_t first = round * kReplicationRound;
-                const std::int64_t last = std::min(first + kReplicationRound, job.replications);
-                if (batch.FirstFailure() < last)
-                    batch.ThrowFailure();
-                if (job.precision) {
-                    for (const RunFigures& run : batch.Runs(last).subspan(
-                             static_cast<std::size_t>(first)))
-                        watch.Add(run);
-                    reached = watch.Reached(*job.precision);
-                }
-                used = last;
-            }
-        }
-        if (batch.FirstFailure() < used)
-            batch.ThrowFailure();
-
-        ReplicationSummary summary = SummariseReplications(
-            channels, settings.arrivalRate, settings.load, batch.Runs(used));
+        return plan;
+    };
+    // The runs used of a count done: its summary, told to the caller. False once stopped.
+    auto deliver = [&](const CountWork& work, std::int64_t used, bool reached) {
+        if (work.FirstFailure() < used)
+            work.ThrowFailure();
+        const int channels = work.Plan().channels;
+        const std::int64_t rounds = (used + kReplicationRound - 1) / kReplicationRound;
+        ReplicationSummary summary = SummariseRounds(channels, settings.arrivalRate,
+                                                     settings.load, work.Sums(rounds));
         summary.precisionReached = reached;
         if (job.transient) {
             TransientTally tally;
-            for (std::int64_t round = 0; round * kReplicationRound < used; ++round)
-                tally.Add(batch.Tally(round));
+            for (std::int64_t round = 0; round < rounds; ++round)
+                tally.Add(work.Tally(round));
             std::vector<double> theory;
             if (!settings.fixedService)
                 theory = AllBusyProbability(channels, settings.arrivalRate, settings.serviceRate,
@@ -486,7 +481,87 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
         }
         outcome.summaries.push_back(std::move(summary));
         if (control.finished)
-            control.finished(outcome.summaries.back(), batch.Runs(used));
+            control.finished(outcome.summaries.back(), work.Runs(used));
+        return !control.stop.load();
+    };
+    auto stopped = [&] {
+        outcome.stopped = true;
+        return outcome;
+    };
+    const std::int64_t rounds = (job.replications + kReplicationRound - 1) / kReplicationRound;
+    // The room for the runs of each count of a group, kept from group to group; none when
+    // nobody looks at the runs.
+    std::vector<std::vector<RunFigures>> rooms;
+    const bool keep = static_cast<bool>(control.finished);
+
+    if (!job.precision) {
+        for (int first = range.first; first <= range.last;) {
+            // The counts of this group, each with all its runs.
+            int last = first;
+            while (last < range.last && (last - first + 2) * job.replications <= kGroupRuns)
+                ++last;
+            std::vector<std::unique_ptr<CountWork>> works;
+            std::vector<CountWork*> counts;
+            rooms.resize(std::max(rooms.size(), static_cast<std::size_t>(last - first + 1)));
+            for (int channels = first; channels <= last; ++channels) {
+                works.push_back(std::make_unique<CountWork>(
+                    planFor(channels), job, keep,
+                    rooms[static_cast<std::size_t>(channels - first)]));
+                counts.push_back(works.back().get());
+            }
+            Group group(counts, 0, rounds, job, control);
+            const std::int64_t doneBefore = (first - range.first) * job.replications;
+            const int groupThreads =
+                static_cast<int>(std::min<std::int64_t>(job.jobs, group.Items()));
+            outcome.threads = std::max(
+                outcome.threads, RunGroup(group, groupThreads, [&](std::int64_t done) {
+                    tell(doneBefore + done);
+                }));
+            if (control.stop.load())
+                return stopped();
+            for (std::size_t i = 0; i < works.size(); ++i) {
+                tell(doneBefore + static_cast<std::int64_t>(i + 1) * job.replications);
+                if (!deliver(*works[i], job.replications, false))
+                    return stopped();
+            }
+            first = last + 1;
+        }
+        return outcome;
+    }
+
+    // With a precision each count on its own, its rounds in stages, each as long as all before
+    // it, looked at in order: the runs after the round that reaches it are not used.
+    rooms.resize(1);
+    for (int channels = range.first; channels <= range.last; ++channels) {
+        CountWork work(planFor(channels), job, keep, rooms[0]);
+        const std::int64_t doneBefore = (channels - range.first) * job.replications;
+        std::int64_t used = 0;
+        bool reached = false;
+        for (std::int64_t round = 0; round < rounds && !reached;) {
+            const std::int64_t stage =
+                std::min(rounds - round, std::max<std::int64_t>(round, 2 * threads));
+            Group group({&work}, round, round + stage, job, control);
+            outcome.threads = std::max(
+                outcome.threads,
+                RunGroup(group, static_cast<int>(std::min<std::int64_t>(threads, stage)),
+                         [&](std::int64_t) { tell(doneBefore + work.Done()); }));
+            if (control.stop.load())
+                return stopped();
+            for (const std::int64_t end = round + stage; round < end && !reached; ++round) {
+                used = std::min((round + 1) * kReplicationRound, job.replications);
+                if (work.FirstFailure() < used)
+                    work.ThrowFailure();
+                const ReplicationSummary sofar = SummariseRounds(
+                    channels, settings.arrivalRate, settings.load, work.Sums(round + 1));
+                const RatioStatistics& p = sofar.refusalProbability;
+                reached = p.standardError && p.count >= 2 &&
+                          StudentQuantile(0.975, p.count - 1) * *p.standardError <=
+                              *job.precision;
+            }
+        }
+        tell(doneBefore + job.replications);
+        if (!deliver(work, used, reached))
+            return stopped();
     }
     return outcome;
 }

@@ -81,9 +81,46 @@ struct ReplicationSummary {
 inline constexpr std::int64_t kFewEvents = 10;
 
 // Folds the runs (in seed order) into their summary; the theory for N channels at the load
-// rho with arrivals at lambda, with ErlangTheory's conditions. `runs` is the count used.
+// rho with arrivals at lambda, with ErlangTheory's conditions. `runs` is the count used. The
+// same as SummariseRounds of the runs' rounds of kSummaryRound.
 ReplicationSummary SummariseReplications(int channels, double arrivalRate, double load,
                                          std::span<const RunFigures> runs);
+
+// The runs are summed a round at a time, on the threads that made them, and the rounds folded
+// in order: the summary has the same bits whichever threads summed which round.
+inline constexpr std::size_t kSummaryRound = 100;
+
+// One ratio's sums over a round of pairs (x_i, y_i), taken about the round's own ratio r:
+// residuals = sum (x_i - r y_i)^2, cross = sum y_i (x_i - r y_i), so that the residuals about
+// any other ratio R follow without the pairs: residuals + 2 (r - R) cross + (r - R)^2 yy.
+struct RatioSums {
+    double x = 0;
+    double y = 0;
+    double ratio = 0;  // r: x / y, 0 when y is 0
+    double residuals = 0;
+    double cross = 0;
+    double yy = 0;
+};
+
+// The sums of a round of at most kSummaryRound runs, in order.
+struct RoundSums {
+    std::int64_t runs = 0;
+    std::int64_t withFigures = 0;
+    std::int64_t cut = 0;
+    std::int64_t refused = 0;
+    std::int64_t served = 0;
+    RatioSums refusal;      // (r, n)
+    RatioSums throughput;   // (s, L)
+    RatioSums busy;         // (b, L)
+    double requestsMean = 0;     // of n over the runs with figures
+    double requestsSquares = 0;  // sum of (n - mean)^2
+};
+
+RoundSums SumRound(std::span<const RunFigures> runs);
+
+// The summary of the runs whose rounds, in order, are `rounds`.
+ReplicationSummary SummariseRounds(int channels, double arrivalRate, double load,
+                                   std::span<const RoundSums> rounds);
 
 // Adds the transient to a summary: the tally of its runs at `times`, and the exact theory
 // (empty for none) at the same times.

@@ -47,8 +47,15 @@ struct TransientMarks {
 // that a channel takes next arrives after the one before ended. So when a channel is taken,
 // the request it served before is over and adds its whole length (clipped at W); only the last
 // request on each channel can outlast the end of the window, and is clipped there by Finish.
+//
+// Why the transient needs no look at every time: all channels become busy only when one is
+// taken, and stay so up to their earliest end, refusing whatever comes meanwhile. So the times
+// at which all are busy are stretches [arrival, earliest end), one noted at each request that
+// takes the last free channel.
 class RunObserver {
 public:
+    static constexpr double kNever = std::numeric_limits<double>::infinity();
+
     // A new run of `channels` channels over [0, T] seen from W; `times` and `marks` (both or
     // neither) for the transient.
     void Begin(double totalTime, double warmUp, int channels,
@@ -59,37 +66,68 @@ public:
         channels_ = channels;
         times_ = times;
         marks_ = marks;
-        nextTime_ = 0;
-        nextTimeValue_ = times ? (*times)[0] : kNever;
+        stretch_ = false;
         timeScale_ = (kTransientPoints - 1) / totalTime;
         figures_ = {};
         lastArrival_ = 0;
         last_ = Last::None;
-        std::fill_n(start_.begin(), channels, 0.0);
-        std::fill_n(end_.begin(), channels, 0.0);
+        // The channels the run before took, all from the first on: the others are still 0.
+        for (int c = 0; c < used_; ++c) {
+            start_[static_cast<std::size_t>(c)] = 0;
+            end_[static_cast<std::size_t>(c)] = 0;
+        }
+        used_ = 0;
     }
 
     // Channel c's end time as the run keeps it (0 before it serves).
     double End(int channel) const { return end_[static_cast<std::size_t>(channel)]; }
     const double* Ends() const { return end_.data(); }
 
-    // The next request arrives at `arrival` (not after T): the transient's times before it see
-    // the channels as they are.
-    void Arrive(double arrival)
-    {
-        if (arrival > nextTimeValue_) [[unlikely]]
-            LookBefore(arrival);
-    }
+    // The next request arrives at `arrival` (not after T); it is taken or refused next.
+    void Arrive(double /*arrival*/) {}
 
     // The request that arrived last is served by `channel` until `end`.
     void Take(int channel, double arrival, double end)
     {
+        TakeOnly(channel, arrival, end);
+        if (times_) [[unlikely]]
+            NoteTaken(channel, arrival);
+    }
+
+    // Take without the transient, and the transient's part of it, for a caller that knows at
+    // compile time whether there is one.
+    void TakeOnly(int channel, double arrival, double end)
+    {
         const auto c = static_cast<std::size_t>(channel);
+        used_ = std::max(used_, channel + 1);
         // The request the channel served before ended by this arrival.
         figures_.busyTime += std::max(0.0, end_[c] - start_[c]);
         start_[c] = std::max(arrival, warmUp_);
         end_[c] = end;
         Count(arrival, Last::Served);
+    }
+
+    // A channel was taken at `arrival`: a stretch before it is over, and a new one begins when
+    // every channel holds a request past the arrival.
+    void NoteTaken(int channel, double arrival)
+    {
+        if (stretch_) {
+            MarkStretch(kTransientPoints);
+            stretch_ = false;
+        }
+        // The channels above the taken one are the likelier to be free.
+        for (int c = channel + 1; c < channels_; ++c)
+            if (!(end_[static_cast<std::size_t>(c)] > arrival))
+                return;
+        for (int c = 0; c < channel; ++c)
+            if (!(end_[static_cast<std::size_t>(c)] > arrival))
+                return;
+        double earliest = kNever;
+        for (int c = 0; c < channels_; ++c)
+            earliest = std::min(earliest, end_[static_cast<std::size_t>(c)]);
+        stretch_ = true;
+        stretchStart_ = arrival;
+        stretchEnd_ = earliest;
     }
 
     void Refuse(double arrival) { Count(arrival, Last::Refused); }
@@ -133,8 +171,11 @@ private:
     {
         figures_.endTime = end;
         if (times_) [[unlikely]] {
-            const int last = LookUpTo(end);
-            marks_->Mark(marks_->observed, 0, last);
+            // Observed at the times up to the end, and busy within the stretch still open.
+            const int observed = FirstTime<true>(end);
+            if (stretch_)
+                MarkStretch(observed);
+            marks_->Mark(marks_->observed, 0, observed);
         }
         if (!(end > warmUp_)) {
             const bool cut = figures_.cut;
@@ -150,10 +191,8 @@ private:
         }
     }
 
-    static constexpr double kNever = std::numeric_limits<double>::infinity();
-
-    // The first transient time from nextTime_ on that is not below `x` (`above`: that is
-    // above it), found from its place on the even grid and put right by the times themselves.
+    // The first transient time not below `x` (Above: above it), from its place on the even grid,
+    // put right by the times themselves.
     template <bool Above>
     int FirstTime(double x) const
     {
@@ -163,49 +202,36 @@ private:
             return Above ? tau <= x : tau < x;
         };
         int m = kTransientPoints;
-        const double place = x <= totalTime_ ? std::ceil(x * timeScale_) : kNever;
-        if (place < kTransientPoints)  // not a number stays at the end: the loops find it
-            m = std::max(nextTime_, static_cast<int>(std::max(place, 0.0)));
-        while (m > nextTime_ && !before(m - 1))
+        if (x >= 0 && x <= totalTime_) {  // beyond T, or not a number: past the last time
+            const double place = x * timeScale_;
+            m = place < kTransientPoints - 1 ? static_cast<int>(place) : kTransientPoints - 1;
+        } else if (!(x > totalTime_)) {
+            m = 0;
+        }
+        while (m > 0 && !before(m - 1))
             --m;
         while (m < kTransientPoints && before(m))
             ++m;
         return m;
     }
 
-    // The times from nextTime_ up to `last` (excluded) see the channels as they are: all busy
-    // at tau while tau is below the earliest end (each channel holds its last request from its
-    // arrival up to, not including, its end).
-    void Look(int last)
+    // The times of the open stretch, before the time `last`.
+    void MarkStretch(int last)
     {
-        double earliest = kNever;
-        for (int c = 0; c < channels_; ++c)
-            earliest = std::min(earliest, end_[static_cast<std::size_t>(c)]);
-        const int busyEnd = std::min(last, FirstTime<false>(earliest));
-        marks_->Mark(marks_->allBusy, nextTime_, busyEnd);
-        nextTime_ = last;
-        nextTimeValue_ = last < kTransientPoints ? (*times_)[static_cast<std::size_t>(last)] : kNever;
-    }
-
-    void LookBefore(double arrival) { Look(FirstTime<false>(arrival)); }
-
-    // Gives the count of times observed: those up to `end`.
-    int LookUpTo(double end)
-    {
-        const int last = FirstTime<true>(end);
-        if (last > nextTime_)
-            Look(last);
-        return last;
+        marks_->Mark(marks_->allBusy, FirstTime<false>(stretchStart_),
+                     std::min(last, FirstTime<false>(stretchEnd_)));
     }
 
     double totalTime_ = 0;
     double warmUp_ = 0;
     int channels_ = 0;
+    int used_ = kMaxChannels;  // channels taken from the first on, all of them at first
     const std::array<double, kTransientPoints>* times_ = nullptr;
     TransientMarks* marks_ = nullptr;
-    int nextTime_ = 0;
-    double nextTimeValue_ = kNever;  // the time at nextTime_; never once all are seen
-    double timeScale_ = 0;           // (points - 1) / T
+    double timeScale_ = 0;  // (points - 1) / T
+    bool stretch_ = false;  // all channels busy since stretchStart_, up to stretchEnd_
+    double stretchStart_ = 0;
+    double stretchEnd_ = 0;
     RunFigures figures_;
     double lastArrival_ = 0;
     Last last_ = Last::None;

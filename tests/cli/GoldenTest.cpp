@@ -301,7 +301,7 @@ const std::vector<GoldenCase>& Cases()
          {}},
         {"replications_transient_json",
          {"--replications", "200", "--seed", "5", "--separator", ",", "--channels", "2",
-          "--time", "4", "--transient", "--format", "json"},
+          "--time", "4", "--transient", "--jobs", "2", "--format", "json"},
          {},
          {}},
         {"replications_transient_fixed_text",

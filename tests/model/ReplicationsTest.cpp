@@ -288,8 +288,9 @@ TEST(ReplicationsTest, SameBitsForEveryCountOfThreads)
         job.jobs = jobs;
         const Collected together = Collect(job);
         ASSERT_EQ(together.outcome.summaries.size(), 3u) << jobs;
-        // A thread takes a round of 100 runs at a time: no more threads than rounds.
-        EXPECT_EQ(together.outcome.threads, std::min(jobs, 10)) << jobs;
+        // A thread takes a round of 100 runs at a time: no more threads than the rounds of
+        // the three counts, which run together.
+        EXPECT_EQ(together.outcome.threads, std::min(jobs, 30)) << jobs;
         for (std::size_t n = 0; n < 3; ++n) {
             ExpectSameBits(alone.outcome.summaries[n], together.outcome.summaries[n]);
             for (std::size_t i = 0; i < alone.runs[n].size(); ++i) {
