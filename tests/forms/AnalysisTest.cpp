@@ -654,6 +654,10 @@ TEST_F(AnalysisWindow, FieldsAreNamedForScreenReaders)
         {form->Runs, "Число прогонов"},
         {form->FirstChannels, "Каналы от"},
         {form->LastChannels, "Каналы до"},
+        {form->WarmUp, "Разогрев W"},
+        {form->PrecisionOn, "Точность: полуширина интервала P"},
+        {form->Precision, "Полуширина интервала P"},
+        {form->MaxRuns, "Прогонов не более"},
         {form->StartButton, "Моделировать"},
         {form->StopButton, "Остановить"},
     };
