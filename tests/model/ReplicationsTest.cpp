@@ -678,8 +678,8 @@ TEST(ReplicationsTest, ThreadsThatCannotStartLeaveTheWorkToTheOthers)
         const ReplicationOutcome refused = RunReplications(job);
         SetThreadStarter(nullptr);
         ExpectSameBits(alone.summaries[0], refused.summaries[0]);
-        EXPECT_LE(refused.threads, 2);
-        EXPECT_GE(refused.threads, 1);
+        // The calling thread and the two that started, or the calling thread alone.
+        EXPECT_EQ(refused.threads, starter == &RefuseAll ? 1 : 3);
     }
 }
 
