@@ -38,8 +38,13 @@ public:
         : channels_(channels), arrivalRate_(arrivalRate), serviceRate_(serviceRate),
           rate_(arrivalRate + channels * serviceRate),
           next_(static_cast<std::size_t>(channels) + 1), power_(next_.size()),
-          sum_(next_.size())
+          sum_(next_.size()), up_(next_.size()), down_(next_.size()), stay_(next_.size())
     {
+        for (std::size_t k = 0; k < next_.size(); ++k) {
+            up_[k] = static_cast<int>(k) < channels ? arrivalRate / rate_ : 0.0;
+            down_[k] = static_cast<double>(k) * serviceRate / rate_;
+            stay_[k] = 1 - (up_[k] + down_[k]);
+        }
     }
 
     // The stationary law: rho^k / k!, normalised; made by the same ratios as B(N).
@@ -91,18 +96,16 @@ private:
             law[k] = sum_[k] / total;
     }
 
-    // power := power P.
+    // power := power P, with the chain's probabilities of a jump worked out once.
     void Jump(std::vector<double>& power)
     {
-        const auto last = static_cast<std::size_t>(channels_);
+        const std::size_t last = power.size() - 1;
         for (std::size_t k = 0; k <= last; ++k) {
-            const double up = k < last ? arrivalRate_ : 0.0;
-            const double down = static_cast<double>(k) * serviceRate_;
-            double p = power[k] * (1 - (up + down) / rate_);
+            double p = power[k] * stay_[k];
             if (k > 0)
-                p += power[k - 1] * (arrivalRate_ / rate_);
+                p += power[k - 1] * up_[k - 1];
             if (k < last)
-                p += power[k + 1] * (static_cast<double>(k + 1) * serviceRate_ / rate_);
+                p += power[k + 1] * down_[k + 1];
             next_[k] = p;
         }
         power.swap(next_);
@@ -115,6 +118,10 @@ private:
     std::vector<double> next_;
     std::vector<double> power_;
     std::vector<double> sum_;
+    // From k: one up, one down, or staying.
+    std::vector<double> up_;
+    std::vector<double> down_;
+    std::vector<double> stay_;
 };
 
 }  // namespace

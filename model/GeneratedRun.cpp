@@ -15,13 +15,24 @@ constexpr double kMostRequests = 2.0e9;
 
 double MinusLnOf(int r) { return -std::log(r * kStep); }
 
-template <bool RandomService>
-void Run(const GeneratedRunPlan& plan, std::int64_t seed, RunObserver& observer,
+// -Ln(ri) of every r, worked out once: ten thousand logarithms cost more than a short job.
+const std::array<double, kRange>& MinusLnTable()
+{
+    static const std::array<double, kRange> table = [] {
+        std::array<double, kRange> minusLn{};
+        for (int r = 1; r < kRange; ++r)
+            minusLn[static_cast<std::size_t>(r)] = MinusLnOf(r);
+        return minusLn;
+    }();
+    return table;
+}
+
+template <bool RandomService, bool Transient>
+void Run(const GeneratedRunPlan& plan, int channels, std::int64_t seed, RunObserver& observer,
          const std::atomic<bool>& stop)
 {
     Generator generator;
     generator.Seed(seed);
-    const int channels = plan.channels;
     const double totalTime = plan.totalTime;
 
     // Request 1 arrives at 0 and takes channel 1.
@@ -32,8 +43,13 @@ void Run(const GeneratedRunPlan& plan, std::int64_t seed, RunObserver& observer,
             return observer.Cut();
         service = plan.services[static_cast<std::size_t>(r)];
     }
+    auto take = [&](int channel, double arrival, double end) {
+        observer.TakeOnly(channel, arrival, end);
+        if constexpr (Transient)
+            observer.NoteTaken(channel, arrival);
+    };
     observer.Arrive(0.0);
-    observer.Take(0, 0.0, 0.0 + service);
+    take(0, 0.0, 0.0 + service);
 
     double arrival = 0;
     const double* ends = observer.Ends();
@@ -60,7 +76,7 @@ void Run(const GeneratedRunPlan& plan, std::int64_t seed, RunObserver& observer,
         while (channel < channels && !(ends[channel] < arrival))
             ++channel;
         if (channel < channels)
-            observer.Take(channel, arrival, end);
+            take(channel, arrival, end);
         else
             observer.Refuse(arrival);
     }
@@ -68,10 +84,9 @@ void Run(const GeneratedRunPlan& plan, std::int64_t seed, RunObserver& observer,
 
 }  // namespace
 
-std::unique_ptr<GeneratedRunPlan> GeneratedRunPlan::For(int channels, double totalTime,
-                                                        double warmUp, double arrivalRate,
-                                                        bool fixedService, double serviceRate,
-                                                        double serviceTime)
+std::unique_ptr<GeneratedRunPlan> GeneratedRunPlan::For(double totalTime, double warmUp,
+                                                        double arrivalRate, bool fixedService,
+                                                        double serviceRate, double serviceTime)
 {
     const double largest = MinusLnOf(1);
     const double smallest = MinusLnOf(kRange - 1);
@@ -89,25 +104,32 @@ std::unique_ptr<GeneratedRunPlan> GeneratedRunPlan::For(int channels, double tot
         return nullptr;
 
     auto plan = std::make_unique<GeneratedRunPlan>();
-    plan->channels = channels;
     plan->totalTime = totalTime;
     plan->warmUp = warmUp;
     plan->randomService = !fixedService;
     plan->serviceTime = serviceTime;
+    const std::array<double, kRange>& table = MinusLnTable();
     for (int r = 1; r < kRange; ++r) {
         const auto at = static_cast<std::size_t>(r);
-        const double minusLn = MinusLnOf(r);
+        const double minusLn = table[at];
         plan->gaps[at] = arrivalReciprocal * minusLn;
         plan->services[at] = serviceReciprocal * minusLn;
     }
     return plan;
 }
 
-void RunGenerated(const GeneratedRunPlan& plan, std::int64_t seed, RunObserver& observer,
-                  const std::atomic<bool>& stop)
+void RunGenerated(const GeneratedRunPlan& plan, int channels, std::int64_t seed,
+                  RunObserver& observer, bool transient, const std::atomic<bool>& stop)
 {
-    if (plan.randomService)
-        Run<true>(plan, seed, observer, stop);
-    else
-        Run<false>(plan, seed, observer, stop);
+    if (plan.randomService) {
+        if (transient)
+            Run<true, true>(plan, channels, seed, observer, stop);
+        else
+            Run<true, false>(plan, channels, seed, observer, stop);
+    } else {
+        if (transient)
+            Run<false, true>(plan, channels, seed, observer, stop);
+        else
+            Run<false, false>(plan, channels, seed, observer, stop);
+    }
 }

@@ -18,11 +18,11 @@ class GeneratedRunPlan {
 public:
     // Absent where the model's run could trap (a rate whose reciprocal, or a time, is so large
     // that a sum overflows) or reach its request limit: such runs go through the model itself.
-    static std::unique_ptr<GeneratedRunPlan> For(int channels, double totalTime, double warmUp,
+    // The same for every channel count.
+    static std::unique_ptr<GeneratedRunPlan> For(double totalTime, double warmUp,
                                                  double arrivalRate, bool fixedService,
                                                  double serviceRate, double serviceTime);
 
-    int channels = 0;
     double totalTime = 0;
     double warmUp = 0;
     bool randomService = true;
@@ -33,7 +33,8 @@ public:
     std::array<double, 10000> services{};
 };
 
-// One run of seed `seed` into `observer` (begun by the caller); the stop is looked at every few
-// thousand requests (RunStopped).
-void RunGenerated(const GeneratedRunPlan& plan, std::int64_t seed, RunObserver& observer,
-                  const std::atomic<bool>& stop);
+// One run of `channels` channels and seed `seed` into `observer` (begun by the caller, with
+// the transient's times when `transient`); the stop is looked at every few thousand requests
+// (RunStopped).
+void RunGenerated(const GeneratedRunPlan& plan, int channels, std::int64_t seed,
+                  RunObserver& observer, bool transient, const std::atomic<bool>& stop);

@@ -103,7 +103,7 @@ struct CountPlan {
     RunParameters parameters;  // the channel text of this count
     int channels = 0;
     const ReplicationSettings* settings = nullptr;
-    std::unique_ptr<GeneratedRunPlan> generated;  // absent: through the model
+    const GeneratedRunPlan* generated = nullptr;  // absent: through the model
     const std::array<double, kTransientPoints>* times = nullptr;  // with the transient
 };
 
@@ -129,7 +129,8 @@ public:
         observer_.Begin(plan.settings->totalTime, plan.settings->warmUp, plan.channels,
                         marks ? plan.times : nullptr, marks);
         if (plan.generated) {
-            RunGenerated(*plan.generated, seed, observer_, stop_);
+            RunGenerated(*plan.generated, plan.channels, seed, observer_, marks != nullptr,
+                         stop_);
         } else {
             seed_ = seed;
             sink_.Begin();
@@ -139,7 +140,11 @@ public:
         return observer_.Figures();
     }
 
+    // Room for a round of runs that nobody keeps: summed, then forgotten.
+    std::span<RunFigures> Round() { return round_; }
+
 private:
+    std::array<RunFigures, kReplicationRound> round_;
     char separator_;
     const std::atomic<bool>& stop_;
     std::int64_t seed_ = 0;
@@ -182,12 +187,17 @@ static_assert(kSummaryRound == kReplicationRound, "a round is summed where it is
 // The runs of one channel count: run i at index i, the sums and the transient of each round.
 class CountWork {
 public:
-    CountWork(CountPlan plan, const ReplicationJob& job)
-        : plan_(std::move(plan)), job_(job), runs_(static_cast<std::size_t>(job.replications)),
+    // `runs` is the room for the runs when they are kept (`keep`: the caller sees them), kept
+    // from a count done before: every run is written before it is read, so a room used once is
+    // not cleared again.
+    CountWork(CountPlan plan, const ReplicationJob& job, bool keep, std::vector<RunFigures>& runs)
+        : plan_(std::move(plan)), job_(job), keep_(keep), runs_(runs),
           sums_(static_cast<std::size_t>(Rounds())),
           tallies_(job.transient ? static_cast<std::size_t>(Rounds()) : 0),
           firstFailure_(job.replications)
     {
+        if (keep)
+            runs_.resize(static_cast<std::size_t>(job.replications));
     }
 
     std::int64_t Rounds() const
@@ -205,9 +215,14 @@ public:
             return !stop.load(std::memory_order_relaxed);  // not needed: a run before failed
         TransientMarks marks;
         TransientMarks* transient = job_.transient ? &marks : nullptr;
+        // Kept for the caller, or only summed.
+        const std::span<RunFigures> made =
+            keep_ ? std::span<RunFigures>(runs_).subspan(static_cast<std::size_t>(first),
+                                                         static_cast<std::size_t>(last - first))
+                  : runner.Round().first(static_cast<std::size_t>(last - first));
         for (std::int64_t index = first; index < last; ++index) {
             try {
-                runs_[static_cast<std::size_t>(index)] =
+                made[static_cast<std::size_t>(index - first)] =
                     runner.Run(plan_, ReplicationSeed(job_.firstSeed, index), transient);
             } catch (const RunStopped&) {
                 return false;
@@ -217,7 +232,7 @@ public:
             }
         }
         const auto at = static_cast<std::size_t>(round);
-        sums_[at] = SumRound(Runs(last).subspan(static_cast<std::size_t>(first)));
+        sums_[at] = SumRound(made);
         if (transient)
             tallies_[at] = marks.Tally();
         done_.fetch_add(last - first, std::memory_order_relaxed);
@@ -234,8 +249,11 @@ public:
     }
 
     std::int64_t Done() const { return done_.load(std::memory_order_relaxed); }
+    // The runs kept (none unless kept).
     std::span<const RunFigures> Runs(std::int64_t count) const
     {
+        if (!keep_)
+            return {};
         return std::span<const RunFigures>(runs_).first(static_cast<std::size_t>(count));
     }
     std::span<const RoundSums> Sums(std::int64_t rounds) const
@@ -259,7 +277,8 @@ public:
 private:
     CountPlan plan_;
     const ReplicationJob& job_;
-    std::vector<RunFigures> runs_;
+    bool keep_;
+    std::vector<RunFigures>& runs_;
     std::vector<RoundSums> sums_;
     std::vector<TransientTally> tallies_;
     std::atomic<std::int64_t> done_{0};
@@ -281,7 +300,9 @@ public:
 
     std::int64_t Items() const { return rounds_ * static_cast<std::int64_t>(counts_.size()); }
 
-    void Work() noexcept
+    // Takes rounds until none is left or the job is stopped; afterRound() after each.
+    template <class AfterRound>
+    void Work(AfterRound afterRound) noexcept
     {
         try {
             Runner runner(job_.decimalSeparator, control_.stop);
@@ -294,11 +315,16 @@ public:
                 CountWork& count = *counts_[static_cast<std::size_t>(item / rounds_)];
                 if (!count.MakeRound(runner, firstRound_ + item % rounds_, control_.stop))
                     return;
+                afterRound();
             }
         } catch (...) {
             // No memory for a thread's means: an error before any run's.
             counts_.front()->Fail(-1, std::current_exception());
         }
+    }
+    void Work() noexcept
+    {
+        Work([] {});
     }
 
     std::int64_t Done() const
@@ -318,18 +344,18 @@ private:
     std::atomic<std::int64_t> next_{0};
 };
 
-// Works a group on up to `threads` threads while the calling thread tells the progress
-// (tell(done) with the runs of the group done); for one thread, or with no thread to be had,
-// on the calling thread alone. Gives the threads that worked.
+// Works a group on `threads` threads, the calling thread one of them, telling the progress
+// (tell(done) with the runs of the group done) between its rounds and while it waits for the
+// others; with no other thread to be had, on the calling thread alone. Gives the threads that
+// worked.
 template <class Tell>
 int RunGroup(Group& group, int threads, Tell tell)
 {
-
     std::mutex mutex;
     std::condition_variable allDone;
     int working = 0;
     ThreadGroup workers;
-    for (int i = 0; threads > 1 && i < threads; ++i) {
+    for (int i = 1; i < threads; ++i) {
         {
             const std::lock_guard lock(mutex);
             ++working;
@@ -353,9 +379,14 @@ int RunGroup(Group& group, int threads, Tell tell)
         }
     }
 
-    if (workers.Empty()) {
-        group.Work();
-    } else {
+    auto last = std::chrono::steady_clock::now();
+    group.Work([&] {
+        if (const auto now = std::chrono::steady_clock::now(); now - last >= kProgressInterval) {
+            last = now;
+            tell(group.Done());
+        }
+    });
+    {
         std::unique_lock lock(mutex);
         while (!allDone.wait_for(lock, kProgressInterval, [&] { return working == 0; })) {
             lock.unlock();
@@ -363,7 +394,7 @@ int RunGroup(Group& group, int threads, Tell tell)
             lock.lock();
         }
     }
-    const int worked = workers.Empty() ? 1 : static_cast<int>(workers.Count());
+    const int worked = 1 + static_cast<int>(workers.Count());
     workers.JoinAll();
     return worked;
 }
@@ -427,6 +458,9 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
         }
     };
 
+    const std::unique_ptr<GeneratedRunPlan> generated = GeneratedRunPlan::For(
+        settings.totalTime, settings.warmUp, settings.arrivalRate, settings.fixedService,
+        settings.serviceRate, settings.serviceTime);
     auto planFor = [&](int channels) {
         CountPlan plan;
         plan.parameters = job.parameters;
@@ -435,9 +469,7 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
         plan.channels = channels;
         plan.settings = &settings;
         plan.times = &times;
-        plan.generated = GeneratedRunPlan::For(
-            channels, settings.totalTime, settings.warmUp, settings.arrivalRate,
-            settings.fixedService, settings.serviceRate, settings.serviceTime);
+        plan.generated = generated.get();
         return plan;
     };
     // The runs used of a count done: its summary, told to the caller. False once stopped.
@@ -469,6 +501,10 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
         return outcome;
     };
     const std::int64_t rounds = (job.replications + kReplicationRound - 1) / kReplicationRound;
+    // The room for the runs of each count of a group, kept from group to group; none when
+    // nobody looks at the runs.
+    std::vector<std::vector<RunFigures>> rooms;
+    const bool keep = static_cast<bool>(control.finished);
 
     if (!job.precision) {
         for (int first = range.first; first <= range.last;) {
@@ -478,8 +514,11 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
                 ++last;
             std::vector<std::unique_ptr<CountWork>> works;
             std::vector<CountWork*> counts;
+            rooms.resize(std::max(rooms.size(), static_cast<std::size_t>(last - first + 1)));
             for (int channels = first; channels <= last; ++channels) {
-                works.push_back(std::make_unique<CountWork>(planFor(channels), job));
+                works.push_back(std::make_unique<CountWork>(
+                    planFor(channels), job, keep,
+                    rooms[static_cast<std::size_t>(channels - first)]));
                 counts.push_back(works.back().get());
             }
             Group group(counts, 0, rounds, job, control);
@@ -504,8 +543,9 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
 
     // With a precision each count on its own, its rounds in stages, each as long as all before
     // it, looked at in order: the runs after the round that reaches it are not used.
+    rooms.resize(1);
     for (int channels = range.first; channels <= range.last; ++channels) {
-        CountWork work(planFor(channels), job);
+        CountWork work(planFor(channels), job, keep, rooms[0]);
         const std::int64_t doneBefore = (channels - range.first) * job.replications;
         std::int64_t used = 0;
         bool reached = false;

@@ -45,32 +45,31 @@ void TransientTally::Add(const TransientTally& other)
 
 namespace {
 
-template <class Pairs>
-RatioSums SumRatio(Pairs pairs)
+// A round's sums of one ratio: plain sums, a hundred values lose nothing worth a compensation.
+struct RatioAdder {
+    double x = 0;
+    double y = 0;
+    void Add(double numerator, double denominator)
+    {
+        x += numerator;
+        y += denominator;
+    }
+    RatioSums Sums() const
+    {
+        RatioSums sums;
+        sums.x = x;
+        sums.y = y;
+        sums.ratio = y != 0 ? x / y : 0.0;
+        return sums;
+    }
+};
+
+void AddResidual(RatioSums& sums, double numerator, double denominator)
 {
-    RatioSums sums;
-    CompensatedSum x;
-    CompensatedSum y;
-    pairs([&](double numerator, double denominator) {
-        x.Add(numerator);
-        y.Add(denominator);
-    });
-    sums.x = x.Value();
-    sums.y = y.Value();
-    sums.ratio = sums.y != 0 ? sums.x / sums.y : 0.0;
-    CompensatedSum residuals;
-    CompensatedSum cross;
-    CompensatedSum yy;
-    pairs([&](double numerator, double denominator) {
-        const double residual = numerator - sums.ratio * denominator;
-        residuals.Add(residual * residual);
-        cross.Add(denominator * residual);
-        yy.Add(denominator * denominator);
-    });
-    sums.residuals = residuals.Value();
-    sums.cross = cross.Value();
-    sums.yy = yy.Value();
-    return sums;
+    const double residual = numerator - sums.ratio * denominator;
+    sums.residuals += residual * residual;
+    sums.cross += denominator * residual;
+    sums.yy += denominator * denominator;
 }
 
 // The ratio over the rounds; `part` picks the figure's sums of a round.
@@ -99,8 +98,13 @@ RatioStatistics FoldRatio(std::span<const RoundSums> rounds, std::int64_t count,
 
 RoundSums SumRound(std::span<const RunFigures> runs)
 {
+    // Two passes over the round, every figure at once: the sums, then the residuals about the
+    // round's ratios and the deviations from its mean.
     RoundSums sums;
     sums.runs = static_cast<std::int64_t>(runs.size());
+    RatioAdder refusal;
+    RatioAdder throughput;
+    RatioAdder busy;
     for (const RunFigures& run : runs) {
         sums.cut += run.cut ? 1 : 0;
         if (!run.HasFigures())
@@ -108,29 +112,24 @@ RoundSums SumRound(std::span<const RunFigures> runs)
         ++sums.withFigures;
         sums.refused += run.refused;
         sums.served += run.served;
+        refusal.Add(static_cast<double>(run.refused), static_cast<double>(run.arrivals));
+        throughput.Add(static_cast<double>(run.served), run.observedTime);
+        busy.Add(run.busyTime, run.observedTime);
     }
-    auto ratio = [&](auto numerator, auto denominator) {
-        return SumRatio([&](auto add) {
-            for (const RunFigures& run : runs)
-                if (run.HasFigures())
-                    add(numerator(run), denominator(run));
-        });
-    };
-    auto arrivals = [](const RunFigures& run) { return static_cast<double>(run.arrivals); };
-    auto observed = [](const RunFigures& run) { return run.observedTime; };
-    sums.refusal =
-        ratio([](const RunFigures& run) { return static_cast<double>(run.refused); }, arrivals);
-    sums.throughput =
-        ratio([](const RunFigures& run) { return static_cast<double>(run.served); }, observed);
-    sums.busy = ratio([](const RunFigures& run) { return run.busyTime; }, observed);
-    if (sums.withFigures > 0) {
-        sums.requestsMean = sums.refusal.y / static_cast<double>(sums.withFigures);
-        CompensatedSum squares;
-        for (const RunFigures& run : runs)
-            if (run.HasFigures())
-                squares.Add((arrivals(run) - sums.requestsMean) *
-                            (arrivals(run) - sums.requestsMean));
-        sums.requestsSquares = squares.Value();
+    sums.refusal = refusal.Sums();
+    sums.throughput = throughput.Sums();
+    sums.busy = busy.Sums();
+    if (sums.withFigures == 0)
+        return sums;
+    sums.requestsMean = refusal.y / static_cast<double>(sums.withFigures);
+    for (const RunFigures& run : runs) {
+        if (!run.HasFigures())
+            continue;
+        const auto arrivals = static_cast<double>(run.arrivals);
+        AddResidual(sums.refusal, static_cast<double>(run.refused), arrivals);
+        AddResidual(sums.throughput, static_cast<double>(run.served), run.observedTime);
+        AddResidual(sums.busy, run.busyTime, run.observedTime);
+        sums.requestsSquares += (arrivals - sums.requestsMean) * (arrivals - sums.requestsMean);
     }
     return sums;
 }
@@ -188,7 +187,8 @@ ReplicationSummary SummariseReplications(int channels, double arrivalRate, doubl
     std::vector<RoundSums> rounds;
     rounds.reserve((runs.size() + kSummaryRound - 1) / kSummaryRound);
     for (std::size_t first = 0; first < runs.size(); first += kSummaryRound)
-        rounds.push_back(SumRound(runs.subspan(first, std::min(kSummaryRound, runs.size() - first))));
+        rounds.push_back(
+            SumRound(runs.subspan(first, std::min(kSummaryRound, runs.size() - first))));
     return SummariseRounds(channels, arrivalRate, load, rounds);
 }
 

@@ -47,8 +47,15 @@ struct TransientMarks {
 // that a channel takes next arrives after the one before ended. So when a channel is taken,
 // the request it served before is over and adds its whole length (clipped at W); only the last
 // request on each channel can outlast the end of the window, and is clipped there by Finish.
+//
+// Why the transient needs no look at every time: all channels become busy only when one is
+// taken, and stay so up to their earliest end, refusing whatever comes meanwhile. So the times
+// at which all are busy are stretches [arrival, earliest end), each marked at the request that
+// takes the last free channel; only a cut can end the last one early.
 class RunObserver {
 public:
+    static constexpr double kNever = std::numeric_limits<double>::infinity();
+
     // A new run of `channels` channels over [0, T] seen from W; `times` and `marks` (both or
     // neither) for the transient.
     void Begin(double totalTime, double warmUp, int channels,
@@ -59,32 +66,42 @@ public:
         channels_ = channels;
         times_ = times;
         marks_ = marks;
-        nextTime_ = 0;
-        nextTimeValue_ = times ? (*times)[0] : kNever;
         timeScale_ = (kTransientPoints - 1) / totalTime;
+        cursor_ = 0;
+        cursorTime_ = times ? (*times)[0] : kNever;
+        markedFrom_ = markedTo_ = 0;
         figures_ = {};
         lastArrival_ = 0;
         last_ = Last::None;
-        std::fill_n(start_.begin(), channels, 0.0);
-        std::fill_n(end_.begin(), channels, 0.0);
+        // The channels the run before took, all from the first on: the others are still 0.
+        for (int c = 0; c < used_; ++c) {
+            start_[static_cast<std::size_t>(c)] = 0;
+            end_[static_cast<std::size_t>(c)] = 0;
+        }
+        used_ = 0;
     }
 
     // Channel c's end time as the run keeps it (0 before it serves).
     double End(int channel) const { return end_[static_cast<std::size_t>(channel)]; }
     const double* Ends() const { return end_.data(); }
 
-    // The next request arrives at `arrival` (not after T): the transient's times before it see
-    // the channels as they are.
-    void Arrive(double arrival)
-    {
-        if (arrival > nextTimeValue_) [[unlikely]]
-            LookBefore(arrival);
-    }
+    // The next request arrives at `arrival` (not after T); it is taken or refused next.
+    void Arrive(double /*arrival*/) {}
 
     // The request that arrived last is served by `channel` until `end`.
     void Take(int channel, double arrival, double end)
     {
+        TakeOnly(channel, arrival, end);
+        if (times_) [[unlikely]]
+            NoteTaken(channel, arrival);
+    }
+
+    // Take without the transient, and the transient's part of it, for a caller that knows at
+    // compile time whether there is one.
+    void TakeOnly(int channel, double arrival, double end)
+    {
         const auto c = static_cast<std::size_t>(channel);
+        used_ = std::max(used_, channel + 1);
         // The request the channel served before ended by this arrival.
         figures_.busyTime += std::max(0.0, end_[c] - start_[c]);
         start_[c] = std::max(arrival, warmUp_);
@@ -92,6 +109,55 @@ public:
         Count(arrival, Last::Served);
     }
 
+    // A channel was taken at `arrival`: when every channel now holds a request past it, all are
+    // busy from here up to their earliest end, and the times in between are marked.
+    void NoteTaken(int channel, double arrival)
+    {
+        // The last channel is the likeliest to be free: then not all are busy.
+        const auto top = static_cast<std::size_t>(channels_ - 1);
+        if (channel < channels_ - 1 && !(end_[top] > arrival))
+            return;
+        NoteBusyStretch(channel, arrival);
+    }
+
+private:
+    [[gnu::noinline]] void NoteBusyStretch(int channel, double arrival)
+    {
+        for (int c = channels_ - 2; c > channel; --c)
+            if (!(end_[static_cast<std::size_t>(c)] > arrival))
+                return;
+        double earliest = end_[static_cast<std::size_t>(channel)];
+        for (int c = 0; c < channels_; ++c)
+            earliest = std::min(earliest, end_[static_cast<std::size_t>(c)]);
+        if (!(earliest > arrival))
+            return;
+        // The first time at or after the arrival (stretches come in order, the place only moves
+        // on); most stretches hold none.
+        if (cursorTime_ < arrival) {
+            // Often the very next time; else found on the grid.
+            ++cursor_;
+            cursorTime_ = cursor_ < kTransientPoints ? (*times_)[static_cast<std::size_t>(cursor_)]
+                                                     : kNever;
+            if (cursorTime_ < arrival) {
+                cursor_ = FirstTime<false>(arrival);
+                cursorTime_ = cursor_ < kTransientPoints
+                                  ? (*times_)[static_cast<std::size_t>(cursor_)]
+                                  : kNever;
+            }
+        }
+        if (!(cursorTime_ < earliest))
+            return;
+        // A stretch holds a few times at most, counted one by one.
+        const auto& times = *times_;
+        int last = cursor_ + 1;
+        while (last < kTransientPoints && times[static_cast<std::size_t>(last)] < earliest)
+            ++last;
+        marks_->Mark(marks_->allBusy, cursor_, last);
+        markedFrom_ = cursor_;
+        markedTo_ = last;
+    }
+
+public:
     void Refuse(double arrival) { Count(arrival, Last::Refused); }
 
     // Request j has the first draw of 0: the window ends at the arrival of request j-1 (0 when
@@ -133,8 +199,15 @@ private:
     {
         figures_.endTime = end;
         if (times_) [[unlikely]] {
-            const int last = LookUpTo(end);
-            marks_->Mark(marks_->observed, 0, last);
+            // Observed at the times up to the end; a stretch marked beyond it (a cut run's last)
+            // loses its times after the end.
+            const int observed = FirstTime<true>(end);
+            if (markedTo_ > observed) {
+                const int from = std::max(markedFrom_, observed);
+                --marks_->allBusy[static_cast<std::size_t>(from)];
+                ++marks_->allBusy[static_cast<std::size_t>(markedTo_)];
+            }
+            marks_->Mark(marks_->observed, 0, observed);
         }
         if (!(end > warmUp_)) {
             const bool cut = figures_.cut;
@@ -150,10 +223,8 @@ private:
         }
     }
 
-    static constexpr double kNever = std::numeric_limits<double>::infinity();
-
-    // The first transient time from nextTime_ on that is not below `x` (`above`: that is
-    // above it), found from its place on the even grid and put right by the times themselves.
+    // The first transient time not below `x` (Above: above it), from its place on the even grid,
+    // put right by the times themselves.
     template <bool Above>
     int FirstTime(double x) const
     {
@@ -163,49 +234,30 @@ private:
             return Above ? tau <= x : tau < x;
         };
         int m = kTransientPoints;
-        const double place = x <= totalTime_ ? std::ceil(x * timeScale_) : kNever;
-        if (place < kTransientPoints)  // not a number stays at the end: the loops find it
-            m = std::max(nextTime_, static_cast<int>(std::max(place, 0.0)));
-        while (m > nextTime_ && !before(m - 1))
+        if (x >= 0 && x <= totalTime_) {  // beyond T, or not a number: past the last time
+            const double place = x * timeScale_;
+            m = place < kTransientPoints - 1 ? static_cast<int>(place) : kTransientPoints - 1;
+        } else if (!(x > totalTime_)) {
+            m = 0;
+        }
+        while (m > 0 && !before(m - 1))
             --m;
         while (m < kTransientPoints && before(m))
             ++m;
         return m;
     }
 
-    // The times from nextTime_ up to `last` (excluded) see the channels as they are: all busy
-    // at tau while tau is below the earliest end (each channel holds its last request from its
-    // arrival up to, not including, its end).
-    void Look(int last)
-    {
-        double earliest = kNever;
-        for (int c = 0; c < channels_; ++c)
-            earliest = std::min(earliest, end_[static_cast<std::size_t>(c)]);
-        const int busyEnd = std::min(last, FirstTime<false>(earliest));
-        marks_->Mark(marks_->allBusy, nextTime_, busyEnd);
-        nextTime_ = last;
-        nextTimeValue_ = last < kTransientPoints ? (*times_)[static_cast<std::size_t>(last)] : kNever;
-    }
-
-    void LookBefore(double arrival) { Look(FirstTime<false>(arrival)); }
-
-    // Gives the count of times observed: those up to `end`.
-    int LookUpTo(double end)
-    {
-        const int last = FirstTime<true>(end);
-        if (last > nextTime_)
-            Look(last);
-        return last;
-    }
-
     double totalTime_ = 0;
     double warmUp_ = 0;
     int channels_ = 0;
+    int used_ = kMaxChannels;  // channels taken from the first on, all of them at first
     const std::array<double, kTransientPoints>* times_ = nullptr;
     TransientMarks* marks_ = nullptr;
-    int nextTime_ = 0;
-    double nextTimeValue_ = kNever;  // the time at nextTime_; never once all are seen
-    double timeScale_ = 0;           // (points - 1) / T
+    double timeScale_ = 0;  // (points - 1) / T
+    int cursor_ = 0;            // the first time at or after the last stretch's start
+    double cursorTime_ = kNever;
+    int markedFrom_ = 0;        // the times of the last stretch marked
+    int markedTo_ = 0;
     RunFigures figures_;
     double lastArrival_ = 0;
     Last last_ = Last::None;

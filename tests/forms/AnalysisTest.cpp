@@ -674,7 +674,8 @@ TEST_F(AnalysisWindow, ChartDrawsTheFormulaAndThePointsWithTheirIntervals)
     ASSERT_EQ(simulation->count(), 5);
     for (int i = 0; i < 5; ++i) {
         const ReplicationSummary& summary = form->Summaries()[static_cast<std::size_t>(i)];
-        EXPECT_EQ(simulation->at(i), QPointF(summary.channels, *summary.refusalProbability.estimate));
+        EXPECT_EQ(simulation->at(i),
+                  QPointF(summary.channels, *summary.refusalProbability.estimate));
     }
     EXPECT_EQ(bars, 5);
     ASSERT_NE(current, nullptr);

@@ -198,7 +198,8 @@ TEST(ReplicationsTest, EachRunIsTheRunOfItsSeedObservedAfterTheWarmUp)
         for (std::int64_t i = 0; i < job.replications; ++i) {
             const RunFigures& run = collected.runs[0][static_cast<std::size_t>(i)];
             const std::int64_t seed = ReplicationSeed(c.firstSeed, i);
-            const RunFigures expected = FiguresFromTheTable(c.parameters, seed, c.totalTime, warmUp);
+            const RunFigures expected =
+                FiguresFromTheTable(c.parameters, seed, c.totalTime, warmUp);
             SCOPED_TRACE(testing::Message() << c.name << ", run " << i);
             EXPECT_EQ(run.arrivals, expected.arrivals);
             EXPECT_EQ(run.served, expected.served);
@@ -535,8 +536,8 @@ TEST(ReplicationsTest, PrecisionStopsEachChannelCountAfterTheRoundThatReachesIt)
         }());
         if (summary.runs > kReplicationRound) {
             shorter.replications = summary.runs - kReplicationRound;
-            const ConfidenceInterval& before =
-                *RunReplications(shorter).summaries[0].refusalProbability.ci95;
+            const ReplicationOutcome fewer = RunReplications(shorter);
+            const ConfidenceInterval& before = *fewer.summaries[0].refusalProbability.ci95;
             EXPECT_GT((before.high - before.low) / 2, 0.004);
         }
     }
@@ -677,8 +678,8 @@ TEST(ReplicationsTest, ThreadsThatCannotStartLeaveTheWorkToTheOthers)
         const ReplicationOutcome refused = RunReplications(job);
         SetThreadStarter(nullptr);
         ExpectSameBits(alone.summaries[0], refused.summaries[0]);
-        EXPECT_LE(refused.threads, 2);
-        EXPECT_GE(refused.threads, 1);
+        // The calling thread and the two that started, or the calling thread alone.
+        EXPECT_EQ(refused.threads, starter == &RefuseAll ? 1 : 3);
     }
 }
 
