@@ -520,7 +520,7 @@ struct LateCase {
     std::string bytes;
 };
 
-// Lines of ASCII well past the first read block and the ring of lines read ahead.
+// Lines of ASCII well past the first read block and the batches of lines read ahead.
 const std::string kAsciiLines = [] {
     std::string lines;
     for (int i = 0; i < 20000; ++i)
@@ -586,9 +586,9 @@ TEST_P(LateEncoding, HandsOverWhatTheWholeFileRuleGives)
 INSTANTIATE_TEST_SUITE_P(ManualFile, LateEncoding, ::testing::ValuesIn(kLateCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A line's text is kept to be converted again at its draw: in the line's place when it is short,
-// beside it when longer, around the whole ring. Lines of 23 and 24 bytes meet the limit of the
-// short ones; each draw after the separator changes shows its own line's text.
+// A line's text is kept beside its number to be converted again at its draw, over several
+// batches, short texts and texts long enough to need more room than a batch begins with; each
+// draw after the separator changes shows its own line's text.
 TEST(LinesReadAhead, TextsOfEveryLengthAreConvertedAgainAtTheirDraw)
 {
     for (const std::size_t length : {std::size_t{1}, std::size_t{22}, std::size_t{23},
