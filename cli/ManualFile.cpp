@@ -81,13 +81,16 @@ public:
     }
 
 private:
+    // A batch ends at so many lines, or once it holds so many bytes of them: long lines do not
+    // make the batches read ahead large.
     static constexpr std::size_t kBatchLines = 4096;
+    static constexpr std::size_t kBatchBytes = std::size_t{1} << 18;
     // A full queue waits until half of it is drawn: the reading is woken once in so many
     // batches, not at every one.
     static constexpr std::size_t kBatchesAhead = 8;
 
-    // Written by index, with room for kBatchLines lines made at once: the reading of a line
-    // is a few dozen instructions, and a check of room for each store would be as many.
+    // The numbers and the line ends have room for kBatchLines lines from the start and are
+    // written by index, with no check of room at every line.
     struct Batch {
         std::size_t count = 0;  // lines
         std::unique_ptr<double[]> numbers;
@@ -97,8 +100,8 @@ private:
         // The lines that did not convert, in order, then kBatchLines: their numbers are not
         // in `numbers`.
         std::vector<std::uint32_t> notConverted = {kBatchLines};
-        bool utf8 = true;                     // the encoding of the lines that are not ASCII
-        bool last = false;                    // the end of the lines or a failure follows
+        bool utf8 = true;   // the encoding of the lines that are not ASCII
+        bool last = false;  // the end of the lines or a failure follows
         std::exception_ptr failure;
     };
 
@@ -107,7 +110,9 @@ private:
         for (bool last = false; !last;) {
             try {
                 filling_ = EmptyBatch();
-                for (std::string_view line; filling_.count < kBatchLines; ++filling_.count) {
+                for (std::string_view line;
+                     filling_.count < kBatchLines && filling_.used < kBatchBytes;
+                     ++filling_.count) {
                     if (!source_.NextLine(line)) {
                         filling_.last = true;
                         break;

@@ -814,6 +814,41 @@ TEST(StreamedInput, WhatIsHeldBackTakesNoMoreMemoryThanItsBound)
     EXPECT_EXIT(HoldBackAnEndlessStreamOfUtf8(), ::testing::ExitedWithCode(0), "");
 }
 
+// Lines of 8 KiB read ahead, in a process of its own: the batches ahead of the draws hold a
+// few hundred kilobytes each, not thousands of such lines. Exits with 1 when a check fails.
+void ReadLongLinesAhead(const std::string& path)
+{
+    const char separator = ',';
+    {
+        const std::string line = "0," + std::string(8190, '1') + "\n";
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 8192; ++i)
+            file << line;
+    }
+    ManualFile numbers(path, &separator);
+    const bool reset = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5");
+    const long before = StatusKiB("VmRSS");
+    for (int i = 0; i < 8192; ++i)
+        if (numbers.Draw(true) != 0.1111111111111111)
+            std::exit(1);
+    const long peak = StatusKiB("VmHWM");
+    if (reset && before > 0 && peak > 0) {
+        EXPECT_LT(peak - before, 16 * 1024);
+    }
+    std::exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(LinesReadAhead, LongLinesDoNotMakeTheBatchesLarge)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's own memory is resident too";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path = ::testing::TempDir() + "smo-cli-long-lines";
+    EXPECT_EXIT(ReadLongLinesAhead(path), ::testing::ExitedWithCode(0), "");
+    std::filesystem::remove(path);
+}
+
 // The whole-stream rule, streamed: a byte that is not UTF-8 far down the stream makes the lines
 // before it, held back until then, code page 1251.
 TEST(StreamedInput, AnInvalidByteLateMakesTheEarlierLinesCp1251)
