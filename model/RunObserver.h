@@ -51,8 +51,8 @@ struct TransientMarks {
 //
 // Why the transient needs no look at every time: all channels become busy only when one is
 // taken, and stay so up to their earliest end, refusing whatever comes meanwhile. So the times
-// at which all are busy are stretches [arrival, earliest end), one noted at each request that
-// takes the last free channel.
+// at which all are busy are stretches [arrival, earliest end), each marked at the request that
+// takes the last free channel; only a cut can end the last one early.
 class RunObserver {
 public:
     static constexpr double kNever = std::numeric_limits<double>::infinity();
@@ -71,8 +71,10 @@ public:
         channels_ = channels;
         times_ = times;
         marks_ = marks;
-        stretch_ = false;
         timeScale_ = (kTransientPoints - 1) / totalTime;
+        cursor_ = 0;
+        cursorTime_ = times ? (*times)[0] : kNever;
+        markedFrom_ = markedTo_ = 0;
         figures_ = {};
         if (states_)
             states_->Begin(channels, warmUp);
@@ -116,27 +118,32 @@ public:
         Count(arrival, Last::Served);
     }
 
-    // A channel was taken at `arrival`: a stretch before it is over, and a new one begins when
-    // every channel holds a request past the arrival.
+    // A channel was taken at `arrival`: when every channel now holds a request past it, all are
+    // busy from here up to their earliest end, and the times in between are marked.
     void NoteTaken(int channel, double arrival)
     {
-        if (stretch_) {
-            MarkStretch(kTransientPoints);
-            stretch_ = false;
-        }
         // The channels above the taken one are the likelier to be free.
-        for (int c = channel + 1; c < channels_; ++c)
+        for (int c = channels_ - 1; c > channel; --c)
             if (!(end_[static_cast<std::size_t>(c)] > arrival))
                 return;
-        for (int c = 0; c < channel; ++c)
-            if (!(end_[static_cast<std::size_t>(c)] > arrival))
-                return;
-        double earliest = kNever;
+        double earliest = end_[static_cast<std::size_t>(channel)];
         for (int c = 0; c < channels_; ++c)
             earliest = std::min(earliest, end_[static_cast<std::size_t>(c)]);
-        stretch_ = true;
-        stretchStart_ = arrival;
-        stretchEnd_ = earliest;
+        if (!(earliest > arrival))
+            return;
+        // The first time at or after the arrival (stretches come in order, the place only moves
+        // on); most stretches hold none.
+        if (cursorTime_ < arrival) {
+            cursor_ = FirstTime<false>(arrival);
+            cursorTime_ = cursor_ < kTransientPoints ? (*times_)[static_cast<std::size_t>(cursor_)]
+                                                     : kNever;
+        }
+        if (!(cursorTime_ < earliest))
+            return;
+        const int last = FirstTime<false>(earliest);
+        marks_->Mark(marks_->allBusy, cursor_, last);
+        markedFrom_ = cursor_;
+        markedTo_ = last;
     }
 
     void Refuse(double arrival) { Count(arrival, Last::Refused); }
@@ -182,10 +189,14 @@ private:
         if (states_)
             states_->Finish(end);
         if (times_) [[unlikely]] {
-            // Observed at the times up to the end, and busy within the stretch still open.
+            // Observed at the times up to the end; a stretch marked beyond it (a cut run's last)
+            // loses its times after the end.
             const int observed = FirstTime<true>(end);
-            if (stretch_)
-                MarkStretch(observed);
+            if (markedTo_ > observed) {
+                const int from = std::max(markedFrom_, observed);
+                --marks_->allBusy[static_cast<std::size_t>(from)];
+                ++marks_->allBusy[static_cast<std::size_t>(markedTo_)];
+            }
             marks_->Mark(marks_->observed, 0, observed);
         }
         if (!(end > warmUp_)) {
@@ -226,13 +237,6 @@ private:
         return m;
     }
 
-    // The times of the open stretch, before the time `last`.
-    void MarkStretch(int last)
-    {
-        marks_->Mark(marks_->allBusy, FirstTime<false>(stretchStart_),
-                     std::min(last, FirstTime<false>(stretchEnd_)));
-    }
-
     double totalTime_ = 0;
     double warmUp_ = 0;
     int channels_ = 0;
@@ -241,9 +245,10 @@ private:
     TransientMarks* marks_ = nullptr;
     StateTimes* states_ = nullptr;
     double timeScale_ = 0;  // (points - 1) / T
-    bool stretch_ = false;  // all channels busy since stretchStart_, up to stretchEnd_
-    double stretchStart_ = 0;
-    double stretchEnd_ = 0;
+    int cursor_ = 0;            // the first time at or after the last stretch's start
+    double cursorTime_ = kNever;
+    int markedFrom_ = 0;        // the times of the last stretch marked
+    int markedTo_ = 0;
     RunFigures figures_;
     double lastArrival_ = 0;
     Last last_ = Last::None;
