@@ -502,7 +502,9 @@ public:
 
     std::int64_t Items() const { return rounds_ * static_cast<std::int64_t>(counts_.size()); }
 
-    void Work() noexcept
+    // Takes rounds until none is left or the job is stopped; afterRound() after each.
+    template <class AfterRound>
+    void Work(AfterRound afterRound) noexcept
     {
         try {
             Runner runner(job_.decimalSeparator, control_.stop);
@@ -515,11 +517,16 @@ public:
                 CountWork& count = *counts_[static_cast<std::size_t>(item / rounds_)];
                 if (!count.MakeRound(runner, firstRound_ + item % rounds_, control_.stop))
                     return;
+                afterRound();
             }
         } catch (...) {
             // No memory for a thread's means: an error before any run's.
             counts_.front()->Fail(-1, std::current_exception());
         }
+    }
+    void Work() noexcept
+    {
+        Work([] {});
     }
 
     std::int64_t Done() const
@@ -539,18 +546,18 @@ private:
     std::atomic<std::int64_t> next_{0};
 };
 
-// Works a group on up to `threads` threads while the calling thread tells the progress
-// (tell(done) with the runs of the group done); for one thread, or with no thread to be had,
-// on the calling thread alone. Gives the threads that worked.
+// Works a group on `threads` threads, the calling thread one of them, telling the progress
+// (tell(done) with the runs of the group done) between its rounds and while it waits for the
+// others; with no other thread to be had, on the calling thread alone. Gives the threads that
+// worked.
 template <class Tell>
 int RunGroup(Group& group, int threads, Tell tell)
 {
-
     std::mutex mutex;
     std::condition_variable allDone;
     int working = 0;
     ThreadGroup workers;
-    for (int i = 0; threads > 1 && i < threads; ++i) {
+    for (int i = 1; i < threads; ++i) {
         {
             const std::lock_guard lock(mutex);
             ++working;
@@ -574,9 +581,14 @@ int RunGroup(Group& group, int threads, Tell tell)
         }
     }
 
-    if (workers.Empty()) {
-        group.Work();
-    } else {
+    auto last = std::chrono::steady_clock::now();
+    group.Work([&] {
+        if (const auto now = std::chrono::steady_clock::now(); now - last >= kProgressInterval) {
+            last = now;
+            tell(group.Done());
+        }
+    });
+    {
         std::unique_lock lock(mutex);
         while (!allDone.wait_for(lock, kProgressInterval, [&] { return working == 0; })) {
             lock.unlock();
@@ -584,7 +596,7 @@ int RunGroup(Group& group, int threads, Tell tell)
             lock.lock();
         }
     }
-    const int worked = workers.Empty() ? 1 : static_cast<int>(workers.Count());
+    const int worked = 1 + static_cast<int>(workers.Count());
     workers.JoinAll();
     return worked;
 }
