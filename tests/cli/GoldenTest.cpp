@@ -2,11 +2,13 @@
 // against its reviewed file in golden/. SMO_REGENERATE_GOLDEN=1 writes the files afresh instead
 // (read every one by hand before committing it).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -544,6 +547,59 @@ TEST(Text, ALongRunKeepsItsMemoryBounded)
         getrusage(RUSAGE_CHILDREN, &usage);  // the largest child so far
         EXPECT_LT(usage.ru_maxrss, source.mostKiB) << source.name;
     }
+}
+
+// A named pipe cannot be read a second time: its numbers are kept from the first pass of the
+// aligned text, and the text is that of the same numbers in a file.
+TEST(Text, ANamedPipeIsReadOnceAndGivesTheTextOfAFile)
+{
+    const std::string work = ::testing::TempDir() + "smo-cli-text-fifo";
+    std::filesystem::create_directories(work);
+    std::string numbers;
+    for (int i = 1; i <= 3000; ++i)
+        numbers += "0," + std::to_string(1 + (i * 7919) % 9999) + "\n";
+    numbers += "x\n";  // the run ends at this line's draw, in both passes
+    const std::string file = work + "/numbers.txt";
+    WriteFile(file, numbers);
+    const std::string fifo = work + "/numbers.fifo";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::string> run = {"--separator", ",", "--seed", "0", "--channels", "2",
+                                          "--time", "1e9", "--manual"};
+    auto with = [&](const std::string& path) {
+        std::vector<std::string> arguments = run;
+        arguments.push_back(path);
+        return arguments;
+    };
+    // The pipe is opened once the program reads it, but not waited for longer than a few
+    // seconds: a program that never opens it fails the test instead of hanging it.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    std::thread feeder([&] {
+        int out = -1;
+        for (int tries = 0; out < 0 && tries < 1000; ++tries) {
+            out = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (out < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (out < 0)
+            return;
+        fcntl(out, F_SETFL, fcntl(out, F_GETFL) & ~O_NONBLOCK);
+        for (std::size_t at = 0; at < numbers.size();) {
+            const ssize_t written = write(out, numbers.data() + at, numbers.size() - at);
+            if (written <= 0)
+                break;
+            at += static_cast<std::size_t>(written);
+        }
+        close(out);
+    });
+    const Outcome fromFifo = RunProgram(with(fifo), {}, work);
+    feeder.join();
+    std::signal(SIGPIPE, previous);
+    const Outcome fromFile = RunProgram(with(file), {}, work);
+    EXPECT_EQ(fromFifo.status, 1);
+    EXPECT_GT(fromFifo.standardOutput.size(), 100000u);
+    EXPECT_TRUE(fromFifo.standardOutput == fromFile.standardOutput);
+    EXPECT_EQ(fromFifo.standardError, fromFile.standardError);
 }
 
 // Digits, the exponent's letters, the signs and the blank belong to numbers: a text such as
