@@ -698,7 +698,7 @@ TEST(StandardInput, AnEndlessStreamEndsAtTheLimit)
     EXPECT_NE(outcome.standardOutput.find("[\"1000\",\"0,5000\""), std::string::npos);
     EXPECT_EQ(outcome.standardOutput.find("[\"1001\","), std::string::npos);
     EXPECT_NE(outcome.standardOutput.find("\"end\":\"limit\""), std::string::npos);
-    // The ring of lines read ahead and the blocks of the reading: a few hundred kilobytes.
+    // The batches of lines read ahead and the blocks of the reading: a few hundred kilobytes.
     EXPECT_LT(written, std::size_t{16} << 20);
 }
 
