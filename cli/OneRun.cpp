@@ -158,7 +158,7 @@ unsigned StreamWorkers() { return std::min(OutputWorkers(), kMaxStreamWorkers); 
 
 // The widths of the aligned text's columns, from a first pass that keeps no rows.
 void MeasurePass(const OneRunRequest& request, NumberSource* numbers,
-                          std::optional<ColumnWidths>& widths, OutBuffer& out)
+                 std::optional<ColumnWidths>& widths, OutBuffer& out)
 {
     RunRecord record;
     record.seed = request.seed;
