@@ -15,13 +15,16 @@ PACKAGES  := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-p
 # What the developers need beside it: the test and benchmark libraries, clang and its
 # sanitizers for the fuzzers, a display and ImageMagick for screenshots, the SimPy peer of the
 # benchmarks, the manual page generator, the package checkers, and poppler-utils (pdftotext,
-# pdfinfo) with which the tests read the report's PDF back.
+# pdfinfo) with which the tests read the report's PDF back, and clang-format for the style.
 DEV_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14 \
              xvfb xauth imagemagick python3-simpy3 help2man lintian appstream \
-             desktop-file-utils bash-completion poppler-utils
+             desktop-file-utils bash-completion poppler-utils clang-format
 CMAKE_FLAGS ?=
 
-.PHONY: all deps deps-dev build run package test test-asan test-fuzz test-tsan fuzz bench screenshots install clean
+# The C++ sources that the style (.clang-format) covers: every tracked .cpp and .h.
+SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
+
+.PHONY: all deps deps-dev format format-check build run package test test-asan test-fuzz test-tsan fuzz bench screenshots install clean
 
 all: build
 
@@ -44,6 +47,13 @@ deps:
 deps-dev: deps
 	$(call INSTALL_MISSING,$(DEV_PACKAGES))
 
+# The style of every source, applied (`make format`) or checked as CI does (`make format-check`).
+format: deps-dev
+	clang-format -i $(SOURCES)
+
+format-check: deps-dev
+	clang-format --dry-run --Werror $(SOURCES)
+
 # A first configure by `make run` leaves out the tests and benchmarks, whose libraries only
 # `make deps-dev` installs; `make build` turns them on.
 $(BUILD)/CMakeCache.txt:
@@ -52,7 +62,7 @@ $(BUILD)/CMakeCache.txt:
 
 build: deps-dev
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DSMO_WITH_BENCH=ON \
-	  $(CMAKE_FLAGS)
+	  -DSMO_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Only the program itself, so that the window comes up soon on a fresh clone.
@@ -74,7 +84,8 @@ test: build
 	$(MAKE) --no-print-directory test-fuzz
 
 test-asan: deps-dev
-	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DSMO_SANITIZE=ON -DSMO_WITH_BENCH=OFF $(CMAKE_FLAGS)
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DSMO_SANITIZE=ON -DSMO_WITH_BENCH=OFF \
+	  -DSMO_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
@@ -84,7 +95,7 @@ test-asan: deps-dev
 # The fuzz harnesses (clang, libFuzzer, ASan+UBSan) in a tree of their own: ctest replays each
 # corpus and fuzzes 10 s more; a crash fails. `make fuzz` fuzzes for FUZZ_SECONDS on all cores.
 FUZZ_CMAKE = cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-	  -DSMO_FUZZ=ON -DSMO_WITH_GUI=OFF -DSMO_WITH_BENCH=OFF $(CMAKE_FLAGS)
+	  -DSMO_FUZZ=ON -DSMO_WITH_GUI=OFF -DSMO_WITH_BENCH=OFF -DSMO_WERROR=ON $(CMAKE_FLAGS)
 
 test-fuzz: deps-dev
 	$(FUZZ_CMAKE)
@@ -101,7 +112,7 @@ fuzz: deps-dev
 # runs of smo-cli by hand; not part of `make test`.
 test-tsan: deps-dev
 	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSMO_TSAN=ON -DSMO_WITH_GUI=OFF \
-	  -DSMO_WITH_BENCH=OFF $(CMAKE_FLAGS)
+	  -DSMO_WITH_BENCH=OFF -DSMO_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(TSAN) -j $(JOBS)
 	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1 \
 	  ctest --output-on-failure -j $(JOBS)

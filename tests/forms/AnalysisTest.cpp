@@ -1298,10 +1298,12 @@ TEST_F(AnalysisWindow, TransientChartWithAFixedServiceTimeHasNoCurve)
     ASSERT_TRUE(RunToEnd());
     QChart* chart = form->TransientChart->chart();
     for (QAbstractSeries* series : chart->series()) {
-        if (series->name() == "Теория из начального состояния")
+        if (series->name() == "Теория из начального состояния") {
             EXPECT_EQ(qobject_cast<QLineSeries*>(series)->count(), 0);
-        if (series->name() == "Оценка по прогонам")
+        }
+        if (series->name() == "Оценка по прогонам") {
             EXPECT_EQ(qobject_cast<QScatterSeries*>(series)->count(), 101);
+        }
     }
 }
 

@@ -49,11 +49,6 @@ void ExpectSameBits(const ReplicationSummary& a, const ReplicationSummary& b)
     }
 }
 
-ReplicationOutcome Run(ReplicationJob job)
-{
-    return RunReplications(job);
-}
-
 // Every point of a sweep is the job of the texts it was given, with the same seeds; the
 // channels swept by a Sweep are the channel range.
 TEST(ReplicationLabTest, EachPointIsTheJobOfItsOwnTexts)
