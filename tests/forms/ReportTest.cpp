@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
@@ -104,13 +103,8 @@ TEST(ReportTest, PdfHoldsEveryTextOnTwoA4Pages)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("отчёт.pdf"));
     const ReportData data = SweepReport();
-    QElapsedTimer timer;
-    timer.start();
+    // Its speed is the benchmark's (bench/windows/ReportBench.cpp), not a test's.
     ASSERT_EQ(SaveReportPdf(data, path), QString());
-    const qint64 elapsed = timer.elapsed();
-#if !defined(__SANITIZE_ADDRESS__)
-    EXPECT_LT(elapsed, 1000);  // the laboratory's promise: a PDF in under a second
-#endif
     ExpectWholeReport(PdfText(path), data);
     QString pageSize;
     const int pages = PdfPages(path, &pageSize);
