@@ -381,6 +381,16 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
         view->addAction(saveChart);
         connect(saveChart, &QAction::triggered, this, [this] { Guard([this] { SaveChart(); }); });
     }
+    auto* copyTransient = new QAction(QStringLiteral("Копировать"), TransientChart);
+    copyTransient->setShortcut(QKeySequence::Copy);
+    copyTransient->setShortcutContext(Qt::WidgetShortcut);
+    auto* saveTransient = new QAction(QStringLiteral("Сохранить как CSV..."), TransientChart);
+    TransientChart->addAction(copyTransient);
+    TransientChart->addAction(saveTransient);
+    connect(copyTransient, &QAction::triggered, this,
+            [this] { Guard([this] { CopyTransient(); }); });
+    connect(saveTransient, &QAction::triggered, this,
+            [this] { Guard([this] { SaveTransientCsv(); }); });
     PrepareChart();
     PrepareTransientChart();
     // The formula's line for the range offered, before any press.
@@ -694,7 +704,8 @@ void TAnalysisForm::AddTableRow(const ReplicationSummary& summary)
     const bool current = summary.channels == settings_.channels;
     const bool fewEvents = summary.refusalProbability.fewEvents;
     for (int column = 0; column < kColumnCount; ++column) {
-        auto* item = new QTableWidgetItem(CellText(column, figures[static_cast<std::size_t>(column)]));
+        const std::optional<double>& figure = figures[static_cast<std::size_t>(column)];
+        auto* item = new QTableWidgetItem(CellText(column, figure));
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (fewEvents && (IsInterval(column) || column == kFewEventsColumn)) {
             item->setBackground(kFewEventsColour);
@@ -764,6 +775,17 @@ void TellNotWritten(const QString& path, const QString& reason)
                 reason);
 }
 
+// Writes a text made whole beforehand; a failure is told.
+void SaveText(const QString& path, const std::string& text)
+{
+    const QString failure = SaveWhole(path, [&text](QIODevice& file) {
+        return file.write(text.data(), static_cast<qint64>(text.size())) ==
+               static_cast<qint64>(text.size());
+    });
+    if (!failure.isEmpty())
+        TellNotWritten(path, failure);
+}
+
 void TellNothingToSave()
 {
     ShowMessage(QStringLiteral("Сохранять пока нечего: нажмите «Моделировать» и дождитесь "
@@ -793,13 +815,7 @@ void TAnalysisForm::SaveTableCsv()
          ProposedName(QStringLiteral("table"), QStringLiteral("csv"))});
     if (path.isEmpty())
         return;
-    const std::string text = TableCsv();
-    const QString failure = SaveWhole(path, [&text](QIODevice& file) {
-        return file.write(text.data(), static_cast<qint64>(text.size())) ==
-               static_cast<qint64>(text.size());
-    });
-    if (!failure.isEmpty())
-        TellNotWritten(path, failure);
+    SaveText(path, TableCsv());
 }
 
 void TAnalysisForm::SaveRunsCsv()
@@ -1169,6 +1185,111 @@ void TAnalysisForm::ShowTransient(int channels)
     Charts->setTabText(Charts->indexOf(ui->TransientPage),
                        QStringLiteral("Переходный режим, N = ") + Integer(channels));
     drawingTransient_ = false;
+}
+
+namespace {
+
+// The transient's columns, as copied and as written in its CSV.
+const char* const kTransientCaptions[] = {
+    "Время",
+    "Заняты все каналы: теория из начального состояния",
+    "Заняты все каналы: оценка по прогонам",
+    "95 % интервал: от",
+    "95 % интервал: до",
+    "Прогонов наблюдалось",
+    "Из них заняты все каналы",
+};
+const char* const kTransientCsvColumns[] = {
+    "time", "theory", "fraction", "ci95_low", "ci95_high", "observed", "all_busy",
+};
+
+std::array<std::optional<double>, std::size(kTransientCaptions)> TransientFigures(
+    const TransientPoint& point)
+{
+    return {point.time,
+            point.theory,
+            point.fraction,
+            point.ci95 ? std::optional<double>(point.ci95->low) : std::nullopt,
+            point.ci95 ? std::optional<double>(point.ci95->high) : std::nullopt,
+            static_cast<double>(point.observed),
+            static_cast<double>(point.allBusy)};
+}
+
+// The counts among the transient's columns.
+bool IsTransientCount(std::size_t column)
+{
+    return column >= 5;
+}
+
+}  // namespace
+
+QString TAnalysisForm::TransientText() const
+{
+    QStringList captions;
+    for (const char* caption : kTransientCaptions)
+        captions << QString::fromUtf8(caption);
+    QStringList lines{captions.join(u'\t')};
+    if (const ReplicationSummary* summary = SummaryOf(transientChannels_)) {
+        for (const TransientPoint& point : summary->transient) {
+            QStringList cells;
+            const auto figures = TransientFigures(point);
+            for (std::size_t column = 0; column < figures.size(); ++column) {
+                const std::optional<double>& figure = figures[column];
+                if (!figure)
+                    cells << QString();
+                else if (IsTransientCount(column))
+                    cells << Integer(std::llround(*figure));
+                else
+                    cells << ToQt(FloatToStr(*figure, separator_));
+            }
+            lines << cells.join(u'\t');
+        }
+    }
+    return lines.join(u'\n') + u'\n';
+}
+
+std::string TAnalysisForm::TransientCsv() const
+{
+    std::string text;
+    for (const char* column : kTransientCsvColumns) {
+        if (column != kTransientCsvColumns[0])
+            text += ',';
+        text += column;
+    }
+    text += "\r\n";
+    if (const ReplicationSummary* summary = SummaryOf(transientChannels_)) {
+        for (const TransientPoint& point : summary->transient) {
+            const auto figures = TransientFigures(point);
+            for (std::size_t column = 0; column < figures.size(); ++column) {
+                if (column > 0)
+                    text += ',';
+                if (figures[column])
+                    text += Shortest(*figures[column]);
+            }
+            text += "\r\n";
+        }
+    }
+    return text;
+}
+
+void TAnalysisForm::CopyTransient()
+{
+    QApplication::clipboard()->setText(TransientText());
+}
+
+void TAnalysisForm::SaveTransientCsv()
+{
+    const ReplicationSummary* summary = SummaryOf(transientChannels_);
+    if (running_ || !summary || summary->transient.empty()) {
+        TellNothingToSave();
+        return;
+    }
+    const QString path = AskSaveFileName(
+        {QStringLiteral("Сохранить переходный режим как CSV"), QStringLiteral("Файлы CSV (*.csv)"),
+         QStringLiteral("transient-") + Integer(transientChannels_) + QStringLiteral(".csv")});
+    if (path.isEmpty())
+        return;
+    SaveText(path, TransientCsv());
 }
 
 QString TAnalysisForm::ChartTitle(bool transient) const

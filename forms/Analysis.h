@@ -90,6 +90,14 @@ public:
     void SaveChart();
     // The name the save dialogs offer, with the given extension.
     QString ProposedName(const QString& what, const QString& extension) const;
+    // The transient chart's context menu: its figures for the count shown.
+    void CopyTransient();
+    void SaveTransientCsv();
+    // The transient of the count shown as "Копировать" puts it (captions, then a line per time,
+    // one number per cell, empty where there is none) and as its CSV is written (names for
+    // scripts, numbers with a point); only the captions before the count has finished.
+    QString TransientText() const;
+    std::string TransientCsv() const;
 
     bool Running() const { return running_; }
     // The seed of the last press.

@@ -474,11 +474,14 @@ TEST_P(AutomaticWarmUp, IsShownAndTheFieldStaysEditable)
 }
 
 const WarmUpCase kWarmUpCases[] = {
-    {"ThreeServiceTimes", Parameters("3", "30", "0,5 ", "0,5 "), "6,0000", "авто: 3/μ, не более T/2"},
-    {"HalfTheTotalTime", Parameters("3", "10", "0,5 ", "0,5 "), "5,0000", "авто: 3/μ, не более T/2"},
+    {"ThreeServiceTimes", Parameters("3", "30", "0,5 ", "0,5 "), "6,0000",
+     "авто: 3/μ, не более T/2"},
+    {"HalfTheTotalTime", Parameters("3", "10", "0,5 ", "0,5 "), "5,0000",
+     "авто: 3/μ, не более T/2"},
     {"FixedServiceTime", Parameters("2", "50", "1,5 ", "0,75", true), "2,2500",
      "авто: 3·s, не более T/2"},
-    {"NotAWholeNumber", Parameters("2", "100", "1,5 ", "0,7 "), "4,2857", "авто: 3/μ, не более T/2"},
+    {"NotAWholeNumber", Parameters("2", "100", "1,5 ", "0,7 "), "4,2857",
+     "авто: 3/μ, не более T/2"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AutomaticWarmUp, ::testing::ValuesIn(kWarmUpCases),
@@ -966,7 +969,8 @@ TEST_F(AnalysisWindow, ChartDrawsTheFormulaAndThePointsWithTheirIntervals)
     ASSERT_EQ(simulation->count(), 5);
     for (int i = 0; i < 5; ++i) {
         const ReplicationSummary& summary = form->Summaries()[static_cast<std::size_t>(i)];
-        EXPECT_EQ(simulation->at(i), QPointF(summary.channels, *summary.refusalProbability.estimate));
+        EXPECT_EQ(simulation->at(i),
+                  QPointF(summary.channels, *summary.refusalProbability.estimate));
     }
     EXPECT_EQ(bars, 5);
     ASSERT_NE(current, nullptr);
@@ -1160,7 +1164,8 @@ TEST_F(AnalysisWindow, FewEventsAreMarkedInTheTableAndTheChart)
         }
         if (marked) {
             ASSERT_LT(few, marks->count());
-            EXPECT_EQ(marks->at(few), QPointF(summary.channels, *summary.refusalProbability.estimate));
+            EXPECT_EQ(marks->at(few),
+                      QPointF(summary.channels, *summary.refusalProbability.estimate));
             ++few;
         }
     }
@@ -1229,6 +1234,37 @@ TEST_F(AnalysisWindow, TransientChartShowsTheStartOfTheChosenCount)
     EXPECT_EQ(form->Charts->tabText(1), "Переходный режим, N = 1");
     EXPECT_EQ(theory->at(0), QPointF(0, 1));
     EXPECT_EQ(steady->name(), "Установившийся режим: 0,7500");
+
+    // Its figures copied, one number per cell, and saved for scripts.
+    const QStringList lines = form->TransientText().split(u'\n');
+    ASSERT_EQ(lines.size(), 1 + 101 + 1);
+    EXPECT_EQ(lines[0], "Время\tЗаняты все каналы: теория из начального состояния\t"
+                        "Заняты все каналы: оценка по прогонам\t95 % интервал: от\t"
+                        "95 % интервал: до\tПрогонов наблюдалось\tИз них заняты все каналы");
+    EXPECT_TRUE(lines[1].startsWith("0\t1\t1\t")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("\t50\t50")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[101].startsWith("30\t0,75")) << lines[101].toStdString();
+    form->CopyTransient();
+    EXPECT_EQ(QApplication::clipboard()->text(), form->TransientText());
+    const QString csvPath = QDir(workDir_.path()).filePath("transient.csv");
+    boxes.fileAnswers.push_back(csvPath);
+    form->SaveTransientCsv();
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0].proposedName, "transient-1.csv");
+    const QByteArray csv = FileBytes(csvPath);
+    EXPECT_EQ(csv, QByteArray::fromStdString(form->TransientCsv()));
+    const QList<QByteArray> csvLines = csv.split('\n');
+    ASSERT_EQ(csvLines.size(), 1 + 101 + 1);
+    EXPECT_EQ(csvLines[0], "time,theory,fraction,ci95_low,ci95_high,observed,all_busy\r");
+    const TransientPoint& last = form->Summaries()[0].transient.back();
+    const QList<QByteArray> cells = csvLines[101].chopped(1).split(',');
+    ASSERT_EQ(cells.size(), 7);
+    EXPECT_EQ(cells[0], "30");
+    EXPECT_EQ(cells[1].toDouble(), *last.theory);
+    EXPECT_EQ(cells[2].toDouble(), *last.fraction);
+    EXPECT_EQ(cells[3].toDouble(), last.ci95->low);
+    EXPECT_EQ(cells[5].toLongLong(), last.observed);
+    boxes.asked.clear();
 
     // The picture of the chart on view, under its own title.
     form->Charts->setCurrentIndex(1);
@@ -1321,6 +1357,16 @@ TEST_F(AnalysisWindow, ContextMenusOfferTheirItems)
         chart << action->text();
     EXPECT_EQ(chart, QStringList{"Сохранить рисунок..."});
     EXPECT_EQ(form->Chart->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QStringList transient;
+    for (QAction* action : form->TransientChart->actions())
+        transient << action->text();
+    EXPECT_EQ(transient,
+              (QStringList{"Сохранить рисунок...", "Копировать", "Сохранить как CSV..."}));
+    // Nothing to save before a count has finished; the copy has its captions alone.
+    form->SaveTransientCsv();
+    EXPECT_TRUE(boxes.asked.empty());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(form->TransientText().count(u'\n'), 1);
 }
 
 }  // namespace
