@@ -6,6 +6,12 @@
 #include <QAction>
 #include <QAreaSeries>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QPrintDialog>
+#include <QPageSize>
+#include <QPrinter>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
@@ -44,6 +50,8 @@
 #include "MaskEdit.h"
 #include "NumberText.h"
 #include "Random.h"
+#include "Report.h"
+#include "Sweep.h"
 #include "ReplicationCsv.h"
 #include "ScreenPlace.h"
 #include "SeedDialog.h"
@@ -177,6 +185,8 @@ struct Choices {
     bool precisionOn = false;
     QString precision;
     QString maxRuns;
+    int metric = 0;  // the index of the chart's figure
+    QString target;
 };
 std::optional<Choices>& KeptChoices()
 {
@@ -212,6 +222,105 @@ std::optional<std::int64_t> WholeNumber(const QString& text, std::int64_t low, s
     } catch (const EConvertError&) {
         return std::nullopt;
     }
+}
+
+// The figures the first chart may show, as the list offers them and as the axis names them
+// (the refusal probability's as it always was).
+QString MetricChoiceText(Metric metric)
+{
+    switch (metric) {
+    case Metric::RefusalProbability: return QStringLiteral("P — вероятность отказа");
+    case Metric::RelativeThroughput: return QStringLiteral("Q — относительная пропускная способность");
+    case Metric::AbsoluteThroughput: return QStringLiteral("A — абсолютная пропускная способность");
+    case Metric::MeanBusyChannels: return QStringLiteral("k — среднее число занятых каналов");
+    case Metric::LoadPerChannel: return QStringLiteral("k/N — загрузка одного канала");
+    }
+    return {};
+}
+
+QString MetricName(Metric metric)
+{
+    switch (metric) {
+    case Metric::RefusalProbability: return QStringLiteral("Вероятность отказа");
+    case Metric::RelativeThroughput: return QStringLiteral("Относительная пропускная способность Q");
+    case Metric::AbsoluteThroughput: return QStringLiteral("Абсолютная пропускная способность A");
+    case Metric::MeanBusyChannels: return QStringLiteral("Среднее число занятых каналов k");
+    case Metric::LoadPerChannel: return QStringLiteral("Загрузка одного канала k/N");
+    }
+    return {};
+}
+
+QString MetricSymbolText(Metric metric)
+{
+    const std::string_view symbol = MetricSymbol(metric);
+    return QString::fromUtf8(symbol.data(), qsizetype(symbol.size()));
+}
+
+// P, Q and k/N are shares of 0 to 1; A and k are not.
+bool IsShareMetric(Metric metric)
+{
+    return metric != Metric::AbsoluteThroughput && metric != Metric::MeanBusyChannels;
+}
+
+// One figure of a channel count from its runs.
+struct MetricEstimate {
+    std::optional<double> estimate;
+    std::optional<ConfidenceInterval> ci95;  // clipped to [0, 1] for a share
+    bool fewEvents = false;
+};
+
+MetricEstimate EstimateOf(const ReplicationSummary& summary, Metric metric)
+{
+    const RatioStatistics* figure = &summary.refusalProbability;
+    double divisor = 1;
+    switch (metric) {
+    case Metric::RefusalProbability: break;
+    case Metric::RelativeThroughput: figure = &summary.relativeThroughput; break;
+    case Metric::AbsoluteThroughput: figure = &summary.absoluteThroughput; break;
+    case Metric::MeanBusyChannels: figure = &summary.meanBusyChannels; break;
+    case Metric::LoadPerChannel:
+        // The busy channels over N: their ratio and its interval, divided by N.
+        figure = &summary.meanBusyChannels;
+        divisor = summary.channels;
+        break;
+    }
+    MetricEstimate estimate;
+    if (figure->estimate)
+        estimate.estimate = *figure->estimate / divisor;
+    if (figure->ci95) {
+        ConfidenceInterval ci{figure->ci95->low / divisor, figure->ci95->high / divisor};
+        if (IsShareMetric(metric)) {
+            ci.low = std::clamp(ci.low, 0.0, 1.0);
+            ci.high = std::clamp(ci.high, 0.0, 1.0);
+        }
+        estimate.ci95 = ci;
+    }
+    estimate.fewEvents = figure->fewEvents;
+    return estimate;
+}
+
+LossSystem SystemOf(const AnalysisSettings& settings)
+{
+    LossSystem system;
+    system.channels = settings.channels;
+    system.arrivalRate = settings.arrivalRate;
+    system.fixedService = settings.fixedService;
+    system.serviceRate = settings.serviceRate;
+    system.serviceTime = settings.serviceTime;
+    return system;
+}
+
+// A command line's argument, in single quotes where a shell would read it otherwise.
+QString ShellWord(const QString& text)
+{
+    bool plain = !text.isEmpty();
+    for (QChar c : text)
+        plain = plain && (c.isLetterOrNumber() || QStringLiteral(",._:/=+-").contains(c));
+    if (plain)
+        return text;
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + quoted + u'\'';
 }
 
 }  // namespace
@@ -262,6 +371,9 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     Progress = ui->Progress;
     Table = ui->Table;
     SeedLabel = ui->SeedLabel;
+    MetricChoice = ui->MetricChoice;
+    Target = ui->Target;
+    TargetAnswer = ui->TargetAnswer;
     Charts = ui->Charts;
     Chart = ui->Chart;
     TransientChart = ui->TransientChart;
@@ -317,6 +429,20 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     Precision->setText(QString::fromUtf8(kDefaultPrecision).replace(u',', QChar(separator_)));
     MaxRuns->setText(Integer(kDefaultMaxRuns));
     bool precisionOn = false;
+    int keptMetric = 0;
+    for (Metric metric : kMetrics)
+        MetricChoice->addItem(MetricChoiceText(metric));
+    // The list as narrow as a short name, its items whole when it opens.
+    MetricChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    MetricChoice->setMinimumContentsLength(14);
+    MetricChoice->setAccessibleName(QStringLiteral("Показатель на графике"));
+    Target->setAccessibleName(QStringLiteral("Цель: нужное число каналов"));
+    Target->setPlaceholderText(QStringLiteral("P <= 0") + QChar(separator_) +
+                               QStringLiteral("2"));
+    Target->setToolTip(QStringLiteral(
+        "Например «P <= 0,2», «Q >= 0,9», «A >= 1,2», «k/N <= 0,5»: наименьшее число каналов "
+        "по формуле Эрланга"));
+    TargetAnswer->setAccessibleName(QStringLiteral("Нужное число каналов"));
     if (const std::optional<Choices>& kept = KeptChoices()) {
         Runs->setText(kept->runs);
         FirstChannels->setText(kept->firstChannels);
@@ -326,6 +452,8 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
         precisionOn = kept->precisionOn;
         Precision->setText(kept->precision);
         MaxRuns->setText(kept->maxRuns);
+        keptMetric = kept->metric;
+        Target->setText(kept->target);
     }
     PrecisionOn->setChecked(precisionOn);
     connect(PrecisionOn, &QCheckBox::toggled, this, [this](bool on) { SetPrecisionOn(on); });
@@ -391,10 +519,38 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
             [this] { Guard([this] { CopyTransient(); }); });
     connect(saveTransient, &QAction::triggered, this,
             [this] { Guard([this] { SaveTransientCsv(); }); });
+    // The report from every view's menu, and Ctrl+P from anywhere in the window.
+    for (QWidget* view : std::initializer_list<QWidget*>{Table, Chart, TransientChart}) {
+        auto* print = new QAction(QStringLiteral("Печать..."), view);
+        auto* pdf = new QAction(QStringLiteral("Сохранить как PDF..."), view);
+        view->addAction(print);
+        view->addAction(pdf);
+        connect(print, &QAction::triggered, this,
+                [this] { Guard([this] { PrintReportClick(); }); });
+        connect(pdf, &QAction::triggered, this,
+                [this] { Guard([this] { SaveReportPdfClick(); }); });
+    }
+    auto* printKey = new QAction(this);
+    printKey->setShortcut(QKeySequence::Print);
+    addAction(printKey);
+    connect(printKey, &QAction::triggered, this,
+            [this] { Guard([this] { PrintReportClick(); }); });
+
+    if (keptMetric < 0 || keptMetric >= static_cast<int>(kMetrics.size()))
+        keptMetric = 0;
+    metric_ = kMetrics[static_cast<std::size_t>(keptMetric)];
+    MetricChoice->setCurrentIndex(keptMetric);
     PrepareChart();
     PrepareTransientChart();
     // The formula's line for the range offered, before any press.
     ResetChart(shownFirst, shownLast);
+    connect(MetricChoice, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && index < static_cast<int>(kMetrics.size()))
+            SetChartMetric(kMetrics[static_cast<std::size_t>(index)]);
+    });
+    // The formula answers at once, as the target is typed.
+    connect(Target, &QLineEdit::textChanged, this, [this] { AnswerTarget(); });
+    AnswerTarget();
     // A row picked in the table shows its count's start.
     connect(Table, &QTableWidget::itemSelectionChanged, this, [this] {
         const QList<QTableWidgetItem*> picked = Table->selectedItems();
@@ -455,8 +611,9 @@ void TAnalysisForm::ShowParameters()
 
 void TAnalysisForm::KeepChoices() const
 {
-    Choices choices{Runs->text(), FirstChannels->text(), LastChannels->text(), std::nullopt,
-                    PrecisionOn->isChecked(), Precision->text(), MaxRuns->text()};
+    Choices choices{Runs->text(),      FirstChannels->text(),       LastChannels->text(),
+                    std::nullopt,      PrecisionOn->isChecked(),    Precision->text(),
+                    MaxRuns->text(),   MetricChoice->currentIndex(), Target->text()};
     // The warm-up as shown is the automatic one, made again for the next window's parameters.
     if (WarmUp->text() != Decimals(AutomaticWarmUp()))
         choices.warmUp = WarmUp->text();
@@ -627,9 +784,12 @@ void TAnalysisForm::done(int result)
     // What was typed and not yet pressed is kept as well; untouched fields are not, so that
     // the default range still follows N.
     bool typed = false;
-    for (QLineEdit* field : {Runs, FirstChannels, LastChannels, WarmUp, Precision, MaxRuns})
+    for (QLineEdit* field :
+         {Runs, FirstChannels, LastChannels, WarmUp, Precision, MaxRuns, Target})
         typed = typed || field->isModified();
-    if (typed || PrecisionOn->isChecked() != KeptChoices().value_or(Choices{}).precisionOn)
+    const Choices kept = KeptChoices().value_or(Choices{});
+    if (typed || PrecisionOn->isChecked() != kept.precisionOn ||
+        MetricChoice->currentIndex() != kept.metric)
         KeepChoices();
     QDialog::done(result);
 }
@@ -934,14 +1094,18 @@ void TAnalysisForm::ResetChart(int first, int last)
         marker->setVisible(false);
 
     // The formula for every count of the range at once: it costs nothing beside the runs.
+    shownFirst_ = first;
+    shownLast_ = last;
     QList<QPointF> theory;
     highestProbability_ = 0;
-    for (int channels = first; channels <= last; ++channels) {
-        const double probability = ErlangLoss(channels, settings_.load);
-        theory.append(QPointF(channels, probability));
-        highestProbability_ = std::max(highestProbability_, probability);
+    for (const CurvePoint& point :
+         TheoryCurve(SystemOf(settings_), SweepParameter::Channels, first, last, metric_)) {
+        theory.append(QPointF(point.x, point.y));
+        highestProbability_ = std::max(highestProbability_, point.y);
     }
     theory_->replace(theory);
+    probabilityAxis_->setTitleText(MetricName(metric_));
+    Charts->setTabText(Charts->indexOf(ui->RefusalPage), MetricName(metric_));
 
     const int counts = last - first + 1;
     channelAxis_->setRange(first - 0.5, last + 0.5);
@@ -969,6 +1133,8 @@ namespace {
 // Numbers a probability axis from 0 to the first step at or above the highest value, with the
 // first step whose numbers have the room of their lines, and a margin of pixels beyond both
 // ends; gives the axis' range.
+std::pair<double, double> FitFigureAxis(const QChart& chart, QValueAxis& axis, double highest);
+
 std::pair<double, double> FitProbabilityAxis(const QChart& chart, QValueAxis& axis,
                                              double highest)
 {
@@ -995,6 +1161,38 @@ std::pair<double, double> FitProbabilityAxis(const QChart& chart, QValueAxis& ax
     return {-margin, top + margin};
 }
 
+// An axis of a figure that is no share (A, k): from 0 to the first multiple of a step of 1,
+// 2, 2.5 or 5 times a power of ten at or above the highest value, the steps chosen as for a
+// probability, with as many decimals as the step needs.
+std::pair<double, double> FitFigureAxis(const QChart& chart, QValueAxis& axis, double highest)
+{
+    const double plotHeight = std::max(1.0, chart.plotArea().height());
+    const double lineHeight = QFontMetricsF(axis.labelsFont()).height() + 8;
+    highest = std::max(highest, 1e-9);
+    const int lowestPower = static_cast<int>(std::floor(std::log10(highest))) - 2;
+    double step = 1;
+    double top = 1;
+    int decimals = 0;
+    bool found = false;
+    for (int power = lowestPower; power < lowestPower + 6 && !found; ++power) {
+        for (double factor : {1.0, 2.0, 2.5, 5.0}) {
+            step = factor * std::pow(10.0, power);
+            top = std::max(step, std::ceil(highest / step - 1e-9) * step);
+            decimals = std::max(0, -power) + (factor == 2.5 && power <= 0 ? 1 : 0);
+            if (plotHeight * step / top >= kLabelRoom * lineHeight) {
+                found = true;
+                break;
+            }
+        }
+    }
+    axis.setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + QStringLiteral("f"));
+    const double margin =
+        top * kAxisMarginPixels / std::max(1.0, plotHeight - 2 * kAxisMarginPixels);
+    axis.setTickInterval(step);
+    axis.setRange(-margin, top + margin);
+    return {-margin, top + margin};
+}
+
 }  // namespace
 
 void TAnalysisForm::FitValueAxis()
@@ -1002,7 +1200,12 @@ void TAnalysisForm::FitValueAxis()
     if (fitting_)
         return;
     fitting_ = true;
-    const auto [low, high] = FitProbabilityAxis(*chart_, *probabilityAxis_, highestProbability_);
+    if (IsShareMetric(metric_))
+        probabilityAxis_->setLabelFormat(QStringLiteral("%.2f"));
+    const auto [low, high] =
+        IsShareMetric(metric_)
+            ? FitProbabilityAxis(*chart_, *probabilityAxis_, highestProbability_)
+            : FitFigureAxis(*chart_, *probabilityAxis_, highestProbability_);
     const int n = settings_.channels;
     currentChannels_->replace({QPointF(n, low), QPointF(n, high)});
     fitting_ = false;
@@ -1023,7 +1226,7 @@ void TAnalysisForm::PlaceErrorBars()
 
 void TAnalysisForm::AddChartPoint(const ReplicationSummary& summary)
 {
-    const RatioStatistics& refusal = summary.refusalProbability;
+    const MetricEstimate refusal = EstimateOf(summary, metric_);
     if (!refusal.estimate)
         return;
     const double x = summary.channels;
@@ -1035,8 +1238,8 @@ void TAnalysisForm::AddChartPoint(const ReplicationSummary& summary)
     }
     highestProbability_ = std::max(highestProbability_, *refusal.estimate);
     if (refusal.ci95) {
-        const double low = std::clamp(refusal.ci95->low, 0.0, 1.0);
-        const double high = std::clamp(refusal.ci95->high, 0.0, 1.0);
+        const double low = refusal.ci95->low;
+        const double high = refusal.ci95->high;
         auto* bar = new QLineSeries(chart_);
         bar->setPen(QPen(kSimulationColour, 2));
         chart_->addSeries(bar);
@@ -1296,7 +1499,7 @@ QString TAnalysisForm::ChartTitle(bool transient) const
 {
     QString title = transient ? QStringLiteral("Вероятность занятости всех каналов, N = ") +
                                     Integer(transientChannels_) + QStringLiteral(": λ = ")
-                              : QStringLiteral("Вероятность отказа по числу каналов: λ = ");
+                              : MetricName(metric_) + QStringLiteral(" по числу каналов: λ = ");
     title += ToQt(FloatToStr(settings_.arrivalRate, separator_));
     if (settings_.fixedService)
         title += QStringLiteral(", s = ") + ToQt(FloatToStr(settings_.serviceTime, separator_));
@@ -1371,4 +1574,224 @@ void TAnalysisForm::SaveChart()
     });
     if (!failure.isEmpty())
         TellNotWritten(path, failure);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The chart's figure and the channels a target needs
+
+Metric TAnalysisForm::ChartMetric() const
+{
+    return metric_;
+}
+
+void TAnalysisForm::SetChartMetric(Metric metric)
+{
+    if (metric == metric_)
+        return;
+    metric_ = metric;
+    // The same counts and runs drawn again in the new figure; the transient keeps its count.
+    const int transientChannels = transientChannels_;
+    ResetChart(shownFirst_, shownLast_);
+    for (const ReplicationSummary& summary : summaries_)
+        AddChartPoint(summary);
+    ShowTransient(transientChannels);
+}
+
+namespace {
+
+// What is wrong with a target, in the words of the window: the field named first.
+QString TargetMessage(const InputError& error)
+{
+    const QString field = QStringLiteral("Цель: ");
+    const QString symbol = QString::fromStdString(error.Field());
+    switch (error.Problem()) {
+    case InputProblem::UnknownName:
+        return field + QStringLiteral("начните с показателя P, Q, A, k или k/N, например "
+                                      "«P <= 0,2»");
+    case InputProblem::Syntax:
+        return field + QStringLiteral("после показателя нужен знак сравнения: <=, >=, < или >");
+    case InputProblem::BadNumber:
+        return field + QStringLiteral("после знака сравнения введите число для ") + symbol;
+    case InputProblem::OutOfRange:
+        return symbol == QStringLiteral("A") || symbol == QStringLiteral("k")
+                   ? field + QStringLiteral("введите для ") + symbol +
+                         QStringLiteral(" число больше 0")
+                   : field + symbol +
+                         QStringLiteral(" — доля, введите число больше 0 и меньше 1");
+    default:
+        return field + QString::fromStdString(error.what());
+    }
+}
+
+}  // namespace
+
+void TAnalysisForm::AnswerTarget()
+{
+    const QString text = Target->text().trimmed();
+    TargetAnswer->setStyleSheet(QString());
+    if (text.isEmpty()) {
+        TargetAnswer->clear();
+        TargetAnswer->setToolTip(QString());
+        return;
+    }
+    ChannelTarget target;
+    try {
+        target = ParseChannelTarget(ToModel(text));
+    } catch (const InputError& error) {
+        TargetAnswer->setStyleSheet(QStringLiteral("color: #a00000"));
+        TargetAnswer->setText(TargetMessage(error));
+        TargetAnswer->setToolTip(TargetAnswer->text());
+        return;
+    }
+    const ChannelsAnswer answer = ChannelsNeeded(SystemOf(settings_), target);
+    const QString symbol = MetricSymbolText(target.metric);
+    const auto figure = [&](const TheoryFigures& theory, int channels) {
+        return symbol + QStringLiteral(" = ") +
+               Decimals(MetricOf(theory, channels, target.metric));
+    };
+    if (!answer.channels) {
+        TargetAnswer->setStyleSheet(QStringLiteral("color: #a00000"));
+        QString why;
+        switch (answer.why.value_or(NoAnswer::BeyondRoom)) {
+        case NoAnswer::WrongWay:
+            why = QStringLiteral("с ростом числа каналов ") + symbol +
+                  QStringLiteral(" уходит от цели, а при N = 1 она не выполнена");
+            break;
+        case NoAnswer::BeyondLimit:
+            why = target.metric == Metric::AbsoluteThroughput
+                      ? QStringLiteral("A не бывает больше λ = ") +
+                            ToQt(FloatToStr(settings_.arrivalRate, separator_))
+                  : target.metric == Metric::MeanBusyChannels
+                      ? QStringLiteral("k не бывает больше ρ = ") + Decimals(settings_.load)
+                      : QStringLiteral("Q не бывает больше 1");
+            break;
+        case NoAnswer::BeyondRoom:
+            why = QStringLiteral("не выполнена и при ") + Integer(kMaxChannels) +
+                  QStringLiteral(" каналах: ") + figure(answer.theory, kMaxChannels);
+            break;
+        }
+        TargetAnswer->setText(QStringLiteral("Цель недостижима: ") + why);
+        TargetAnswer->setToolTip(TargetAnswer->text());
+        return;
+    }
+    const int n = *answer.channels;
+    QString shown = QStringLiteral("Нужно каналов по формуле: N = ") + Integer(n) +
+                    QStringLiteral(", ") + figure(answer.theory, n);
+    if (answer.theoryBelow)
+        shown += QStringLiteral("; при N = ") + Integer(n - 1) + QStringLiteral(": ") +
+                 figure(*answer.theoryBelow, n - 1);
+    TargetAnswer->setText(shown);
+    TargetAnswer->setToolTip(shown);
+}
+
+QString TAnalysisForm::TargetAnswerText() const
+{
+    return TargetAnswer->text();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The report
+
+QString TAnalysisForm::CliCommand() const
+{
+    QStringList words{QStringLiteral("smo-cli")};
+    const auto option = [&words](const char* name, const QString& value) {
+        words << QString::fromUtf8(name) << ShellWord(value);
+    };
+    option("--channels", QString::fromStdString(parameters_.numberOfChannel));
+    option("--time", QString::fromStdString(parameters_.totalTimeOfService));
+    option("--arrival-rate", QString::fromStdString(parameters_.lambdaOfComing));
+    if (parameters_.ted)
+        option("--service-time", QString::fromStdString(parameters_.timeOfServicingEachDemand));
+    else
+        option("--service-rate", QString::fromStdString(parameters_.lambdaOfServicing));
+    option("--separator", QString(QChar(separator_)));
+    if (lastJob_) {
+        option("--replications", Integer(lastJob_->runs));
+        option("--seed", Integer(lastJob_->firstSeed));
+        option("--sweep-channels", Integer(lastJob_->firstChannels) + u':' +
+                                       Integer(lastJob_->lastChannels));
+        if (lastJob_->warmUp)
+            option("--warm-up", ToQt(Shortest(*lastJob_->warmUp)));
+        if (lastJob_->precision)
+            option("--precision", ToQt(Shortest(*lastJob_->precision)));
+    } else {
+        option("--replications", Runs->text());
+        if (const std::optional<std::int64_t>& fixed = ChosenSeed())
+            option("--seed", Integer(*fixed));
+        option("--sweep-channels", FirstChannels->text() + u':' + LastChannels->text());
+    }
+    words << QStringLiteral("--transient");
+    return words.join(u' ');
+}
+
+ReportData TAnalysisForm::Report()
+{
+    ReportData data;
+    data.title = QStringLiteral("Система массового обслуживания с отказами: сравнение с теорией");
+    data.parameters = {
+        {QStringLiteral("Количество каналов N"), NOfChannels->text()},
+        {QStringLiteral("Общее время обслуживания T"), TotalTime->text()},
+        {QStringLiteral("Интенсивность входящего потока λ"), ArrivalRate->text()},
+        {Label4->text(), Service->text()},
+        {QStringLiteral("Нагрузка ρ"), Load->text()},
+        {QStringLiteral("Разогрев W"), ToQt(FloatToStr(WarmUpShown(), separator_))},
+    };
+    if (lastJob_) {
+        data.parameters.append(
+            {QStringLiteral("Прогонов"),
+             lastJob_->precision
+                 ? QStringLiteral("до точности ± ") +
+                       ToQt(FloatToStr(*lastJob_->precision, separator_)) +
+                       QStringLiteral(", не более ") + Integer(lastJob_->runs)
+                 : Integer(lastJob_->runs)});
+        data.parameters.append({QStringLiteral("Число каналов"),
+                                QStringLiteral("от ") + Integer(lastJob_->firstChannels) +
+                                    QStringLiteral(" до ") + Integer(lastJob_->lastChannels)});
+    }
+    if (!Target->text().trimmed().isEmpty())
+        data.parameters.append({QStringLiteral("Цель: ") + Target->text().trimmed(),
+                                TargetAnswer->text()});
+    data.seed = seed_ ? Integer(*seed_) : QStringLiteral("— (прогонов ещё не было)");
+    data.command = CliCommand();
+    for (const char* caption : kShownCaptions)
+        data.tableCaptions << QString::fromUtf8(caption).replace(u'\n', u' ');
+    for (const ReplicationSummary& summary : summaries_) {
+        const auto figures = RowFigures(summary);
+        QStringList cells;
+        for (int column = 0; column < kColumnCount; ++column)
+            cells << CellText(column, figures[static_cast<std::size_t>(column)]);
+        data.tableRows << cells;
+    }
+    data.charts = {{QStringLiteral("Рисунок 1. ") + MetricName(metric_) +
+                        QStringLiteral(" по числу каналов"),
+                    ChartPicture(false)},
+                   {QStringLiteral("Рисунок 2. Переходный режим, N = ") +
+                        Integer(transientChannels_),
+                    ChartPicture(true)}};
+    data.date = QDate::currentDate();
+    return data;
+}
+
+void TAnalysisForm::SaveReportPdfClick()
+{
+    const QString path = AskSaveFileName(
+        {QStringLiteral("Сохранить как PDF"), QStringLiteral("Документы PDF (*.pdf)"),
+         ProposedName(QStringLiteral("report"), QStringLiteral("pdf"))});
+    if (path.isEmpty())
+        return;
+    const QString failure = SaveReportPdf(Report(), path);
+    if (!failure.isEmpty())
+        TellNotWritten(path, failure);
+}
+
+void TAnalysisForm::PrintReportClick()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Печать"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    PrintReport(Report(), printer);
 }

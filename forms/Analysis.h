@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "AnalysisWork.h"
+#include "ChannelsNeeded.h"
+#include "LossTheory.h"
 #include "RunFigures.h"
 #include "RunParameters.h"
 
 class QAreaSeries;
 class QChart;
 class QCheckBox;
+class QComboBox;
 class QChartView;
 class QLabel;
 class QLineEdit;
@@ -30,6 +33,7 @@ class QTabWidget;
 class QTableWidget;
 class QValueAxis;
 class TBitBtn;
+struct ReportData;
 
 namespace Ui {
 class TAnalysisForm;
@@ -69,6 +73,9 @@ public:
     QProgressBar* Progress = nullptr;
     QTableWidget* Table = nullptr;
     QLabel* SeedLabel = nullptr;
+    QComboBox* MetricChoice = nullptr;  // the figure of the first chart: P, Q, A, k or k/N
+    QLineEdit* Target = nullptr;        // a target such as "P <= 0,2"
+    QLabel* TargetAnswer = nullptr;     // the channels it needs by the formula, or what is wrong
     QTabWidget* Charts = nullptr;
     QChartView* Chart = nullptr;           // the refusal probability by channel count
     QChartView* TransientChart = nullptr;  // all channels busy against time, for one count
@@ -98,6 +105,20 @@ public:
     // scripts, numbers with a point); only the captions before the count has finished.
     QString TransientText() const;
     std::string TransientCsv() const;
+
+    // The report of the window: "Печать..." and "Сохранить как PDF..." of the context menus.
+    void PrintReportClick();
+    void SaveReportPdfClick();
+    // The report as it would be printed now: the parameters, the seed and the smo-cli command
+    // of the last press, the table, both charts at print size and today's date.
+    ReportData Report();
+    // The smo-cli command that repeats the last press (or the press the fields would make).
+    QString CliCommand() const;
+
+    // The figure the first chart shows.
+    Metric ChartMetric() const;
+    // The target's answer as shown: empty for an empty target.
+    QString TargetAnswerText() const;
 
     bool Running() const { return running_; }
     // The seed of the last press.
@@ -134,6 +155,8 @@ protected:
 
 private:
     void ShowParameters();
+    void AnswerTarget();
+    void SetChartMetric(Metric metric);
     // The fields of a press, checked: the first bad one is told and focused, and nothing is
     // returned.
     std::optional<AnalysisJob> ReadJob();
@@ -184,7 +207,10 @@ private:
     std::vector<ErrorBar> errorBars_;
     QValueAxis* channelAxis_ = nullptr;
     QValueAxis* probabilityAxis_ = nullptr;
-    double highestProbability_ = 0;
+    double highestProbability_ = 0;  // the highest value of the chart's figure
+    Metric metric_ = Metric::RefusalProbability;
+    int shownFirst_ = 1;  // the range of channel counts the chart shows
+    int shownLast_ = 1;
     bool fitting_ = false;  // the axis is being fitted: its own change of the plot area waits
 
     QChart* transient_ = nullptr;

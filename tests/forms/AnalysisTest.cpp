@@ -29,7 +29,13 @@
 #include <QValueAxis>
 #include <QScreen>
 #include <QtTest/QTest>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QRegularExpression>
 #include <memory>
+
+#include "Report.h"
 
 #include "Analysis.h"
 #include "../platform/QtPrinters.h"
@@ -1350,23 +1356,301 @@ TEST_F(AnalysisWindow, ContextMenusOfferTheirItems)
     for (QAction* action : form->Table->actions())
         table << action->text();
     EXPECT_EQ(table, (QStringList{"Копировать", "Сохранить таблицу как CSV...",
-                                  "Сохранить прогоны как CSV..."}));
+                                  "Сохранить прогоны как CSV...", "Печать...",
+                                  "Сохранить как PDF..."}));
     EXPECT_EQ(form->Table->contextMenuPolicy(), Qt::ActionsContextMenu);
     QStringList chart;
     for (QAction* action : form->Chart->actions())
         chart << action->text();
-    EXPECT_EQ(chart, QStringList{"Сохранить рисунок..."});
+    EXPECT_EQ(chart, (QStringList{"Сохранить рисунок...", "Печать...", "Сохранить как PDF..."}));
     EXPECT_EQ(form->Chart->contextMenuPolicy(), Qt::ActionsContextMenu);
     QStringList transient;
     for (QAction* action : form->TransientChart->actions())
         transient << action->text();
-    EXPECT_EQ(transient,
-              (QStringList{"Сохранить рисунок...", "Копировать", "Сохранить как CSV..."}));
+    EXPECT_EQ(transient, (QStringList{"Сохранить рисунок...", "Копировать",
+                                      "Сохранить как CSV...", "Печать...",
+                                      "Сохранить как PDF..."}));
     // Nothing to save before a count has finished; the copy has its captions alone.
     form->SaveTransientCsv();
     EXPECT_TRUE(boxes.asked.empty());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(form->TransientText().count(u'\n'), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The channel count a target needs, the chart's figure, the report
+
+struct TargetCase {
+    const char* name;
+    const char* target;
+    const char* answer;  // as shown beside the seed
+};
+
+void PrintTo(const TargetCase& c, std::ostream* out) { *out << c.name; }
+
+// N = 3, lambda = 1.5, mu = 0.5: rho = 3, B(4) = 0.2061, B(5) = 0.1101, B(6) = 0.0522.
+const TargetCase kTargetCases[] = {
+    {"RefusalAtMost", "P <= 0,2",
+     "Нужно каналов по формуле: N = 5, P = 0,1101; при N = 4: P = 0,2061"},
+    {"PointAndNoBlanks", "p<0.2",
+     "Нужно каналов по формуле: N = 5, P = 0,1101; при N = 4: P = 0,2061"},
+    {"ThroughputAtLeast", "A >= 1,4",
+     "Нужно каналов по формуле: N = 6, A = 1,4218; при N = 5: A = 1,3349"},
+    {"LoadPerChannel", "k/N <= 0,5",
+     "Нужно каналов по формуле: N = 6, k/N = 0,4739; при N = 5: k/N = 0,5340"},
+    {"MetAtOne", "Q >= 0,2", "Нужно каналов по формуле: N = 1, Q = 0,2500"},
+    {"UnknownMetric", "x <= 0,2",
+     "Цель: начните с показателя P, Q, A, k или k/N, например «P <= 0,2»"},
+    {"NoComparison", "P = 0,2",
+     "Цель: после показателя нужен знак сравнения: <=, >=, < или >"},
+    {"NoNumber", "P <=", "Цель: после знака сравнения введите число для P"},
+    {"ShareAboveOne", "P <= 1,5", "Цель: P — доля, введите число больше 0 и меньше 1"},
+    {"ShareOfZero", "k/N <= 0", "Цель: k/N — доля, введите число больше 0 и меньше 1"},
+    {"ThroughputOfZero", "A >= 0", "Цель: введите для A число больше 0"},
+    {"BeyondTheFlow", "A >= 2", "Цель недостижима: A не бывает больше λ = 1,5"},
+    {"WrongWay", "P >= 0,9",
+     "Цель недостижима: с ростом числа каналов P уходит от цели, а при N = 1 она не "
+     "выполнена"},
+    {"BeyondHundred", "P <= 1e-200",
+     "Цель недостижима: не выполнена и при 100 каналах: P = 0,0000"},
+};
+
+class ChannelTargets : public AnalysisWindow,
+                       public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(ChannelTargets, AreAnsweredByTheFormulaAsTheyAreTyped)
+{
+    const TargetCase& c = GetParam();
+    Start();
+    Open(Parameters("3", "100", "1,5 ", "0,5 "));
+    EXPECT_EQ(form->TargetAnswerText(), "");
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClicks(form->Target, QString::fromUtf8(c.target));
+    // Every key is answered at once, within a frame.
+    EXPECT_LT(clock.elapsed(), 16 * static_cast<qint64>(std::strlen(c.target)));
+    EXPECT_EQ(form->TargetAnswerText(), QString::fromUtf8(c.answer));
+    // Nothing was asked of the user, and nothing ran.
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(form->Running());
+    form->Target->clear();
+    EXPECT_EQ(form->TargetAnswerText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChannelTargets, ::testing::ValuesIn(kTargetCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AnalysisWindow, TargetAndFigureAreKeptForTheNextWindow)
+{
+    Start();
+    Open(Parameters("3", "100", "1,5 ", "0,5 "));
+    QTest::keyClicks(form->Target, "P<=0,2");
+    form->MetricChoice->setCurrentIndex(2);
+    form->close();
+    form.reset();
+    Open(Parameters("3", "100", "1,5 ", "0,5 "));
+    EXPECT_EQ(form->Target->text(), "P<=0,2");
+    EXPECT_EQ(form->ChartMetric(), Metric::AbsoluteThroughput);
+    EXPECT_TRUE(form->TargetAnswerText().startsWith("Нужно каналов по формуле: N = 5"));
+}
+
+// The figures of the first chart: the formula beside the runs' estimates, the axis tall
+// enough for the highest interval (A and k go past 1).
+struct FigureCase {
+    const char* name;
+    int index;
+    const char* axisTitle;
+    // The steady state at N from B(N, rho), lambda and rho.
+    double (*theory)(int channels, double b, double lambda, double rho);
+    // The runs' estimate of the figure at N.
+    std::optional<double> (*estimate)(const ReplicationSummary& summary);
+};
+
+void PrintTo(const FigureCase& c, std::ostream* out) { *out << c.name; }
+
+const FigureCase kFigureCases[] = {
+    {"Refusal", 0, "Вероятность отказа", [](int, double b, double, double) { return b; },
+     [](const ReplicationSummary& s) { return s.refusalProbability.estimate; }},
+    {"Relative", 1, "Относительная пропускная способность Q",
+     [](int, double b, double, double) { return 1 - b; },
+     [](const ReplicationSummary& s) { return s.relativeThroughput.estimate; }},
+    {"Absolute", 2, "Абсолютная пропускная способность A",
+     [](int, double b, double lambda, double) { return lambda * (1 - b); },
+     [](const ReplicationSummary& s) { return s.absoluteThroughput.estimate; }},
+    {"Busy", 3, "Среднее число занятых каналов k",
+     [](int, double b, double, double rho) { return rho * (1 - b); },
+     [](const ReplicationSummary& s) { return s.meanBusyChannels.estimate; }},
+    {"PerChannel", 4, "Загрузка одного канала k/N",
+     [](int n, double b, double, double rho) { return rho * (1 - b) / n; },
+     [](const ReplicationSummary& s) -> std::optional<double> {
+         return *s.meanBusyChannels.estimate / s.channels;
+     }},
+};
+
+class ChartFigures : public AnalysisWindow, public ::testing::WithParamInterface<FigureCase> {};
+
+TEST_P(ChartFigures, FormulaAndRunsOfTheFigureChosen)
+{
+    const FigureCase& c = GetParam();
+    Start();
+    Open(Parameters("3", "60", "2 ", "0,5 "));
+    SetJob("40", "1", "8");
+    ASSERT_TRUE(RunToEnd());
+    // Chosen after the runs: the same runs are drawn again in the new figure.
+    form->MetricChoice->setCurrentIndex(c.index);
+    QApplication::processEvents();
+    QChart* chart = form->Chart->chart();
+    QLineSeries* theory = nullptr;
+    QScatterSeries* simulation = nullptr;
+    double highest = 0;
+    for (QAbstractSeries* series : chart->series()) {
+        if (series->name() == "Теория, установившийся режим")
+            theory = qobject_cast<QLineSeries*>(series);
+        if (series->name().startsWith("Оценка по прогонам"))
+            simulation = qobject_cast<QScatterSeries*>(series);
+        if (auto* line = qobject_cast<QLineSeries*>(series); line && series->name().isEmpty())
+            for (const QPointF& point : line->points())
+                highest = std::max(highest, point.y());
+    }
+    ASSERT_NE(theory, nullptr);
+    ASSERT_NE(simulation, nullptr);
+    ASSERT_EQ(theory->count(), 8);
+    ASSERT_EQ(simulation->count(), 8);
+    const double rho = 4;
+    for (int n = 1; n <= 8; ++n) {
+        const QPointF point = theory->at(n - 1);
+        EXPECT_EQ(point.x(), n);
+        EXPECT_NEAR(point.y(), c.theory(n, ErlangLoss(n, rho), 2, rho), 1e-12) << n;
+        EXPECT_EQ(simulation->at(n - 1).y(), *c.estimate(form->Summaries()[n - 1])) << n;
+        highest = std::max(highest, point.y());
+    }
+    auto* axis = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->titleText(), c.axisTitle);
+    EXPECT_EQ(form->Charts->tabText(0), c.axisTitle);
+    EXPECT_GE(axis->max(), highest);
+    EXPECT_LT(axis->max(), 1.6 * highest);
+    EXPECT_LT(axis->min(), 0);
+    EXPECT_TRUE(form->ChartTitle().startsWith(QString(c.axisTitle) + " по числу каналов: λ = 2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChartFigures, ::testing::ValuesIn(kFigureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+QString ProcessOutput(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The words of a command line as a shell splits them (blanks, and single quotes).
+QStringList ShellWords(const QString& command)
+{
+    QStringList words;
+    QString word;
+    bool quoted = false, any = false;
+    for (QChar c : command) {
+        if (c == u'\'') {
+            quoted = !quoted;
+            any = true;
+        } else if (c == u' ' && !quoted) {
+            if (any)
+                words << word;
+            word.clear();
+            any = false;
+        } else {
+            word += c;
+            any = true;
+        }
+    }
+    if (any)
+        words << word;
+    return words;
+}
+
+TEST_F(AnalysisWindow, ReportIsAPdfOfOneOrTwoPagesWithTheJobAndItsFigures)
+{
+    Start();
+    Open(Parameters("3", "100", "1,5 ", "0,5 "));
+    SetJob("200", "1", "8");
+    QTest::keyClicks(form->Target, "P <= 0,2");
+    ASSERT_TRUE(RunToEnd());
+    const QString path = QDir(workDir_.path()).filePath("report.pdf");
+    boxes.fileAnswers.push_back(path);
+    QElapsedTimer clock;
+    clock.start();
+    form->SaveReportPdfClick();
+    const qint64 took = clock.elapsed();
+    EXPECT_LT(took, 1000);
+    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0].caption, "Сохранить как PDF");
+    EXPECT_EQ(boxes.asked[0].filter, "Документы PDF (*.pdf)");
+    EXPECT_EQ(boxes.asked[0].proposedName, "smo-analysis-T100-s1700000000-report.pdf");
+
+    const QString info = ProcessOutput("pdfinfo", {path});
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    ASSERT_TRUE(pages.hasMatch()) << info.toStdString();
+    EXPECT_GE(pages.captured(1).toInt(), 1);
+    EXPECT_LE(pages.captured(1).toInt(), 2);
+    EXPECT_TRUE(info.contains("(A4)")) << info.toStdString();
+
+    const QString text = ProcessOutput("pdftotext", {"-enc", "UTF-8", path, "-"}).simplified();
+    const QString command = form->CliCommand();
+    EXPECT_EQ(command, "smo-cli --channels 3 --time 100 --arrival-rate '1,5 ' --service-rate "
+                       "'0,5 ' --separator , --replications 200 --seed 1700000000 "
+                       "--sweep-channels 1:8 --transient");
+    const ReplicationSummary& three = form->Summaries()[2];
+    QStringList expected = {
+        "Система массового обслуживания с отказами: сравнение с теорией",
+        "Дата: " + QDate::currentDate().toString("dd.MM.yyyy"),
+        "Начальное значение: 1700000000",
+        command,
+        "Цель: P <= 0,2",
+        "Нужно каналов по формуле: N = 5, P = 0,1101; при N = 4: P = 0,2061",
+        "Разогрев W 6",
+        // The row of N = 3: the formula, then the runs' estimate and its interval.
+        "3 3,0000 0,3462 " +
+            QString::fromStdString(FormatFloat(*three.refusalProbability.estimate, ',')),
+        "Рисунок 1. Вероятность отказа по числу каналов",
+        "Рисунок 2. Переходный режим, N = 3",
+    };
+    for (const QString& piece : expected)
+        EXPECT_TRUE(text.contains(piece)) << piece.toStdString() << "\nin\n" << text.toStdString();
+
+    // The command of the report gives the runs' own figures.
+    if (const auto json = CliCsv(ShellWords(command).mid(1) << "--format" << "json")) {
+        const QJsonArray results = QJsonDocument::fromJson(*json).object()["results"].toArray();
+        ASSERT_EQ(results.size(), 8);
+        EXPECT_EQ(results[2]
+                      .toObject()["simulation"]
+                      .toObject()["refusal_probability"]
+                      .toObject()["estimate"]
+                      .toDouble(),
+                  *three.refusalProbability.estimate);
+    }
+}
+
+TEST_F(AnalysisWindow, ReportBeforeAnyPressHasTheFormulaAndTheFields)
+{
+    Start();
+    Open(Parameters("2", "30", "0,5 ", "0,25 ", true));
+    const ReportData report = form->Report();
+    EXPECT_EQ(report.seed, "— (прогонов ещё не было)");
+    EXPECT_TRUE(report.tableRows.isEmpty());
+    EXPECT_EQ(report.tableCaptions.size(), form->Table->columnCount());
+    EXPECT_EQ(form->CliCommand(), "smo-cli --channels 2 --time 30 --arrival-rate '0,5 ' "
+                                  "--service-time '0,25 ' --separator , --replications 200 "
+                                  "--sweep-channels 1:8 --transient");
+    ASSERT_EQ(report.charts.size(), 2);
+    for (const ReportChart& chart : report.charts)
+        EXPECT_GE(chart.image.width(), 1600);
+    EXPECT_TRUE(report.parameters.contains(
+        std::pair<QString, QString>{"Время обслуживания каждой заявки", "0,25"}));
 }
 
 }  // namespace
