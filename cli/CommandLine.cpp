@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -72,16 +73,17 @@ CLI::Validator Within64Bits(std::int64_t lowest = std::numeric_limits<std::int64
 // a sign or a base prefix is refused, where the conversion would take "010" for 8 and "0x10"
 // for 16. Beyond the range, however many digits, the range is named. The text goes on with
 // its leading zeros dropped, so that nothing reads it in another base.
-CLI::Validator DecimalCount(std::int64_t lowest, std::int64_t highest)
+CLI::Validator DecimalCount(std::int64_t lowest, std::int64_t highest)  // 0 <= lowest
 {
     return CLI::Validator(
         [lowest, highest](std::string& text) -> std::string {
             if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
                 return "'" + text + "' is not a count: plain decimal digits only";
             text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
-            constexpr std::size_t kSafeDigits = 18;  // below 2^63 whatever the digits
-            if (text.size() > kSafeDigits || std::stoll(text) < lowest ||
-                std::stoll(text) > highest)
+            std::uint64_t value = 0;  // out of its range too where it passes 64 bits
+            const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (read.ec != std::errc() || value < static_cast<std::uint64_t>(lowest) ||
+                value > static_cast<std::uint64_t>(highest))
                 return "Value " + text + " not in range " + std::to_string(lowest) + " to " +
                        std::to_string(highest);
             return {};

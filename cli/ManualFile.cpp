@@ -448,7 +448,8 @@ private:
         filling_ = EmptyBatch();
     }
 
-    // A batch drawn before, or a new one: the same few batches go round, their memory warm.
+    // A batch drawn before, or a new one: the same few batches are used again, their memory
+    // warm.
     Batch EmptyBatch()
     {
         Batch batch;

@@ -195,8 +195,9 @@ void WriteReplicationCsvHeader(OutBuffer& out)
 void WriteReplicationCsvRuns(int channels, std::int64_t firstSeed,
                              std::span<const RunFigures> runs, OutBuffer& out)
 {
-    // A block of lines at a time, so that a million runs never stand in memory as text.
-    constexpr std::size_t kRunsPerBlock = 4096;
+    // A block of lines at a time, so that a million runs never stand in memory as text; a
+    // small one, which a job that left little memory can still have.
+    constexpr std::size_t kRunsPerBlock = 64;
     std::string lines;
     for (std::size_t begin = 0; begin < runs.size(); begin += kRunsPerBlock) {
         const std::size_t count = std::min(kRunsPerBlock, runs.size() - begin);

@@ -1315,6 +1315,11 @@ void TAnalysisForm::PrepareTransientChart()
         series->attachAxis(timeAxis_);
         series->attachAxis(busyAxis_);
     }
+    // The bands' legend markers in colours that show on white, where the bands are see-through.
+    for (QLegendMarker* marker : transient_->legend()->markers(warmUpBand_))
+        marker->setBrush(QColor(190, 190, 190));
+    for (QLegendMarker* marker : transient_->legend()->markers(transientInterval_))
+        marker->setBrush(QColor(225, 175, 175));
     connect(transient_, &QChart::plotAreaChanged, this,
             [this] { ShowTransient(transientChannels_); });
     TransientChart->setChart(transient_);

@@ -2,6 +2,7 @@
 // asked for, with the CSV lines of each count written aside as the count finishes.
 #include "AnalysisWork.h"
 
+#include <algorithm>
 #include <exception>
 #include <span>
 #include <utility>
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr std::size_t kCsvBuffer = 1 << 20;
+constexpr std::size_t kCsvRunsPerBlock = 4096;
 
 bool WriteAll(std::FILE* file, const std::string& text)
 {
@@ -92,9 +94,15 @@ void AnalysisWork::Start(const AnalysisJob& job, AnalysisNews news)
         std::string lines;
         if (!std::exchange(csvHasHeader_, true))
             lines = kReplicationCsvHeader;
-        AppendReplicationCsvRuns(summary.channels, firstSeed, runs, lines);
-        if (csvWhole_ && !WriteAll(csv_.get(), lines))
-            csvWhole_ = false;
+        // A block of runs at a time, so that a million runs never stand in memory as text.
+        for (std::size_t begin = 0; begin < runs.size() && csvWhole_; begin += kCsvRunsPerBlock) {
+            const std::size_t count = std::min(kCsvRunsPerBlock, runs.size() - begin);
+            AppendReplicationCsvRuns(summary.channels, firstSeed, runs.subspan(begin, count),
+                                     lines, static_cast<std::int64_t>(begin));
+            if (!WriteAll(csv_.get(), lines))
+                csvWhole_ = false;
+            lines.clear();
+        }
         if (finished)
             finished(summary);
     };

@@ -394,12 +394,14 @@ void DiagramCanvas::paintEvent(QPaintEvent* event)
         painter.save();
         painter.setPen(QPen(kRefusalColour, 2, Qt::DashLine));
         painter.drawLine(QPointF(endX - 1, plot.top()), QPointF(endX - 1, plot.bottom()));
+        // The caption on a patch of the plot's colour, so that the bars under it do not hide it.
         const QString caption = ToQt(data_->endMark);
         const double captionWidth = metrics.horizontalAdvance(caption);
+        const QRectF patch(std::max(plot.left() + 1, endX - captionWidth - 10), plot.top() + 1,
+                           captionWidth + 6, metrics.height() + 2);
+        painter.fillRect(patch, colours.base());
         painter.setPen(kRefusalColour);
-        painter.drawText(QPointF(std::max(plot.left() + 2, endX - captionWidth - 6),
-                                 plot.top() + metrics.ascent() + 2),
-                         caption);
+        painter.drawText(patch, Qt::AlignCenter, caption);
         painter.restore();
     }
 

@@ -60,6 +60,28 @@ void RatioAccumulator::Add(double x, double y)
     yy_ += dy * (y - meanY_);
 }
 
+void RatioAccumulator::Merge(const RatioAccumulator& other)
+{
+    if (other.count_ == 0)
+        return;
+    if (count_ == 0) {
+        *this = other;
+        return;
+    }
+    const double before = static_cast<double>(count_);
+    const double added = static_cast<double>(other.count_);
+    const double total = before + added;
+    const double dx = other.meanX_ - meanX_;
+    const double dy = other.meanY_ - meanY_;
+    const double weight = before * added / total;
+    meanX_ += dx * (added / total);
+    meanY_ += dy * (added / total);
+    xx_ += other.xx_ + dx * dx * weight;
+    xy_ += other.xy_ + dx * dy * weight;
+    yy_ += other.yy_ + dy * dy * weight;
+    count_ += other.count_;
+}
+
 RatioEstimate RatioAccumulator::Estimate(bool share) const
 {
     if (count_ < 1 || !(meanY_ > 0))

@@ -26,6 +26,9 @@ RatioEstimate RatioOfSums(std::span<const double> x, std::span<const double> y, 
 class RatioAccumulator {
 public:
     void Add(double x, double y);
+    // The runs of `other` told after these (Chan's pairwise update of the centred moments):
+    // folded in a fixed order, the same runs give the same bits however they were split.
+    void Merge(const RatioAccumulator& other);
     std::int64_t Count() const { return count_; }
     // Count() >= 1 and mean y > 0, else std::invalid_argument.
     RatioEstimate Estimate(bool share) const;

@@ -12,6 +12,7 @@
 
 #include "RunFigures.h"
 #include "RunParameters.h"
+#include "StateTimes.h"
 
 // The transient of a few runs as differences: each run adds 1 at the first time it is observed
 // (0) and takes it off after the last, and likewise for every stretch of times at which all
@@ -50,11 +51,15 @@ struct TransientMarks {
 //
 // Why the transient needs no look at every time: all channels become busy only when one is
 // taken, and stay so up to their earliest end, refusing whatever comes meanwhile. So the times
-// at which all are busy are stretches [arrival, earliest end), one noted at each request that
-// takes the last free channel.
+// at which all are busy are stretches [arrival, earliest end), each marked at the request that
+// takes the last free channel; only a cut can end the last one early.
 class RunObserver {
 public:
     static constexpr double kNever = std::numeric_limits<double>::infinity();
+
+    // The time in each state of the busy channels of the runs begun after this, or none
+    // (nullptr, the default).
+    void TrackStates(StateTimes* states) { states_ = states; }
 
     // A new run of `channels` channels over [0, T] seen from W; `times` and `marks` (both or
     // neither) for the transient.
@@ -66,9 +71,13 @@ public:
         channels_ = channels;
         times_ = times;
         marks_ = marks;
-        stretch_ = false;
         timeScale_ = (kTransientPoints - 1) / totalTime;
+        cursor_ = 0;
+        cursorTime_ = times ? (*times)[0] : kNever;
+        markedFrom_ = markedTo_ = 0;
         figures_ = {};
+        if (states_)
+            states_->Begin(channels, warmUp);
         lastArrival_ = 0;
         last_ = Last::None;
         // The channels the run before took, all from the first on: the others are still 0.
@@ -104,30 +113,37 @@ public:
         figures_.busyTime += std::max(0.0, end_[c] - start_[c]);
         start_[c] = std::max(arrival, warmUp_);
         end_[c] = end;
+        if (states_)
+            states_->Served(arrival, end);
         Count(arrival, Last::Served);
     }
 
-    // A channel was taken at `arrival`: a stretch before it is over, and a new one begins when
-    // every channel holds a request past the arrival.
+    // A channel was taken at `arrival`: when every channel now holds a request past it, all are
+    // busy from here up to their earliest end, and the times in between are marked.
     void NoteTaken(int channel, double arrival)
     {
-        if (stretch_) {
-            MarkStretch(kTransientPoints);
-            stretch_ = false;
-        }
         // The channels above the taken one are the likelier to be free.
-        for (int c = channel + 1; c < channels_; ++c)
+        for (int c = channels_ - 1; c > channel; --c)
             if (!(end_[static_cast<std::size_t>(c)] > arrival))
                 return;
-        for (int c = 0; c < channel; ++c)
-            if (!(end_[static_cast<std::size_t>(c)] > arrival))
-                return;
-        double earliest = kNever;
+        double earliest = end_[static_cast<std::size_t>(channel)];
         for (int c = 0; c < channels_; ++c)
             earliest = std::min(earliest, end_[static_cast<std::size_t>(c)]);
-        stretch_ = true;
-        stretchStart_ = arrival;
-        stretchEnd_ = earliest;
+        if (!(earliest > arrival))
+            return;
+        // The first time at or after the arrival (stretches come in order, the place only moves
+        // on); most stretches hold none.
+        if (cursorTime_ < arrival) {
+            cursor_ = FirstTime<false>(arrival);
+            cursorTime_ = cursor_ < kTransientPoints ? (*times_)[static_cast<std::size_t>(cursor_)]
+                                                     : kNever;
+        }
+        if (!(cursorTime_ < earliest))
+            return;
+        const int last = FirstTime<false>(earliest);
+        marks_->Mark(marks_->allBusy, cursor_, last);
+        markedFrom_ = cursor_;
+        markedTo_ = last;
     }
 
     void Refuse(double arrival) { Count(arrival, Last::Refused); }
@@ -170,11 +186,17 @@ private:
     void Finish(double end)
     {
         figures_.endTime = end;
+        if (states_)
+            states_->Finish(end);
         if (times_) [[unlikely]] {
-            // Observed at the times up to the end, and busy within the stretch still open.
+            // Observed at the times up to the end; a stretch marked beyond it (a cut run's last)
+            // loses its times after the end.
             const int observed = FirstTime<true>(end);
-            if (stretch_)
-                MarkStretch(observed);
+            if (markedTo_ > observed) {
+                const int from = std::max(markedFrom_, observed);
+                --marks_->allBusy[static_cast<std::size_t>(from)];
+                ++marks_->allBusy[static_cast<std::size_t>(markedTo_)];
+            }
             marks_->Mark(marks_->observed, 0, observed);
         }
         if (!(end > warmUp_)) {
@@ -215,23 +237,18 @@ private:
         return m;
     }
 
-    // The times of the open stretch, before the time `last`.
-    void MarkStretch(int last)
-    {
-        marks_->Mark(marks_->allBusy, FirstTime<false>(stretchStart_),
-                     std::min(last, FirstTime<false>(stretchEnd_)));
-    }
-
     double totalTime_ = 0;
     double warmUp_ = 0;
     int channels_ = 0;
     int used_ = kMaxChannels;  // channels taken from the first on, all of them at first
     const std::array<double, kTransientPoints>* times_ = nullptr;
     TransientMarks* marks_ = nullptr;
+    StateTimes* states_ = nullptr;
     double timeScale_ = 0;  // (points - 1) / T
-    bool stretch_ = false;  // all channels busy since stretchStart_, up to stretchEnd_
-    double stretchStart_ = 0;
-    double stretchEnd_ = 0;
+    int cursor_ = 0;            // the first time at or after the last stretch's start
+    double cursorTime_ = kNever;
+    int markedFrom_ = 0;        // the times of the last stretch marked
+    int markedTo_ = 0;
     RunFigures figures_;
     double lastArrival_ = 0;
     Last last_ = Last::None;

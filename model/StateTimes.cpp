@@ -75,6 +75,14 @@ void PooledStates::Add(std::span<const double> times)
         states_[k].Add(times[k], observed);
 }
 
+void PooledStates::Merge(const PooledStates& other)
+{
+    if (other.states_.size() != states_.size())
+        throw std::invalid_argument("PooledStates: merged with another channel count");
+    for (std::size_t k = 0; k < states_.size(); ++k)
+        states_[k].Merge(other.states_[k]);
+}
+
 std::vector<RatioEstimate> PooledStates::Shares() const
 {
     if (Runs() == 0)

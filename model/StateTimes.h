@@ -54,6 +54,9 @@ public:
     explicit PooledStates(int channels);
     // One run's Times(); its size must be N + 1 (std::invalid_argument otherwise).
     void Add(std::span<const double> times);
+    // The runs of `other` (of as many channels) after these; std::invalid_argument otherwise.
+    void Merge(const PooledStates& other);
+    int Channels() const { return static_cast<int>(states_.size()) - 1; }
     std::int64_t Runs() const { return states_.front().Count(); }
     // p_0 .. p_N; empty with no run observed.
     std::vector<RatioEstimate> Shares() const;

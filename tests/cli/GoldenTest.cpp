@@ -259,6 +259,12 @@ const std::vector<GoldenCase>& Cases()
           "--max-requests", "010", "--format", "records"},
          {},
          {}},
+        // The largest count there is: no limit that a run reaches.
+        {"max_requests_largest_records",
+         {"--seed", "0", "--separator", ",", "--time", "2", "--max-requests",
+          "9223372036854775807", "--format", "records"},
+         {},
+         {}},
         // Beyond 64 bits, the range of the option as for any other value out of it.
         {"usage_replications_beyond_64_bits", {"--replications", "18446744073709551616"}, {},
          {}},

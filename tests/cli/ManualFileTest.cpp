@@ -669,6 +669,23 @@ TEST(StreamedInput, LinesGoOutBeforeTheStreamEnds)
                                                         "end"}));
 }
 
+// A stream that stays open with nothing more to tell (a terminal, a writer that waits): the
+// numbers are done with while the reading waits for it, and their end does not wait with it,
+// whether the reading waits for more lines or for the encoding of a line it holds back.
+TEST(StreamedInput, AStreamThatFallsSilentDoesNotHoldUpTheEnd)
+{
+    const char separator = ',';
+    for (const std::string bytes : {"0,5\n0,25\n", "0,5\n0,25\n\xD0\xB1\n"}) {
+        FedPipe fed(bytes, 1 << 20, true);
+        {
+            ManualFile stream(fed.Path(), &separator);
+            EXPECT_EQ(stream.Draw(true), 0.5);
+            EXPECT_EQ(stream.Draw(true), 0.25);
+        }
+        fed.WaitForWriter();
+    }
+}
+
 // An endless stream (as `yes 0,5`): the draws go on without its end, and the reader, left
 // waiting for more, is stopped when the numbers are done with.
 TEST(StreamedInput, AnEndlessStreamIsNeverWaitedFor)
@@ -744,18 +761,17 @@ long StatusKiB(const std::string& name)
     return -1;
 }
 
-// `yes б` with a small bound: the bytes held back take their own memory and a block or so, not
-// twice the bound, as a text growing by doubling would while it is copied into its new room.
-TEST(StreamedInput, WhatIsHeldBackTakesNoMoreMemoryThanItsBound)
+// `yes б` with a small bound, in a process of its own: the bytes held back take their own
+// memory and a block or so, not twice the bound, as a text growing by doubling would while it
+// is copied into its new room. Exits with 1 when a check fails.
+void HoldBackAnEndlessStreamOfUtf8()
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizer's own memory is resident too";
-#endif
     constexpr std::size_t kBound = std::size_t{64} << 20;
     const char separator = ',';
-    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
+    if (pipe(ends) != 0)
+        std::exit(2);
     std::thread yes([&] {
         std::string lines;
         for (int i = 0; i < 4096; ++i)
@@ -785,8 +801,17 @@ TEST(StreamedInput, WhatIsHeldBackTakesNoMoreMemoryThanItsBound)
     }
     close(ends[0]);
     yes.join();
-    close(ends[1]);
-    std::signal(SIGPIPE, previous);
+    std::exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(StreamedInput, WhatIsHeldBackTakesNoMoreMemoryThanItsBound)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's own memory is resident too";
+#endif
+    // Started afresh, so that no memory that earlier tests gave back is taken again unseen.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(HoldBackAnEndlessStreamOfUtf8(), ::testing::ExitedWithCode(0), "");
 }
 
 // The whole-stream rule, streamed: a byte that is not UTF-8 far down the stream makes the lines

@@ -660,6 +660,10 @@ TEST_F(AnalysisWindow, FieldsAreNamedForScreenReaders)
         {form->Runs, "Число прогонов"},
         {form->FirstChannels, "Каналы от"},
         {form->LastChannels, "Каналы до"},
+        {form->WarmUp, "Разогрев W"},
+        {form->PrecisionOn, "Точность: полуширина интервала P"},
+        {form->Precision, "Полуширина интервала P"},
+        {form->MaxRuns, "Прогонов не более"},
         {form->StartButton, "Моделировать"},
         {form->StopButton, "Остановить"},
     };
@@ -876,6 +880,9 @@ const CsvCase kCsvCases[] = {
     {"NoWarmUp", Parameters("3", "30", "0,5 ", "0,5 "), "25", "2", "3",
      {"--time", "30", "--arrival-rate", "0,5 ", "--service-rate", "0,5 ", "--warm-up", "0"},
      "0"},
+    // More runs than a block of lines: the blocks' run numbers and seeds go on.
+    {"MoreRunsThanABlock", Parameters("2", "5", "0,5 ", "0,5 "), "5000", "2", "2",
+     {"--time", "5", "--arrival-rate", "0,5 ", "--service-rate", "0,5 "}},
     // Rounds of 100 until the half-width of P is 0,03: each count stops on its own.
     {"Precision", Parameters("3", "100", "1,5 ", "0,5 "), "2000", "1", "5",
      {"--time", "100", "--arrival-rate", "1,5 ", "--service-rate", "0,5 ", "--precision",

@@ -421,7 +421,7 @@ TEST_F(ResultsMenuTest, TheRunsFactsNameTheSeedTheFieldsTheCountsAndTheCommand)
     EXPECT_TRUE(form->RunInfoText().contains("\nСлучайные числа: вручную, взято 3\n"));
     EXPECT_TRUE(form->RunInfoText().contains("\nВремя обслуживания каждой заявки: «2,5 »\n"));
     EXPECT_TRUE(form->RunInfoText().contains(
-        "\nКонец прогона: прерван при t = 2,3671, окно ввода случайных чисел закрыто у заявки 5\n"));
+        "\nКонец прогона: прерван у заявки 5 при t = 2,3671 (ввод чисел закрыт)\n"));
     EXPECT_EQ(form->RunCommandText(),
               "printf '%s\\n' 0,5 0,25 0,75 | smo-cli --channels=2 --time=30 --arrival-rate=1 "
               "--service-time='2,5 ' --service-rate='0,5 ' --manual=- --seed=42 --separator=, "
@@ -478,8 +478,7 @@ TEST_F(ResultsMenuTest, ARunCutByAZeroDrawSaysWhenAndTheDiagramEndsThere)
     Run(Parameters("1", false, "10000", "1", true), 1000, &manual);
     ASSERT_EQ(form->Table().RowCount(), 4);
     EXPECT_TRUE(form->RunInfoText().contains(
-        "\nКонец прогона: оборван при t = 1,3863 случайным числом 0 у заявки 4, до T = 10000 не "
-        "дошёл\n"))
+        "\nКонец прогона: оборван числом 0 у заявки 4 при t = 1,3863\n"))
         << form->RunInfoText().toStdString();
     form->DiagramItem->trigger();
     ASSERT_NE(form->Diagram(), nullptr);

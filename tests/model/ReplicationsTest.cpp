@@ -535,8 +535,8 @@ TEST(ReplicationsTest, PrecisionStopsEachChannelCountAfterTheRoundThatReachesIt)
         }());
         if (summary.runs > kReplicationRound) {
             shorter.replications = summary.runs - kReplicationRound;
-            const ConfidenceInterval& before =
-                *RunReplications(shorter).summaries[0].refusalProbability.ci95;
+            const ReplicationOutcome fewer = RunReplications(shorter);
+            const ConfidenceInterval& before = *fewer.summaries[0].refusalProbability.ci95;
             EXPECT_GT((before.high - before.low) / 2, 0.004);
         }
     }
