@@ -51,6 +51,7 @@
 #include "NumberText.h"
 #include "Random.h"
 #include "Report.h"
+#include "StateChart.h"
 #include "Sweep.h"
 #include "ReplicationCsv.h"
 #include "ScreenPlace.h"
@@ -377,6 +378,8 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     Charts = ui->Charts;
     Chart = ui->Chart;
     TransientChart = ui->TransientChart;
+    StateChart = ui->StateChart;
+    StateTable = ui->StateTable;
 
     // The opening size, within the screen's room (the frame taken to be the main window's).
     QSize room = kClientSize;
@@ -519,8 +522,42 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
             [this] { Guard([this] { CopyTransient(); }); });
     connect(saveTransient, &QAction::triggered, this,
             [this] { Guard([this] { SaveTransientCsv(); }); });
+    // The states: the picture from the chart, the copy from either.
+    StateChart->setContextMenuPolicy(Qt::ActionsContextMenu);
+    StateTable->setContextMenuPolicy(Qt::ActionsContextMenu);
+    {
+        auto* saveStates = new QAction(QStringLiteral("Сохранить рисунок..."), StateChart);
+        StateChart->addAction(saveStates);
+        connect(saveStates, &QAction::triggered, this, [this] { Guard([this] { SaveChart(); }); });
+        for (QWidget* view : std::initializer_list<QWidget*>{StateChart, StateTable}) {
+            auto* copyStates = new QAction(QStringLiteral("Копировать"), view);
+            copyStates->setShortcut(QKeySequence::Copy);
+            copyStates->setShortcutContext(Qt::WidgetShortcut);
+            view->addAction(copyStates);
+            connect(copyStates, &QAction::triggered, this,
+                    [this] { Guard([this] { CopyStates(); }); });
+        }
+    }
+    StateChart->setRenderHint(QPainter::Antialiasing);
+    StateChart->setFrameShape(QFrame::StyledPanel);
+    StateChart->setAccessibleName(QStringLiteral("Вероятности состояний"));
+    StateTable->setAccessibleName(QStringLiteral("Вероятности состояний по числу занятых каналов"));
+    StateTable->setColumnCount(5);
+    StateTable->setHorizontalHeaderLabels(
+        {QStringLiteral("k"), QStringLiteral("p_k, теория\n(установившийся режим)"),
+         QStringLiteral("Оценка\nпо прогонам"), QStringLiteral("95 %\nот"),
+         QStringLiteral("95 %\nдо")});
+    StateTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    StateTable->horizontalHeader()->setSectionsClickable(false);
+    StateTable->verticalHeader()->hide();
+    StateTable->verticalHeader()->setDefaultSectionSize(StateTable->fontMetrics().height() + 6);
+    StateTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StateTable->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    StateTable->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Expanding);
+
     // The report from every view's menu, and Ctrl+P from anywhere in the window.
-    for (QWidget* view : std::initializer_list<QWidget*>{Table, Chart, TransientChart}) {
+    for (QWidget* view :
+         std::initializer_list<QWidget*>{Table, Chart, TransientChart, StateChart, StateTable}) {
         auto* print = new QAction(QStringLiteral("Печать..."), view);
         auto* pdf = new QAction(QStringLiteral("Сохранить как PDF..."), view);
         view->addAction(print);
@@ -558,7 +595,10 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
             return;
         const auto row = static_cast<std::size_t>(picked.front()->row());
         if (row < summaries_.size())
+        {
             ShowTransient(summaries_[row].channels);
+            ShowStates(summaries_[row].channels);
+        }
     });
 
     for (QChartView* view : {Chart, TransientChart})
@@ -804,6 +844,8 @@ void TAnalysisForm::AddSummary(const ReplicationSummary& summary)
     AddChartPoint(summary);
     if (summary.channels == transientChannels_)
         ShowTransient(summary.channels);
+    if (summary.channels == stateChannels_)
+        ShowStates(summary.channels);
 }
 
 namespace {
@@ -1114,8 +1156,10 @@ void TAnalysisForm::ResetChart(int first, int last)
     channelAxis_->setTickInterval(std::max(1, (counts + 19) / 20));
 
     // The start of N's runs where N is in the range, else of the range's first count.
-    ShowTransient(settings_.channels >= first && settings_.channels <= last ? settings_.channels
-                                                                            : first);
+    const int shown =
+        settings_.channels >= first && settings_.channels <= last ? settings_.channels : first;
+    ShowTransient(shown);
+    ShowStates(shown);
 
     currentChannels_->clear();
     const int n = settings_.channels;
@@ -1566,6 +1610,20 @@ QImage TAnalysisForm::ChartPicture(bool transient)
 void TAnalysisForm::SaveChart()
 {
     // The chart on view.
+    if (Charts->currentWidget() == ui->StatesPage) {
+        const QString path = AskSaveFileName(
+            {QStringLiteral("Сохранить рисунок"), QStringLiteral("Рисунки PNG (*.png)"),
+             ProposedName(QStringLiteral("states"), QStringLiteral("png"))});
+        if (path.isEmpty())
+            return;
+        const QImage picture = StatesPicture();
+        const QString failure = SaveWhole(path, [&picture](QIODevice& file) {
+            return picture.save(&file, "PNG");
+        });
+        if (!failure.isEmpty())
+            TellNotWritten(path, failure);
+        return;
+    }
     const bool transient = Charts->currentWidget() == ui->TransientPage;
     const QString path = AskSaveFileName(
         {QStringLiteral("Сохранить рисунок"), QStringLiteral("Рисунки PNG (*.png)"),
@@ -1774,6 +1832,9 @@ ReportData TAnalysisForm::Report()
                    {QStringLiteral("Рисунок 2. Переходный режим, N = ") +
                         Integer(transientChannels_),
                     ChartPicture(true)}};
+    data.charts.append({QStringLiteral("Рисунок 3. Вероятности состояний, N = ") +
+                            Integer(stateChannels_),
+                        StatesPicture()});
     data.date = QDate::currentDate();
     return data;
 }
@@ -1799,4 +1860,110 @@ void TAnalysisForm::PrintReportClick()
     if (dialog.exec() != QDialog::Accepted)
         return;
     PrintReport(Report(), printer);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The states of the busy channels
+
+void TAnalysisForm::ShowStates(int channels)
+{
+    stateChannels_ = channels;
+    const ReplicationSummary* summary = SummaryOf(channels);
+    const std::vector<double> theory = summary && !summary->stateTheory.empty()
+                                           ? summary->stateTheory
+                                           : StateProbabilities(channels, settings_.load);
+    const std::vector<RatioEstimate> none;
+    const std::vector<RatioEstimate>& shares = summary ? summary->states : none;
+    QChart* chart = MakeStateChart({theory, shares}, font(), separator_);
+    chart->setBackgroundBrush(palette().brush(QPalette::Window));
+    QChart* old = StateChart->chart();
+    StateChart->setChart(chart);
+    delete old;
+    Charts->setTabText(Charts->indexOf(ui->StatesPage),
+                       QStringLiteral("Вероятности состояний, N = ") + Integer(channels));
+
+    StateTable->setRowCount(static_cast<int>(theory.size()));
+    for (int k = 0; k < static_cast<int>(theory.size()); ++k) {
+        const auto index = static_cast<std::size_t>(k);
+        const bool measured = index < shares.size();
+        const QString cells[5] = {
+            Integer(k), Decimals(theory[index]),
+            measured ? Decimals(shares[index].estimate) : kNone,
+            measured ? Decimals(shares[index].ci95.low) : kNone,
+            measured ? Decimals(shares[index].ci95.high) : kNone};
+        for (int column = 0; column < 5; ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            StateTable->setItem(k, column, item);
+        }
+    }
+}
+
+QString TAnalysisForm::StatesText() const
+{
+    QStringList lines;
+    QStringList captions;
+    for (int column = 0; column < StateTable->columnCount(); ++column)
+        captions << StateTable->horizontalHeaderItem(column)->text().replace(u'\n', u' ');
+    lines << captions.join(u'\t');
+    for (int row = 0; row < StateTable->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < StateTable->columnCount(); ++column) {
+            const QString text = StateTable->item(row, column)->text();
+            cells << (text == kNone ? QString() : text);
+        }
+        lines << cells.join(u'\t');
+    }
+    return lines.join(u'\n') + u'\n';
+}
+
+void TAnalysisForm::CopyStates()
+{
+    QApplication::clipboard()->setText(StatesText());
+}
+
+QString TAnalysisForm::StatesTitle() const
+{
+    QString title = QStringLiteral("Вероятности состояний, N = ") + Integer(stateChannels_) +
+                    QStringLiteral(": λ = ") + ToQt(FloatToStr(settings_.arrivalRate, separator_));
+    if (settings_.fixedService)
+        title += QStringLiteral(", s = ") + ToQt(FloatToStr(settings_.serviceTime, separator_));
+    else
+        title += QStringLiteral(", μ = ") + ToQt(FloatToStr(settings_.serviceRate, separator_));
+    title += QStringLiteral(", T = ") + ToQt(FloatToStr(settings_.totalTime, separator_));
+    title += QStringLiteral(", W = ") + ToQt(FloatToStr(WarmUpShown(), separator_));
+    if (lastJob_)
+        title += QStringLiteral(", начальное значение ") + Integer(lastJob_->firstSeed);
+    return title;
+}
+
+QImage TAnalysisForm::StatesPicture()
+{
+    // A chart of its own in a scene of its own, laid out at the print size: the one on view
+    // keeps its size.
+    const ReplicationSummary* summary = SummaryOf(stateChannels_);
+    const std::vector<double> theory = summary && !summary->stateTheory.empty()
+                                           ? summary->stateTheory
+                                           : StateProbabilities(stateChannels_, settings_.load);
+    const std::vector<RatioEstimate> none;
+    QGraphicsScene scene;
+    QChart* chart = MakeStateChart({theory, summary ? summary->states : none}, font(), separator_);
+    scene.addItem(chart);
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
+    chart->setTitle(StatesTitle());
+    chart->setBackgroundBrush(palette().brush(QPalette::Window));
+    chart->resize(kPictureSize);
+    chart->layout()->activate();
+    QImage picture((kPictureSize * kPictureScale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(palette().color(QPalette::Window));
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        scene.render(&painter, QRectF(QPointF(), kPictureSize * kPictureScale),
+                     QRectF(QPointF(), kPictureSize));
+    }
+    return picture;
 }

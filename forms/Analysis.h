@@ -79,6 +79,8 @@ public:
     QTabWidget* Charts = nullptr;
     QChartView* Chart = nullptr;           // the refusal probability by channel count
     QChartView* TransientChart = nullptr;  // all channels busy against time, for one count
+    QChartView* StateChart = nullptr;      // p_0 ... p_N of the same count
+    QTableWidget* StateTable = nullptr;    // the same figures, one state per line
 
     // The seeds of a press are the value fixed in the seed dialog, or else the calendar seconds
     // at that moment (unless replaced); the threads are the processors' unless replaced (tests
@@ -105,6 +107,12 @@ public:
     // scripts, numbers with a point); only the captions before the count has finished.
     QString TransientText() const;
     std::string TransientCsv() const;
+    // The states' table as "Копировать" gives it: captions, then a line per state.
+    QString StatesText() const;
+    void CopyStates();
+    // The state chart of the count shown, at print size under its title.
+    QImage StatesPicture();
+    QString StatesTitle() const;
 
     // The report of the window: "Печать..." and "Сохранить как PDF..." of the context menus.
     void PrintReportClick();
@@ -163,6 +171,8 @@ private:
     void PrepareChart();
     void PrepareTransientChart();
     void ShowTransient(int channels);
+    // The states of the count: the formula's alone before its runs have finished.
+    void ShowStates(int channels);
     const ReplicationSummary* SummaryOf(int channels) const;
     void SetPrecisionOn(bool on);
     void ResetChart(int first, int last);
@@ -223,6 +233,7 @@ private:
     QAreaSeries* warmUpBand_ = nullptr;
     int transientChannels_ = 1;
     bool drawingTransient_ = false;  // as fitting_, for the transient chart
+    int stateChannels_ = 1;  // the count whose states are shown
 
     // Last, so that it goes first: its threads end before anything they report to.
     AnalysisWork work_;

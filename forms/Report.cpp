@@ -82,8 +82,10 @@ QString Html(const ReportData& data)
                 .arg(kCommandFontFamilies.first(), Escaped(CommandLines(data.command)));
 
     if (!data.tableCaptions.isEmpty()) {
+        // The whole text width: the captions of many columns wrap the less.
         html += QStringLiteral("<h3>Теория и моделирование</h3>"
-                               "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"><tr>");
+                               "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
+                               "width=\"100%\"><tr>");
         for (const QString& caption : data.tableCaptions)
             html += QStringLiteral("<th>%1</th>").arg(Escaped(caption));
         html += QStringLiteral("</tr>");

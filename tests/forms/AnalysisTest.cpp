@@ -29,6 +29,8 @@
 #include <QValueAxis>
 #include <QScreen>
 #include <QtTest/QTest>
+#include <QBarSeries>
+#include <QBarSet>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
@@ -1202,7 +1204,7 @@ TEST_F(AnalysisWindow, TransientChartShowsTheStartOfTheChosenCount)
     SetJob("50", "1", "4");
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(form->TransientChannels(), 3);
-    EXPECT_EQ(form->Charts->count(), 2);
+    EXPECT_EQ(form->Charts->count(), 3);
     EXPECT_EQ(form->Charts->tabText(0), "Вероятность отказа");
     EXPECT_EQ(form->Charts->tabText(1), "Переходный режим, N = 3");
     QChart* chart = form->TransientChart->chart();
@@ -1653,11 +1655,79 @@ TEST_F(AnalysisWindow, ReportBeforeAnyPressHasTheFormulaAndTheFields)
     EXPECT_EQ(form->CliCommand(), "smo-cli --channels 2 --time 30 --arrival-rate '0,5 ' "
                                   "--service-time '0,25 ' --separator , --replications 200 "
                                   "--sweep-channels 1:8 --transient");
-    ASSERT_EQ(report.charts.size(), 2);
+    ASSERT_EQ(report.charts.size(), 3);
     for (const ReportChart& chart : report.charts)
         EXPECT_GE(chart.image.width(), 1600);
     EXPECT_TRUE(report.parameters.contains(
         std::pair<QString, QString>{"Время обслуживания каждой заявки", "0,25"}));
+}
+
+TEST_F(AnalysisWindow, StatesTabShowsTheTruncatedPoissonLawBesideTheRunsShares)
+{
+    Start();
+    Open(Parameters("3", "100", "1,5 ", "0,5 "));
+    SetJob("200", "1", "4");
+    // Before any press: the formula alone, p_k = (3^k / k!) / 13 for k = 0 to 3.
+    ASSERT_EQ(form->Charts->count(), 3);
+    EXPECT_EQ(form->Charts->tabText(2), "Вероятности состояний, N = 3");
+    ASSERT_EQ(form->StateTable->rowCount(), 4);
+    const char* const theory[] = {"0,0769", "0,2308", "0,3462", "0,3462"};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(form->StateTable->item(k, 0)->text(), QString::number(k));
+        EXPECT_EQ(form->StateTable->item(k, 1)->text(), theory[k]);
+        EXPECT_EQ(form->StateTable->item(k, 2)->text(), "—");
+    }
+    ASSERT_TRUE(RunToEnd());
+    const ReplicationSummary& three = form->Summaries()[2];
+    ASSERT_EQ(three.states.size(), 4u);
+    int covered = 0;
+    for (int k = 0; k < 4; ++k) {
+        const RatioEstimate& share = three.states[static_cast<std::size_t>(k)];
+        EXPECT_EQ(form->StateTable->item(k, 1)->text(), theory[k]);
+        EXPECT_EQ(form->StateTable->item(k, 2)->text(),
+                  QString::fromStdString(FormatFloat(share.estimate, ',')));
+        EXPECT_EQ(form->StateTable->item(k, 3)->text(),
+                  QString::fromStdString(FormatFloat(share.ci95.low, ',')));
+        EXPECT_EQ(form->StateTable->item(k, 4)->text(),
+                  QString::fromStdString(FormatFloat(share.ci95.high, ',')));
+        const double p = three.stateTheory[static_cast<std::size_t>(k)];
+        covered += share.ci95.low <= p && p <= share.ci95.high;
+    }
+    // Most states' intervals hold the law: the shares are no other figures.
+    EXPECT_GE(covered, 3);
+    // The chart: the law's bars, the shares' points.
+    QChart* chart = form->StateChart->chart();
+    QBarSet* bars = nullptr;
+    QScatterSeries* points = nullptr;
+    for (QAbstractSeries* series : chart->series()) {
+        if (auto* barSeries = qobject_cast<QBarSeries*>(series))
+            bars = barSeries->barSets().value(0);
+        if (auto* scatter = qobject_cast<QScatterSeries*>(series))
+            points = scatter;
+    }
+    ASSERT_NE(bars, nullptr);
+    ASSERT_NE(points, nullptr);
+    ASSERT_EQ(bars->count(), 4);
+    ASSERT_EQ(points->count(), 4);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(bars->at(k), three.stateTheory[static_cast<std::size_t>(k)], 1e-15);
+        EXPECT_EQ(points->at(k).y(), three.states[static_cast<std::size_t>(k)].estimate);
+    }
+    // A row picked in the table shows its count's states; the copy has a line per state.
+    form->Table->selectRow(1);
+    EXPECT_EQ(form->Charts->tabText(2), "Вероятности состояний, N = 2");
+    EXPECT_EQ(form->StateTable->rowCount(), 3);
+    const QStringList lines = form->StatesText().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "k\tp_k, теория (установившийся режим)\tОценка по прогонам\t95 % от\t"
+                        "95 % до");
+    EXPECT_TRUE(lines[1].startsWith("0\t0,1176\t")) << lines[1].toStdString();
+    EXPECT_EQ(lines[1].split(u'\t').size(), 5);
+    // Its picture at print size, under a title of the job.
+    const QImage picture = form->StatesPicture();
+    EXPECT_GE(picture.width(), 1600);
+    EXPECT_EQ(form->StatesTitle(), "Вероятности состояний, N = 2: λ = 1,5, μ = 0,5, T = 100, "
+                                   "W = 6, начальное значение 1700000000");
 }
 
 }  // namespace
