@@ -188,6 +188,7 @@ struct Choices {
     QString maxRuns;
     int metric = 0;  // the index of the chart's figure
     QString target;
+    QString serviceLaw;
 };
 std::optional<Choices>& KeptChoices()
 {
@@ -224,6 +225,9 @@ std::optional<std::int64_t> WholeNumber(const QString& text, std::int64_t low, s
         return std::nullopt;
     }
 }
+
+// What is wrong with a service law, in the window's words (with the laws, below).
+QString ServiceLawMessage(const InputError& error);
 
 // The figures the first chart may show, as the list offers them and as the axis names them
 // (the refusal probability's as it always was).
@@ -375,6 +379,7 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     MetricChoice = ui->MetricChoice;
     Target = ui->Target;
     TargetAnswer = ui->TargetAnswer;
+    ServiceLaw = ui->ServiceLaw;
     Charts = ui->Charts;
     Chart = ui->Chart;
     TransientChart = ui->TransientChart;
@@ -426,7 +431,7 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     const int defaultLast =
         std::min(kMaxChannels, std::max(settings_.channels + kChannelsBeyondN, kDefaultLastChannels));
     LastChannels->setText(Integer(defaultLast));
-    WarmUp->setText(Decimals(AutomaticWarmUp()));
+    WarmUp->setText(Decimals(::AutomaticWarmUp(settings_)));
     WarmUpNote->setText(settings_.fixedService ? QStringLiteral("авто: 3·s, не более T/2")
                                                : QStringLiteral("авто: 3/μ, не более T/2"));
     Precision->setText(QString::fromUtf8(kDefaultPrecision).replace(u',', QChar(separator_)));
@@ -446,6 +451,13 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
         "Например «P <= 0,2», «Q >= 0,9», «A >= 1,2», «k/N <= 0,5»: наименьшее число каналов "
         "по формуле Эрланга"));
     TargetAnswer->setAccessibleName(QStringLiteral("Нужное число каналов"));
+    ServiceLaw->setAccessibleName(QStringLiteral("Закон обслуживания в прогонах"));
+    ServiceLaw->setPlaceholderText(settings_.fixedService ? QStringLiteral("fixed")
+                                                          : QStringLiteral("exp"));
+    ServiceLaw->setToolTip(QStringLiteral(
+        "Закон времени обслуживания в повторных прогонах: exp, fixed, uniform:A;B, erlang:K, "
+        "hyper:CV; пусто — как в окне параметров. Формула Эрланга от закона не зависит, "
+        "только от среднего времени обслуживания"));
     if (const std::optional<Choices>& kept = KeptChoices()) {
         Runs->setText(kept->runs);
         FirstChannels->setText(kept->firstChannels);
@@ -457,6 +469,7 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
         MaxRuns->setText(kept->maxRuns);
         keptMetric = kept->metric;
         Target->setText(kept->target);
+        ServiceLaw->setText(kept->serviceLaw);
     }
     PrecisionOn->setChecked(precisionOn);
     connect(PrecisionOn, &QCheckBox::toggled, this, [this](bool on) { SetPrecisionOn(on); });
@@ -588,6 +601,10 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     // The formula answers at once, as the target is typed.
     connect(Target, &QLineEdit::textChanged, this, [this] { AnswerTarget(); });
     AnswerTarget();
+    automaticWarmUpShown_ = Decimals(::AutomaticWarmUp(settings_));
+    if (WarmUp->text() == automaticWarmUpShown_)
+        OnServiceLawEdited();
+    connect(ServiceLaw, &QLineEdit::textChanged, this, [this] { OnServiceLawEdited(); });
     // A row picked in the table shows its count's start.
     connect(Table, &QTableWidget::itemSelectionChanged, this, [this] {
         const QList<QTableWidgetItem*> picked = Table->selectedItems();
@@ -653,9 +670,11 @@ void TAnalysisForm::KeepChoices() const
 {
     Choices choices{Runs->text(),      FirstChannels->text(),       LastChannels->text(),
                     std::nullopt,      PrecisionOn->isChecked(),    Precision->text(),
-                    MaxRuns->text(),   MetricChoice->currentIndex(), Target->text()};
+                    MaxRuns->text(),   MetricChoice->currentIndex(), Target->text(),
+                    ServiceLaw->text()};
     // The warm-up as shown is the automatic one, made again for the next window's parameters.
-    if (WarmUp->text() != Decimals(AutomaticWarmUp()))
+    if (WarmUp->text() != Decimals(AutomaticWarmUp()) &&
+        WarmUp->text() != Decimals(::AutomaticWarmUp(settings_)))
         choices.warmUp = WarmUp->text();
     KeptChoices() = std::move(choices);
 }
@@ -710,7 +729,34 @@ std::optional<AnalysisJob> TAnalysisForm::ReadJob()
             return refuse(MaxRuns, "Прогонов не более: введите целое число от 2 до 1 000 000");
     }
 
+    std::optional<::ServiceLaw> law;
+    if (!ServiceLaw->text().trimmed().isEmpty()) {
+        try {
+            law = ParseServiceLaw(ToModel(ServiceLaw->text()));
+        } catch (const InputError& error) {
+            ShowMessage(ServiceLawMessage(error));
+            FocusWithTextSelected(ServiceLaw);
+            return std::nullopt;
+        }
+        if (law->kind == ServiceLawKind::Exponential && settings_.fixedService) {
+            ShowMessage(QStringLiteral(
+                "Закон обслуживания: exp — случайное время с интенсивностью μ, а в окне "
+                "параметров задано постоянное время; оставьте поле пустым или введите "
+                "uniform, erlang или hyper"));
+            FocusWithTextSelected(ServiceLaw);
+            return std::nullopt;
+        }
+        if (law->kind == ServiceLawKind::Fixed && !settings_.fixedService) {
+            ShowMessage(QStringLiteral(
+                "Закон обслуживания: fixed — постоянное время, а в окне параметров оно не "
+                "задано; оставьте поле пустым или введите uniform, erlang или hyper"));
+            FocusWithTextSelected(ServiceLaw);
+            return std::nullopt;
+        }
+    }
+
     AnalysisJob job;
+    job.serviceLaw = law;
     job.parameters = parameters_;
     job.decimalSeparator = separator_;
     job.runs = precisionOn ? *maxRuns : *runs;
@@ -782,7 +828,8 @@ void TAnalysisForm::SetRunning(bool running)
     running_ = running;
     StartButton->setEnabled(!running);
     StopButton->setEnabled(running);
-    for (QLineEdit* field : {Runs, FirstChannels, LastChannels, WarmUp, Precision, MaxRuns})
+    for (QLineEdit* field :
+         {Runs, FirstChannels, LastChannels, WarmUp, Precision, MaxRuns, ServiceLaw})
         field->setReadOnly(running);
     PrecisionOn->setEnabled(!running);
 }
@@ -825,7 +872,7 @@ void TAnalysisForm::done(int result)
     // the default range still follows N.
     bool typed = false;
     for (QLineEdit* field :
-         {Runs, FirstChannels, LastChannels, WarmUp, Precision, MaxRuns, Target})
+         {Runs, FirstChannels, LastChannels, WarmUp, Precision, MaxRuns, Target, ServiceLaw})
         typed = typed || field->isModified();
     const Choices kept = KeptChoices().value_or(Choices{});
     if (typed || PrecisionOn->isChecked() != kept.precisionOn ||
@@ -1141,7 +1188,7 @@ void TAnalysisForm::ResetChart(int first, int last)
     QList<QPointF> theory;
     highestProbability_ = 0;
     for (const CurvePoint& point :
-         TheoryCurve(SystemOf(settings_), SweepParameter::Channels, first, last, metric_)) {
+         TheoryCurve(TheorySystem(), SweepParameter::Channels, first, last, metric_)) {
         theory.append(QPointF(point.x, point.y));
         highestProbability_ = std::max(highestProbability_, point.y);
     }
@@ -1387,7 +1434,7 @@ void TAnalysisForm::ShowTransient(int channels)
     transientChannels_ = channels;
     const double total = settings_.totalTime;
     const double warmUp = WarmUpShown();
-    const double steady = ErlangLoss(channels, settings_.load);
+    const double steady = ErlangLoss(channels, TheorySystem().Load());
     double highest = steady;
 
     QList<QPointF> theory;
@@ -1575,7 +1622,12 @@ QString TAnalysisForm::ChartTitle(bool transient) const
 double TAnalysisForm::WarmUpShown() const
 {
     // The press's own, or the one that a press would take now.
-    return lastJob_ && lastJob_->warmUp ? *lastJob_->warmUp : AutomaticWarmUp();
+    if (lastJob_ && lastJob_->warmUp)
+        return *lastJob_->warmUp;
+    // The runs' own automatic one, which their law made.
+    if (lastJob_ && !summaries_.empty())
+        return summaries_.front().warmUp;
+    return AutomaticWarmUp();
 }
 
 QImage TAnalysisForm::ChartPicture(bool transient)
@@ -1706,7 +1758,7 @@ void TAnalysisForm::AnswerTarget()
         TargetAnswer->setToolTip(TargetAnswer->text());
         return;
     }
-    const ChannelsAnswer answer = ChannelsNeeded(SystemOf(settings_), target);
+    const ChannelsAnswer answer = ChannelsNeeded(TheorySystem(), target);
     const QString symbol = MetricSymbolText(target.metric);
     const auto figure = [&](const TheoryFigures& theory, int channels) {
         return symbol + QStringLiteral(" = ") +
@@ -1725,7 +1777,7 @@ void TAnalysisForm::AnswerTarget()
                       ? QStringLiteral("A не бывает больше λ = ") +
                             ToQt(FloatToStr(settings_.arrivalRate, separator_))
                   : target.metric == Metric::MeanBusyChannels
-                      ? QStringLiteral("k не бывает больше ρ = ") + Decimals(settings_.load)
+                      ? QStringLiteral("k не бывает больше ρ = ") + Decimals(TheorySystem().Load())
                       : QStringLiteral("Q не бывает больше 1");
             break;
         case NoAnswer::BeyondRoom:
@@ -1784,6 +1836,9 @@ QString TAnalysisForm::CliCommand() const
             option("--seed", Integer(*fixed));
         option("--sweep-channels", FirstChannels->text() + u':' + LastChannels->text());
     }
+    const std::optional<::ServiceLaw> law = lastJob_ ? lastJob_->serviceLaw : ChosenLaw();
+    if (law)
+        option("--service-law", ToQt(ServiceLawText(*law)));
     words << QStringLiteral("--transient");
     return words.join(u' ');
 }
@@ -1800,6 +1855,9 @@ ReportData TAnalysisForm::Report()
         {QStringLiteral("Нагрузка ρ"), Load->text()},
         {QStringLiteral("Разогрев W"), ToQt(FloatToStr(WarmUpShown(), separator_))},
     };
+    if (const std::optional<::ServiceLaw> law = lastJob_ ? lastJob_->serviceLaw : ChosenLaw())
+        data.parameters.append({QStringLiteral("Закон обслуживания в прогонах"),
+                                ToQt(ServiceLawText(*law))});
     if (lastJob_) {
         data.parameters.append(
             {QStringLiteral("Прогонов"),
@@ -1871,7 +1929,7 @@ void TAnalysisForm::ShowStates(int channels)
     const ReplicationSummary* summary = SummaryOf(channels);
     const std::vector<double> theory = summary && !summary->stateTheory.empty()
                                            ? summary->stateTheory
-                                           : StateProbabilities(channels, settings_.load);
+                                           : StateProbabilities(channels, TheorySystem().Load());
     const std::vector<RatioEstimate> none;
     const std::vector<RatioEstimate>& shares = summary ? summary->states : none;
     QChart* chart = MakeStateChart({theory, shares}, font(), separator_);
@@ -1944,7 +2002,7 @@ QImage TAnalysisForm::StatesPicture()
     const ReplicationSummary* summary = SummaryOf(stateChannels_);
     const std::vector<double> theory = summary && !summary->stateTheory.empty()
                                            ? summary->stateTheory
-                                           : StateProbabilities(stateChannels_, settings_.load);
+                                           : StateProbabilities(stateChannels_, TheorySystem().Load());
     const std::vector<RatioEstimate> none;
     QGraphicsScene scene;
     QChart* chart = MakeStateChart({theory, summary ? summary->states : none}, font(), separator_);
@@ -1966,4 +2024,73 @@ QImage TAnalysisForm::StatesPicture()
                      QRectF(QPointF(), kPictureSize));
     }
     return picture;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The service law of the replications
+
+namespace {
+
+// What is wrong with a law, naming the field and the part of it at fault.
+QString ServiceLawMessage(const InputError& error)
+{
+    const QString field = QStringLiteral("Закон обслуживания: ");
+    const std::string& part = error.Field();
+    if (error.Problem() == InputProblem::UnknownName || part == "law")
+        return field + QStringLiteral("введите exp, fixed, uniform:A;B, erlang:K или hyper:CV");
+    if (part == "A" || part == "B")
+        return field + QStringLiteral("для uniform:A;B нужны два времени 0 ≤ A < B, "
+                                      "например uniform:1;3");
+    if (part == "K")
+        return field + QStringLiteral("для erlang:K нужно целое K от 1 до 100");
+    if (part == "CV")
+        return field + QStringLiteral("для hyper:CV нужен коэффициент вариации от 1 до 10");
+    return field + QString::fromStdString(error.what());
+}
+
+}  // namespace
+
+std::optional<::ServiceLaw> TAnalysisForm::ChosenLaw() const
+{
+    if (ServiceLaw->text().trimmed().isEmpty())
+        return std::nullopt;
+    try {
+        return ParseServiceLaw(ToModel(ServiceLaw->text()));
+    } catch (const InputError&) {
+        return std::nullopt;
+    }
+}
+
+double TAnalysisForm::AutomaticWarmUp() const
+{
+    const std::optional<::ServiceLaw> law = ChosenLaw();
+    if (!law || (law->kind == ServiceLawKind::Exponential && settings_.fixedService) ||
+        (law->kind == ServiceLawKind::Fixed && !settings_.fixedService))
+        return ::AutomaticWarmUp(settings_);
+    return ::AutomaticWarmUp(settings_, *law);
+}
+
+LossSystem TAnalysisForm::TheorySystem() const
+{
+    LossSystem system = SystemOf(settings_);
+    // The uniform law brings its own mean; the others keep the fields'.
+    if (const std::optional<::ServiceLaw> law = ChosenLaw();
+        law && law->kind == ServiceLawKind::Uniform) {
+        system.fixedService = true;
+        system.serviceTime = ServiceMean(*law, 0);
+    }
+    return system;
+}
+
+void TAnalysisForm::OnServiceLawEdited()
+{
+    // A warm-up left automatic follows the law's pace.
+    if (WarmUp->text() == automaticWarmUpShown_) {
+        automaticWarmUpShown_ = Decimals(AutomaticWarmUp());
+        WarmUp->setText(automaticWarmUpShown_);
+    }
+    AnswerTarget();
+    if (!running_ && summaries_.empty()) {
+        ResetChart(shownFirst_, shownLast_);
+    }
 }

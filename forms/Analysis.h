@@ -18,6 +18,7 @@
 #include "LossTheory.h"
 #include "RunFigures.h"
 #include "RunParameters.h"
+#include "ServiceLaw.h"
 
 class QAreaSeries;
 class QChart;
@@ -76,6 +77,7 @@ public:
     QComboBox* MetricChoice = nullptr;  // the figure of the first chart: P, Q, A, k or k/N
     QLineEdit* Target = nullptr;        // a target such as "P <= 0,2"
     QLabel* TargetAnswer = nullptr;     // the channels it needs by the formula, or what is wrong
+    QLineEdit* ServiceLaw = nullptr;    // the law of the replications; empty: the fields' own
     QTabWidget* Charts = nullptr;
     QChartView* Chart = nullptr;           // the refusal probability by channel count
     QChartView* TransientChart = nullptr;  // all channels busy against time, for one count
@@ -145,7 +147,11 @@ public:
     double WarmUpShown() const;
     // The warm-up that a press takes when its field is left as shown: 3 mean service times, at
     // most T / 2.
-    double AutomaticWarmUp() const { return ::AutomaticWarmUp(settings_); }
+    // Under a service law of the field, 3 times its pace (ServiceSampler::WarmUpScale).
+    double AutomaticWarmUp() const;
+    // The law of the field as a press takes it: nothing for an empty field or one that does not
+    // read (the press tells why).
+    std::optional<::ServiceLaw> ChosenLaw() const;
     // The channel count whose start the transient chart shows.
     int TransientChannels() const { return transientChannels_; }
     // The figures of the channel counts finished, in order.
@@ -164,6 +170,7 @@ protected:
 private:
     void ShowParameters();
     void AnswerTarget();
+    void OnServiceLawEdited();
     void SetChartMetric(Metric metric);
     // The fields of a press, checked: the first bad one is told and focused, and nothing is
     // returned.
@@ -197,6 +204,9 @@ private:
     int threads_;
     std::optional<std::int64_t> seed_;
     std::optional<AnalysisJob> lastJob_;  // of the last press
+    // The system of the theory: the fields', with the mean of the uniform law of the last
+    // press where it brings its own.
+    LossSystem TheorySystem() const;
     std::vector<ReplicationSummary> summaries_;
     bool running_ = false;
     bool csvReady_ = false;
@@ -234,6 +244,7 @@ private:
     int transientChannels_ = 1;
     bool drawingTransient_ = false;  // as fitting_, for the transient chart
     int stateChannels_ = 1;  // the count whose states are shown
+    QString automaticWarmUpShown_;  // the automatic warm-up's text as the field shows it
 
     // Last, so that it goes first: its threads end before anything they report to.
     AnalysisWork work_;

@@ -36,6 +36,7 @@ ReplicationJob ReplicationJobFor(const AnalysisJob& job)
     replications.warmUp = job.warmUp;
     replications.precision = job.precision;
     replications.transient = true;
+    replications.serviceLaw = job.serviceLaw;
     return replications;
 }
 

@@ -15,6 +15,7 @@
 #include "Replications.h"
 #include "RunFigures.h"
 #include "RunParameters.h"
+#include "ServiceLaw.h"
 
 struct ReplicationControl;
 
@@ -40,6 +41,8 @@ struct AnalysisJob {
     int firstChannels = 1;
     int lastChannels = 1;
     int threads = 1;
+    // The law of the runs' service times; absent: the fields' own (exponential, or fixed).
+    std::optional<::ServiceLaw> serviceLaw;
 };
 
 // What the work tells, each on the work's own thread: the runs done of all the runs to do;

@@ -294,10 +294,11 @@ struct JobFieldCase {
     const char* first;
     const char* last;
     const char* message;
-    int field;  // 0 runs, 1 first, 2 last, 3 warm-up, 4 precision, 5 the most runs
+    int field;  // 0 runs, 1 first, 2 last, 3 warm-up, 4 precision, 5 the most runs, 6 the law
     const char* warmUp = nullptr;     // nullptr: as shown
     const char* precision = nullptr;  // nullptr: off
     const char* maxRuns = "100000";
+    const char* law = "";
 };
 
 void PrintTo(const JobFieldCase& c, std::ostream* out) { *out << c.name; }
@@ -311,6 +312,13 @@ const char* const kWarmUpMessage =
     "Разогрев W: введите число не меньше 0 и меньше общего времени (30)";
 const char* const kPrecisionMessage = "Точность: введите число больше 0 и меньше 1";
 const char* const kMaxRunsMessage = "Прогонов не более: введите целое число от 2 до 1 000 000";
+const char* const kLawNameMessage =
+    "Закон обслуживания: введите exp, fixed, uniform:A;B, erlang:K или hyper:CV";
+const char* const kUniformMessage =
+    "Закон обслуживания: для uniform:A;B нужны два времени 0 ≤ A < B, например uniform:1;3";
+const char* const kErlangMessage = "Закон обслуживания: для erlang:K нужно целое K от 1 до 100";
+const char* const kHyperMessage =
+    "Закон обслуживания: для hyper:CV нужен коэффициент вариации от 1 до 10";
 
 const JobFieldCase kJobFieldCases[] = {
     {"RunsOne", "1", "1", "8", kRunsMessage, 0},
@@ -338,6 +346,26 @@ const JobFieldCase kJobFieldCases[] = {
     // With a precision the runs' own field is not read; the range still is, first.
     {"PrecisionLeavesTheRunsUnread", "", "0", "8", kFirstMessage, 1, nullptr, "0,01", "1"},
     {"WarmUpBeforePrecision", "200", "1", "8", kWarmUpMessage, 3, "-1", "0"},
+    // The service law of the runs; the parameters window's service is random.
+    {"LawUnknown", "200", "1", "8", kLawNameMessage, 6, nullptr, nullptr, "", "gamma:2"},
+    {"LawUniformReversed", "200", "1", "8", kUniformMessage, 6, nullptr, nullptr, "",
+     "uniform:3;1"},
+    {"LawUniformEmpty", "200", "1", "8", kUniformMessage, 6, nullptr, nullptr, "",
+     "uniform:2;2"},
+    {"LawUniformOneNumber", "200", "1", "8", kUniformMessage, 6, nullptr, nullptr, "",
+     "uniform:2"},
+    {"LawErlangFraction", "200", "1", "8", kErlangMessage, 6, nullptr, nullptr, "",
+     "erlang:2,5"},
+    {"LawErlangBeyond100", "200", "1", "8", kErlangMessage, 6, nullptr, nullptr, "",
+     "erlang:101"},
+    {"LawHyperBelowOne", "200", "1", "8", kHyperMessage, 6, nullptr, nullptr, "",
+     "hyper:0,5"},
+    {"LawHyperNotANumber", "200", "1", "8", kHyperMessage, 6, nullptr, nullptr, "",
+     "hyper:x"},
+    {"LawFixedWithARandomService", "200", "1", "8",
+     "Закон обслуживания: fixed — постоянное время, а в окне параметров оно не задано; "
+     "оставьте поле пустым или введите uniform, erlang или hyper",
+     6, nullptr, nullptr, "", "fixed"},
 };
 
 class JobFields : public AnalysisWindow, public ::testing::WithParamInterface<JobFieldCase> {};
@@ -356,13 +384,15 @@ TEST_P(JobFields, BadEntryIsToldAndFocusedAndNothingRuns)
         form->Precision->setText(QString::fromUtf8(c.precision));
         form->MaxRuns->setText(QString::fromUtf8(c.maxRuns));
     }
+    form->ServiceLaw->setText(QString::fromUtf8(c.law));
     form->StartButton->click();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].icon, BoxIcon::None);
     EXPECT_EQ(boxes.shown[0].caption, QString::fromUtf8(kProgramTitle));
     EXPECT_EQ(boxes.shown[0].text, QString::fromUtf8(c.message));
-    QLineEdit* const fields[] = {form->Runs,   form->FirstChannels, form->LastChannels,
-                                 form->WarmUp, form->Precision,     form->MaxRuns};
+    QLineEdit* const fields[] = {form->Runs,      form->FirstChannels, form->LastChannels,
+                                 form->WarmUp,    form->Precision,     form->MaxRuns,
+                                 form->ServiceLaw};
     EXPECT_EQ(QApplication::focusWidget(), fields[c.field]);
     EXPECT_FALSE(form->Running());
     EXPECT_FALSE(form->Seed().has_value());
@@ -1729,5 +1759,61 @@ TEST_F(AnalysisWindow, StatesTabShowsTheTruncatedPoissonLawBesideTheRunsShares)
     EXPECT_EQ(form->StatesTitle(), "Вероятности состояний, N = 2: λ = 1,5, μ = 0,5, T = 100, "
                                    "W = 6, начальное значение 1700000000");
 }
+
+// Under other laws of the same mean the runs stay on Erlang's curve: the formula does not
+// depend on the law. The automatic warm-up follows the law's slowest phase.
+struct LawCase {
+    const char* name;
+    const char* law;
+    const char* warmUp;  // the automatic one, as the field shows it
+    double load;         // of the theory
+};
+
+void PrintTo(const LawCase& c, std::ostream* out) { *out << c.name; }
+
+const LawCase kLawCases[] = {
+    {"Erlang", "erlang:4", "6,0000", 3},
+    {"Hyper", "hyper:2", "26,6193", 3},
+    {"UniformOfItsOwnMean", "uniform:1;5", "15,0000", 4.5},
+};
+
+class ServiceLaws : public AnalysisWindow, public ::testing::WithParamInterface<LawCase> {};
+
+TEST_P(ServiceLaws, KeepTheRefusalsOnTheFormulasCurve)
+{
+    const LawCase& c = GetParam();
+    Start();
+    Open(Parameters("3", "300", "1,5 ", "0,5 "));
+    SetJob("200", "2", "4");
+    EXPECT_EQ(form->WarmUp->text(), "6,0000");
+    form->ServiceLaw->setText(QString::fromUtf8(c.law));
+    EXPECT_EQ(form->WarmUp->text(), c.warmUp);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(form->Summaries().size(), 3u);
+    int held = 0;
+    for (const ReplicationSummary& summary : form->Summaries()) {
+        const double b = ErlangLoss(summary.channels, c.load);
+        EXPECT_NEAR(summary.theory.refusalProbability, b, 1e-12);
+        const ConfidenceInterval ci = *summary.refusalProbability.ci95;
+        held += ci.low <= b && b <= ci.high;
+        EXPECT_NEAR(*summary.refusalProbability.estimate, b, 0.03) << summary.channels;
+    }
+    EXPECT_GE(held, 2);
+    // The chart's formula is that of the law's mean.
+    QLineSeries* theory = nullptr;
+    for (QAbstractSeries* series : form->Chart->chart()->series())
+        if (series->name() == "Теория, установившийся режим")
+            theory = qobject_cast<QLineSeries*>(series);
+    ASSERT_NE(theory, nullptr);
+    EXPECT_NEAR(theory->at(0).y(), ErlangLoss(2, c.load), 1e-12);
+    EXPECT_TRUE(form->CliCommand().contains(" --service-law ")) << form->CliCommand().toStdString();
+    // The runs' own warm-up, the law's, is the one the pictures name.
+    EXPECT_EQ(form->WarmUpShown(), form->Summaries().front().warmUp);
+    EXPECT_EQ(QString::fromStdString(FormatFloat(form->WarmUpShown(), ',')), c.warmUp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ServiceLaws, ::testing::ValuesIn(kLawCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
