@@ -189,6 +189,8 @@ struct Choices {
     int metric = 0;  // the index of the chart's figure
     QString target;
     QString serviceLaw;
+    int sweep = 0;  // the index of what is swept
+    QString sweepRange;
 };
 std::optional<Choices>& KeptChoices()
 {
@@ -228,6 +230,89 @@ std::optional<std::int64_t> WholeNumber(const QString& text, std::int64_t low, s
 
 // What is wrong with a service law, in the window's words (with the laws, below).
 QString ServiceLawMessage(const InputError& error);
+
+// What may be swept, as the list offers it, and the symbol of its axis and column.
+constexpr SweepParameter kSweepChoices[] = {SweepParameter::Channels, SweepParameter::ArrivalRate,
+                                            SweepParameter::ServiceRate,
+                                            SweepParameter::ServiceTime, SweepParameter::Time};
+
+QString SweepChoiceText(SweepParameter parameter)
+{
+    switch (parameter) {
+    case SweepParameter::Channels: return QStringLiteral("число каналов");
+    case SweepParameter::ArrivalRate: return QStringLiteral("λ — интенсивность потока");
+    case SweepParameter::ServiceRate: return QStringLiteral("μ — интенсивность обслуживания");
+    case SweepParameter::ServiceTime: return QStringLiteral("s — постоянное время обслуживания");
+    case SweepParameter::Time: return QStringLiteral("T — общее время");
+    }
+    return {};
+}
+
+QString SweepSymbol(SweepParameter parameter)
+{
+    switch (parameter) {
+    case SweepParameter::Channels: return QStringLiteral("Каналы");
+    case SweepParameter::ArrivalRate: return QStringLiteral("λ");
+    case SweepParameter::ServiceRate: return QStringLiteral("μ");
+    case SweepParameter::ServiceTime: return QStringLiteral("s");
+    case SweepParameter::Time: return QStringLiteral("T");
+    }
+    return {};
+}
+
+QString SweepAxisTitle(SweepParameter parameter)
+{
+    switch (parameter) {
+    case SweepParameter::Channels: return QStringLiteral("Число каналов");
+    case SweepParameter::ArrivalRate: return QStringLiteral("Интенсивность входящего потока λ");
+    case SweepParameter::ServiceRate: return QStringLiteral("Интенсивность обслуживания μ");
+    case SweepParameter::ServiceTime: return QStringLiteral("Время обслуживания s");
+    case SweepParameter::Time: return QStringLiteral("Общее время T");
+    }
+    return {};
+}
+
+// What is wrong with a sweep's range, naming the field.
+QString SweepMessage(const InputError& error)
+{
+    const QString field = QStringLiteral("Перебор: ");
+    switch (error.Problem()) {
+    case InputProblem::EmptyRange:
+        return field + QStringLiteral("диапазон пуст — начало A равно концу B");
+    case InputProblem::ReversedRange:
+        return field + QStringLiteral("начало A больше конца B — диапазон задан наоборот");
+    case InputProblem::ZeroStep:
+        return field + QStringLiteral("шаг не может быть равен 0");
+    case InputProblem::NegativeStep:
+        return field + QStringLiteral("шаг должен быть больше 0");
+    case InputProblem::TooManyPoints:
+        return field + QStringLiteral("больше 1000 точек — увеличьте шаг или уменьшите число "
+                                      "точек");
+    case InputProblem::OutOfRange:
+        if (error.Field() == "POINTS")
+            return field + QStringLiteral("число точек — целое от 2 до 1000");
+        return field + QStringLiteral("значения должны быть больше 0");
+    default:
+        if (error.Field() == "POINTS")
+            return field + QStringLiteral("число точек — целое от 2 до 1000");
+        return field + QStringLiteral("введите диапазон A:B, A:B:шаг или A:B#точек, "
+                                      "например 0,5:5#20");
+    }
+}
+
+// About ten numbered ticks at a round step: 1, 2 or 5 times a power of ten; its decimals.
+std::pair<double, int> RoundStep(double range)
+{
+    const double rough = std::max(range, 1e-12) / 10;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = 10 * power;
+    for (double factor : {1.0, 2.0, 5.0})
+        if (factor * power >= rough) {
+            step = factor * power;
+            break;
+        }
+    return {step, std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)))};
+}
 
 // The figures the first chart may show, as the list offers them and as the axis names them
 // (the refusal probability's as it always was).
@@ -376,6 +461,8 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     Progress = ui->Progress;
     Table = ui->Table;
     SeedLabel = ui->SeedLabel;
+    SweepChoice = ui->SweepChoice;
+    SweepRange = ui->SweepRange;
     MetricChoice = ui->MetricChoice;
     Target = ui->Target;
     TargetAnswer = ui->TargetAnswer;
@@ -393,6 +480,10 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
         const QMargins frame = main ? KnownFrameMargins(main) : QMargins();
         room = room.boundedTo(shown->availableGeometry().size().shrunkBy(frame));
     }
+    // The chart's figure is chosen beside the tabs, on the tab bar's row.
+    Charts->removeTab(Charts->indexOf(ui->MetricBox));
+    Charts->setCornerWidget(ui->MetricBox, Qt::TopRightCorner);
+    ui->MetricBox->show();
     Table->setMinimumHeight(kTableMinimumHeight);
     Charts->setMinimumSize(kChartMinimumSize);
     ui->Splitter->setStretchFactor(0, 1);
@@ -438,6 +529,16 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     MaxRuns->setText(Integer(kDefaultMaxRuns));
     bool precisionOn = false;
     int keptMetric = 0;
+    int keptSweep = 0;
+    for (SweepParameter parameter : kSweepChoices)
+        SweepChoice->addItem(SweepChoiceText(parameter));
+    SweepChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    SweepChoice->setMinimumContentsLength(12);
+    SweepChoice->setAccessibleName(QStringLiteral("Перебирать"));
+    SweepRange->setAccessibleName(QStringLiteral("Диапазон перебора"));
+    SweepRange->setPlaceholderText(QStringLiteral("A:B, A:B:шаг или A:B#точек"));
+    SweepRange->setToolTip(QStringLiteral(
+        "От A до B с шагом (0,5:5:0,5) или числом точек (0,5:5#20); без них — 11 точек"));
     for (Metric metric : kMetrics)
         MetricChoice->addItem(MetricChoiceText(metric));
     // The list as narrow as a short name, its items whole when it opens.
@@ -470,6 +571,8 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
         keptMetric = kept->metric;
         Target->setText(kept->target);
         ServiceLaw->setText(kept->serviceLaw);
+        keptSweep = kept->sweep;
+        SweepRange->setText(kept->sweepRange);
     }
     PrecisionOn->setChecked(precisionOn);
     connect(PrecisionOn, &QCheckBox::toggled, this, [this](bool on) { SetPrecisionOn(on); });
@@ -586,6 +689,11 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     connect(printKey, &QAction::triggered, this,
             [this] { Guard([this] { PrintReportClick(); }); });
 
+    if (keptSweep < 0 || keptSweep >= static_cast<int>(std::size(kSweepChoices)))
+        keptSweep = 0;
+    SweepChoice->setCurrentIndex(keptSweep);
+    connect(SweepChoice, &QComboBox::currentIndexChanged, this, [this] { OnSweepChosen(); });
+    OnSweepChosen();
     if (keptMetric < 0 || keptMetric >= static_cast<int>(kMetrics.size()))
         keptMetric = 0;
     metric_ = kMetrics[static_cast<std::size_t>(keptMetric)];
@@ -613,6 +721,7 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
         const auto row = static_cast<std::size_t>(picked.front()->row());
         if (row < summaries_.size())
         {
+            chosenRow_ = static_cast<int>(row);
             ShowTransient(summaries_[row].channels);
             ShowStates(summaries_[row].channels);
         }
@@ -671,7 +780,7 @@ void TAnalysisForm::KeepChoices() const
     Choices choices{Runs->text(),      FirstChannels->text(),       LastChannels->text(),
                     std::nullopt,      PrecisionOn->isChecked(),    Precision->text(),
                     MaxRuns->text(),   MetricChoice->currentIndex(), Target->text(),
-                    ServiceLaw->text()};
+                    ServiceLaw->text(), SweepChoice->currentIndex(), SweepRange->text()};
     // The warm-up as shown is the automatic one, made again for the next window's parameters.
     if (WarmUp->text() != Decimals(AutomaticWarmUp()) &&
         WarmUp->text() != Decimals(::AutomaticWarmUp(settings_)))
@@ -701,20 +810,52 @@ std::optional<AnalysisJob> TAnalysisForm::ReadJob()
     const auto runs = WholeNumber(Runs->text(), kMinRuns, kMaxRuns);
     if (!runs && !precisionOn)
         return refuse(Runs, "Число прогонов: введите целое число от 2 до 1 000 000");
-    const auto first = WholeNumber(FirstChannels->text(), 1, kMaxChannels);
-    if (!first)
-        return refuse(FirstChannels, "Каналы от: введите целое число от 1 до 100");
-    const auto last = WholeNumber(LastChannels->text(), 1, kMaxChannels);
-    if (!last)
-        return refuse(LastChannels, "Каналы до: введите целое число от 1 до 100");
-    if (*last < *first)
-        return refuse(LastChannels, "Каналы до: число не может быть меньше, чем в поле «от»");
+    const std::optional<SweepParameter> swept = SweptParameter();
+    std::optional<std::int64_t> first = settings_.channels;
+    std::optional<std::int64_t> last = settings_.channels;
+    std::optional<Sweep> sweep;
+    if (!swept) {
+        first = WholeNumber(FirstChannels->text(), 1, kMaxChannels);
+        if (!first)
+            return refuse(FirstChannels, "Каналы от: введите целое число от 1 до 100");
+        last = WholeNumber(LastChannels->text(), 1, kMaxChannels);
+        if (!last)
+            return refuse(LastChannels, "Каналы до: введите целое число от 1 до 100");
+        if (*last < *first)
+            return refuse(LastChannels, "Каналы до: число не может быть меньше, чем в поле «от»");
+    } else {
+        try {
+            sweep = ParseSweep(std::string(SweepParameterName(*swept)) + "=" +
+                               ToModel(SweepRange->text()));
+        } catch (const InputError& error) {
+            ShowMessage(SweepMessage(error));
+            FocusWithTextSelected(SweepRange);
+            return std::nullopt;
+        }
+        if (*swept == SweepParameter::ServiceTime && !settings_.fixedService) {
+            ShowMessage(QStringLiteral("Перебор: s — постоянное время обслуживания; в окне "
+                                       "параметров оно не задано, перебирайте μ"));
+            FocusWithTextSelected(SweepRange);
+            return std::nullopt;
+        }
+        if (*swept == SweepParameter::ServiceRate && settings_.fixedService) {
+            ShowMessage(QStringLiteral("Перебор: в окне параметров задано постоянное время "
+                                       "обслуживания, перебирайте s"));
+            FocusWithTextSelected(SweepRange);
+            return std::nullopt;
+        }
+    }
     // The warm-up as smo-cli takes it: from 0, less than T.
     const auto warmUp = RealNumber(WarmUp->text(), separator_);
-    if (!warmUp || *warmUp < 0 || *warmUp >= settings_.totalTime) {
+    // A warm-up of its own must be shorter than every total time swept.
+    const double shortest = sweep && sweep->parameter == SweepParameter::Time &&
+                                    WarmUp->text() != Decimals(AutomaticWarmUp())
+                                ? sweep->points.front()
+                                : settings_.totalTime;
+    if (!warmUp || *warmUp < 0 || *warmUp >= shortest) {
         ShowMessage(QStringLiteral("Разогрев W: введите число не меньше 0 и меньше общего "
                                    "времени (") +
-                    ToQt(FloatToStr(settings_.totalTime, separator_)) + QStringLiteral(")"));
+                    ToQt(FloatToStr(shortest, separator_)) + QStringLiteral(")"));
         FocusWithTextSelected(WarmUp);
         return std::nullopt;
     }
@@ -757,6 +898,7 @@ std::optional<AnalysisJob> TAnalysisForm::ReadJob()
 
     AnalysisJob job;
     job.serviceLaw = law;
+    job.parameterSweep = sweep;
     job.parameters = parameters_;
     job.decimalSeparator = separator_;
     job.runs = precisionOn ? *maxRuns : *runs;
@@ -788,7 +930,13 @@ void TAnalysisForm::StartButtonClick()
                        (fixed ? QStringLiteral(" (задано в меню «Файл»)") : QString()));
 
     summaries_.clear();
+    chosenRow_ = -1;
     Table->setRowCount(0);
+    shownSweep_ = job->parameterSweep;
+    pressedSweepRange_ = SweepRange->text().trimmed();
+    Table->horizontalHeaderItem(kChannelsColumn)
+        ->setText(shownSweep_ ? SweepSymbol(shownSweep_->parameter)
+                              : QString::fromUtf8(kShownCaptions[kChannelsColumn]));
     ResetChart(job->firstChannels, job->lastChannels);
     const std::int64_t total = AnalysisWork::TotalRuns(*job);
     // The bar counts in runs, or in parts of the job when it has more runs than steps; its
@@ -829,9 +977,10 @@ void TAnalysisForm::SetRunning(bool running)
     StartButton->setEnabled(!running);
     StopButton->setEnabled(running);
     for (QLineEdit* field :
-         {Runs, FirstChannels, LastChannels, WarmUp, Precision, MaxRuns, ServiceLaw})
+         {Runs, FirstChannels, LastChannels, WarmUp, Precision, MaxRuns, ServiceLaw, SweepRange})
         field->setReadOnly(running);
     PrecisionOn->setEnabled(!running);
+    SweepChoice->setEnabled(!running);
 }
 
 void TAnalysisForm::OnProgress(std::int64_t done, std::int64_t total)
@@ -872,11 +1021,12 @@ void TAnalysisForm::done(int result)
     // the default range still follows N.
     bool typed = false;
     for (QLineEdit* field :
-         {Runs, FirstChannels, LastChannels, WarmUp, Precision, MaxRuns, Target, ServiceLaw})
+         {Runs, FirstChannels, LastChannels, WarmUp, Precision, MaxRuns, Target, ServiceLaw,
+          SweepRange})
         typed = typed || field->isModified();
     const Choices kept = KeptChoices().value_or(Choices{});
     if (typed || PrecisionOn->isChecked() != kept.precisionOn ||
-        MetricChoice->currentIndex() != kept.metric)
+        MetricChoice->currentIndex() != kept.metric || SweepChoice->currentIndex() != kept.sweep)
         KeepChoices();
     QDialog::done(result);
 }
@@ -903,7 +1053,7 @@ std::array<std::optional<double>, kColumnCount> RowFigures(const ReplicationSumm
     const RatioStatistics& refusal = summary.refusalProbability;
     const RatioStatistics& busy = summary.meanBusyChannels;
     std::array<std::optional<double>, kColumnCount> figures;
-    figures[kChannelsColumn] = summary.channels;
+    figures[kChannelsColumn] = summary.sweptValue.value_or(summary.channels);
     figures[kLoadColumn] = summary.theory.load;
     figures[kTheoryColumn] = summary.theory.refusalProbability;
     figures[kSimulationColumn] = refusal.estimate;
@@ -942,6 +1092,10 @@ QString TAnalysisForm::CellText(int column, const std::optional<double>& figure)
         return kNone;
     if (column == kFewEventsColumn)
         return *figure != 0 ? QStringLiteral("да") : QStringLiteral("нет");
+    // A swept value as its field would show it.
+    if (column == kChannelsColumn && shownSweep_ &&
+        shownSweep_->parameter != SweepParameter::Channels)
+        return ToQt(FloatToStr(*figure, separator_));
     return IsCount(column) ? Integer(std::llround(*figure)) : Decimals(*figure);
 }
 
@@ -976,6 +1130,8 @@ QString TAnalysisForm::TableText() const
     QStringList captions;
     for (const QString& caption : ColumnCaptions())
         captions << caption;
+    if (shownSweep_)
+        captions[kChannelsColumn] = SweepSymbol(shownSweep_->parameter);
     lines << captions.join(u'\t');
     for (const ReplicationSummary& summary : summaries_) {
         const auto figures = RowFigures(summary);
@@ -995,7 +1151,9 @@ std::string TAnalysisForm::TableCsv() const
     for (int column = 0; column < kColumnCount; ++column) {
         if (column > 0)
             text += ',';
-        text += kCsvColumns[column];
+        text += column == kChannelsColumn && shownSweep_
+                    ? std::string(SweepParameterKey(shownSweep_->parameter))
+                    : std::string(kCsvColumns[column]);
     }
     text += "\r\n";
     for (const ReplicationSummary& summary : summaries_) {
@@ -1071,6 +1229,14 @@ void TAnalysisForm::SaveRunsCsv()
 {
     if (running_ || !csvReady_) {
         TellNothingToSave();
+        return;
+    }
+    if (shownSweep_) {
+        // Its lines name the channel count alone, the same at every point.
+        ShowMessage(QStringLiteral("Прогоны сохраняются как CSV при переборе числа каналов; "
+                                   "для перебора ") +
+                    SweepSymbol(shownSweep_->parameter) +
+                    QStringLiteral(" сохраните таблицу"));
         return;
     }
     const QString path = AskSaveFileName(
@@ -1185,22 +1351,40 @@ void TAnalysisForm::ResetChart(int first, int last)
     // The formula for every count of the range at once: it costs nothing beside the runs.
     shownFirst_ = first;
     shownLast_ = last;
+    const SweepParameter parameter =
+        shownSweep_ ? shownSweep_->parameter : SweepParameter::Channels;
+    const double from = shownSweep_ ? shownSweep_->from : first;
+    const double to = shownSweep_ ? shownSweep_->to : last;
     QList<QPointF> theory;
     highestProbability_ = 0;
-    for (const CurvePoint& point :
-         TheoryCurve(TheorySystem(), SweepParameter::Channels, first, last, metric_)) {
+    // Over a continuous range a smooth line of many samples, over the channels a point each.
+    for (const CurvePoint& point : TheoryCurve(TheorySystem(), parameter, from, to, metric_)) {
         theory.append(QPointF(point.x, point.y));
         highestProbability_ = std::max(highestProbability_, point.y);
     }
     theory_->replace(theory);
+    theory_->setPointsVisible(!shownSweep_);
     probabilityAxis_->setTitleText(MetricName(metric_));
     Charts->setTabText(Charts->indexOf(ui->RefusalPage), MetricName(metric_));
+    channelAxis_->setTitleText(SweepAxisTitle(parameter));
 
-    const int counts = last - first + 1;
-    channelAxis_->setRange(first - 0.5, last + 0.5);
-    channelAxis_->setTickAnchor(first);
-    // At most about twenty numbered ticks.
-    channelAxis_->setTickInterval(std::max(1, (counts + 19) / 20));
+    if (shownSweep_) {
+        // A margin of a fiftieth of the range at either end, for the markers there.
+        const double margin = (to - from) / 50;
+        const auto [step, decimals] = RoundStep(to - from);
+        channelAxis_->setRange(from - margin, to + margin);
+        channelAxis_->setTickAnchor(0);
+        channelAxis_->setTickInterval(step);
+        channelAxis_->setLabelFormat(QStringLiteral("%.") + Integer(decimals) +
+                                     QStringLiteral("f"));
+    } else {
+        const int counts = last - first + 1;
+        channelAxis_->setRange(first - 0.5, last + 0.5);
+        channelAxis_->setTickAnchor(first);
+        // At most about twenty numbered ticks.
+        channelAxis_->setTickInterval(std::max(1, (counts + 19) / 20));
+        channelAxis_->setLabelFormat(QStringLiteral("%.0f"));
+    }
 
     // The start of N's runs where N is in the range, else of the range's first count.
     const int shown =
@@ -1209,10 +1393,23 @@ void TAnalysisForm::ResetChart(int first, int last)
     ShowStates(shown);
 
     currentChannels_->clear();
-    const int n = settings_.channels;
+    // The window's own value of the swept parameter, where the range holds it.
+    double current = settings_.channels;
+    QString currentName = QStringLiteral("N = ") + Integer(settings_.channels);
+    switch (parameter) {
+    case SweepParameter::Channels: break;
+    case SweepParameter::ArrivalRate: current = settings_.arrivalRate; break;
+    case SweepParameter::ServiceRate: current = settings_.serviceRate; break;
+    case SweepParameter::ServiceTime: current = settings_.serviceTime; break;
+    case SweepParameter::Time: current = settings_.totalTime; break;
+    }
+    if (shownSweep_)
+        currentName = SweepSymbol(parameter) + QStringLiteral(" = ") +
+                      ToQt(FloatToStr(current, separator_));
+    currentX_ = current;
     // Short, so that the legend's four names fit one line of a window of 700 pixels.
-    currentChannels_->setName(QStringLiteral("N = ") + Integer(n));
-    const bool inRange = n >= first && n <= last;
+    currentChannels_->setName(currentName);
+    const bool inRange = current >= from && current <= to;
     currentChannels_->setVisible(inRange);
     for (QLegendMarker* marker : chart_->legend()->markers(currentChannels_))
         marker->setVisible(inRange);
@@ -1297,8 +1494,7 @@ void TAnalysisForm::FitValueAxis()
         IsShareMetric(metric_)
             ? FitProbabilityAxis(*chart_, *probabilityAxis_, highestProbability_)
             : FitFigureAxis(*chart_, *probabilityAxis_, highestProbability_);
-    const int n = settings_.channels;
-    currentChannels_->replace({QPointF(n, low), QPointF(n, high)});
+    currentChannels_->replace({QPointF(currentX_, low), QPointF(currentX_, high)});
     fitting_ = false;
 }
 
@@ -1320,7 +1516,7 @@ void TAnalysisForm::AddChartPoint(const ReplicationSummary& summary)
     const MetricEstimate refusal = EstimateOf(summary, metric_);
     if (!refusal.estimate)
         return;
-    const double x = summary.channels;
+    const double x = summary.sweptValue.value_or(summary.channels);
     simulation_->append(x, *refusal.estimate);
     if (refusal.fewEvents) {
         fewEvents_->append(x, *refusal.estimate);
@@ -1420,6 +1616,10 @@ void TAnalysisForm::PrepareTransientChart()
 
 const ReplicationSummary* TAnalysisForm::SummaryOf(int channels) const
 {
+    // The row picked, where it is of the count: the points of a sweep share one.
+    if (chosenRow_ >= 0 && chosenRow_ < static_cast<int>(summaries_.size()) &&
+        summaries_[static_cast<std::size_t>(chosenRow_)].channels == channels)
+        return &summaries_[static_cast<std::size_t>(chosenRow_)];
     for (const ReplicationSummary& summary : summaries_)
         if (summary.channels == channels)
             return &summary;
@@ -1432,9 +1632,13 @@ void TAnalysisForm::ShowTransient(int channels)
         return;
     drawingTransient_ = true;
     transientChannels_ = channels;
-    const double total = settings_.totalTime;
-    const double warmUp = WarmUpShown();
-    const double steady = ErlangLoss(channels, TheorySystem().Load());
+    const ReplicationSummary* shown = SummaryOf(channels);
+    // A point of a sweep has its own time, warm-up and steady state.
+    const double total = shown && !shown->transient.empty() ? shown->transient.back().time
+                                                             : settings_.totalTime;
+    const double warmUp = shown ? shown->warmUp : WarmUpShown();
+    const double steady = shown ? shown->theory.refusalProbability
+                                : ErlangLoss(channels, TheorySystem().Load());
     double highest = steady;
 
     QList<QPointF> theory;
@@ -1596,6 +1800,9 @@ QString TAnalysisForm::ChartTitle(bool transient) const
     QString title = transient ? QStringLiteral("Вероятность занятости всех каналов, N = ") +
                                     Integer(transientChannels_) + QStringLiteral(": λ = ")
                               : MetricName(metric_) + QStringLiteral(" по числу каналов: λ = ");
+    if (shownSweep_ && !transient)
+        title = MetricName(metric_) + QStringLiteral(" по ") + SweepSymbol(shownSweep_->parameter) +
+                QStringLiteral(": N = ") + Integer(settings_.channels) + QStringLiteral(", λ = ");
     title += ToQt(FloatToStr(settings_.arrivalRate, separator_));
     if (settings_.fixedService)
         title += QStringLiteral(", s = ") + ToQt(FloatToStr(settings_.serviceTime, separator_));
@@ -1824,8 +2031,13 @@ QString TAnalysisForm::CliCommand() const
     if (lastJob_) {
         option("--replications", Integer(lastJob_->runs));
         option("--seed", Integer(lastJob_->firstSeed));
-        option("--sweep-channels", Integer(lastJob_->firstChannels) + u':' +
-                                       Integer(lastJob_->lastChannels));
+        if (lastJob_->parameterSweep)
+            option("--sweep", QString::fromUtf8(SweepParameterName(
+                                  lastJob_->parameterSweep->parameter).data()) +
+                                  u'=' + pressedSweepRange_);
+        else
+            option("--sweep-channels", Integer(lastJob_->firstChannels) + u':' +
+                                           Integer(lastJob_->lastChannels));
         if (lastJob_->warmUp)
             option("--warm-up", ToQt(Shortest(*lastJob_->warmUp)));
         if (lastJob_->precision)
@@ -2093,4 +2305,24 @@ void TAnalysisForm::OnServiceLawEdited()
     if (!running_ && summaries_.empty()) {
         ResetChart(shownFirst_, shownLast_);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What is swept
+
+std::optional<SweepParameter> TAnalysisForm::SweptParameter() const
+{
+    const int index = SweepChoice->currentIndex();
+    if (index <= 0 || index >= static_cast<int>(std::size(kSweepChoices)))
+        return std::nullopt;
+    return kSweepChoices[index];
+}
+
+void TAnalysisForm::OnSweepChosen()
+{
+    // The channels' range, or the range of the parameter: only the fields read are open.
+    const bool channels = !SweptParameter();
+    FirstChannels->setEnabled(channels);
+    LastChannels->setEnabled(channels);
+    SweepRange->setEnabled(!channels);
 }

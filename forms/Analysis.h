@@ -19,6 +19,7 @@
 #include "RunFigures.h"
 #include "RunParameters.h"
 #include "ServiceLaw.h"
+#include "Sweep.h"
 
 class QAreaSeries;
 class QChart;
@@ -69,6 +70,8 @@ public:
     QCheckBox* PrecisionOn = nullptr;
     QLineEdit* Precision = nullptr;  // the half-width of P's interval to reach
     QLineEdit* MaxRuns = nullptr;    // the most runs per channel count with a precision
+    QComboBox* SweepChoice = nullptr;  // what is swept: the channels, λ, μ, s or T
+    QLineEdit* SweepRange = nullptr;   // its range "A:B", "A:B:STEP" or "A:B#POINTS"
     TBitBtn* StartButton = nullptr;
     TBitBtn* StopButton = nullptr;
     QProgressBar* Progress = nullptr;
@@ -182,6 +185,9 @@ private:
     void ShowStates(int channels);
     const ReplicationSummary* SummaryOf(int channels) const;
     void SetPrecisionOn(bool on);
+    // The fields of the range that the sweep's choice reads.
+    void OnSweepChosen();
+    std::optional<SweepParameter> SweptParameter() const;  // nothing for the channels
     void ResetChart(int first, int last);
     void AddSummary(const ReplicationSummary& summary);
     void AddTableRow(const ReplicationSummary& summary);
@@ -244,6 +250,11 @@ private:
     int transientChannels_ = 1;
     bool drawingTransient_ = false;  // as fitting_, for the transient chart
     int stateChannels_ = 1;  // the count whose states are shown
+    // The sweep the chart shows, other than of the channels; the row picked in the table.
+    std::optional<Sweep> shownSweep_;
+    int chosenRow_ = -1;
+    QString pressedSweepRange_;  // the range's text at the last press
+    double currentX_ = 1;  // where the dashed line of the window's own value stands
     QString automaticWarmUpShown_;  // the automatic warm-up's text as the field shows it
 
     // Last, so that it goes first: its threads end before anything they report to.

@@ -37,6 +37,10 @@ ReplicationJob ReplicationJobFor(const AnalysisJob& job)
     replications.precision = job.precision;
     replications.transient = true;
     replications.serviceLaw = job.serviceLaw;
+    if (job.parameterSweep) {
+        replications.sweep.reset();
+        replications.parameterSweep = job.parameterSweep;
+    }
     return replications;
 }
 

@@ -299,6 +299,8 @@ struct JobFieldCase {
     const char* precision = nullptr;  // nullptr: off
     const char* maxRuns = "100000";
     const char* law = "";
+    int sweep = 0;  // the index of what is swept: 0 the channels, 1 lambda, 2 mu, 3 s, 4 T
+    const char* sweepRange = "";
 };
 
 void PrintTo(const JobFieldCase& c, std::ostream* out) { *out << c.name; }
@@ -312,6 +314,10 @@ const char* const kWarmUpMessage =
     "Разогрев W: введите число не меньше 0 и меньше общего времени (30)";
 const char* const kPrecisionMessage = "Точность: введите число больше 0 и меньше 1";
 const char* const kMaxRunsMessage = "Прогонов не более: введите целое число от 2 до 1 000 000";
+const char* const kReversedMessage =
+    "Перебор: начало A больше конца B — диапазон задан наоборот";
+const char* const kSweepSyntaxMessage =
+    "Перебор: введите диапазон A:B, A:B:шаг или A:B#точек, например 0,5:5#20";
 const char* const kLawNameMessage =
     "Закон обслуживания: введите exp, fixed, uniform:A;B, erlang:K или hyper:CV";
 const char* const kUniformMessage =
@@ -362,6 +368,33 @@ const JobFieldCase kJobFieldCases[] = {
      "hyper:0,5"},
     {"LawHyperNotANumber", "200", "1", "8", kHyperMessage, 6, nullptr, nullptr, "",
      "hyper:x"},
+    // A sweep of another parameter reads its range, not the channels'.
+    {"SweepReversed", "200", "0", "8", kReversedMessage, 7, nullptr, nullptr, "", "", 1,
+     "5:1"},
+    {"SweepEmpty", "200", "1", "8", "Перебор: диапазон пуст — начало A равно концу B", 7,
+     nullptr, nullptr, "", "", 2, "1:1"},
+    {"SweepStepZero", "200", "1", "8", "Перебор: шаг не может быть равен 0", 7, nullptr,
+     nullptr, "", "", 1, "0,5:5:0"},
+    {"SweepStepNegative", "200", "1", "8", "Перебор: шаг должен быть больше 0", 7, nullptr,
+     nullptr, "", "", 1, "0,5:5:-1"},
+    {"SweepBeyondAThousandPoints", "200", "1", "8",
+     "Перебор: больше 1000 точек — увеличьте шаг или уменьшите число точек", 7, nullptr,
+     nullptr, "", "", 4, "1:5000:1"},
+    {"SweepOnePoint", "200", "1", "8", "Перебор: число точек — целое от 2 до 1000", 7, nullptr,
+     nullptr, "", "", 1, "1:2#1"},
+    {"SweepOfZero", "200", "1", "8", "Перебор: значения должны быть больше 0", 7, nullptr,
+     nullptr, "", "", 1, "0:2"},
+    {"SweepNotANumber", "200", "1", "8", kSweepSyntaxMessage, 7, nullptr, nullptr, "", "", 1,
+     "от 1 до 2"},
+    {"SweepEmptyField", "200", "1", "8", kSweepSyntaxMessage, 7, nullptr, nullptr, "", "", 1,
+     ""},
+    {"SweepFixedTimeOfARandomService", "200", "1", "8",
+     "Перебор: s — постоянное время обслуживания; в окне параметров оно не задано, "
+     "перебирайте μ",
+     7, nullptr, nullptr, "", "", 3, "1:2"},
+    {"SweepTimeBelowTheWarmUp", "200", "1", "8",
+     "Разогрев W: введите число не меньше 0 и меньше общего времени (5)", 3, "10", nullptr, "",
+     "", 4, "5:50"},
     {"LawFixedWithARandomService", "200", "1", "8",
      "Закон обслуживания: fixed — постоянное время, а в окне параметров оно не задано; "
      "оставьте поле пустым или введите uniform, erlang или hyper",
@@ -385,6 +418,8 @@ TEST_P(JobFields, BadEntryIsToldAndFocusedAndNothingRuns)
         form->MaxRuns->setText(QString::fromUtf8(c.maxRuns));
     }
     form->ServiceLaw->setText(QString::fromUtf8(c.law));
+    form->SweepChoice->setCurrentIndex(c.sweep);
+    form->SweepRange->setText(QString::fromUtf8(c.sweepRange));
     form->StartButton->click();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].icon, BoxIcon::None);
@@ -392,7 +427,7 @@ TEST_P(JobFields, BadEntryIsToldAndFocusedAndNothingRuns)
     EXPECT_EQ(boxes.shown[0].text, QString::fromUtf8(c.message));
     QLineEdit* const fields[] = {form->Runs,      form->FirstChannels, form->LastChannels,
                                  form->WarmUp,    form->Precision,     form->MaxRuns,
-                                 form->ServiceLaw};
+                                 form->ServiceLaw, form->SweepRange};
     EXPECT_EQ(QApplication::focusWidget(), fields[c.field]);
     EXPECT_FALSE(form->Running());
     EXPECT_FALSE(form->Seed().has_value());
@@ -1815,5 +1850,87 @@ TEST_P(ServiceLaws, KeepTheRefusalsOnTheFormulasCurve)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServiceLaws, ::testing::ValuesIn(kLawCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A sweep of the arrival rate: the x axis follows it, the formula is a smooth curve through
+// the points, the table and its CSV name the swept value.
+TEST_F(AnalysisWindow, ArrivalRateSweepDrawsTheFormulaAsASmoothCurve)
+{
+    Start();
+    Open(Parameters("3", "100", "1,5 ", "0,5 "));
+    SetJob("50", "1", "8");
+    form->SweepChoice->setCurrentIndex(1);
+    EXPECT_FALSE(form->FirstChannels->isEnabled());
+    EXPECT_TRUE(form->SweepRange->isEnabled());
+    form->SweepRange->setText("0,5:5#10");
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(boxes.shown.empty());
+    const auto& summaries = form->Summaries();
+    ASSERT_EQ(summaries.size(), 10u);
+    for (std::size_t i = 0; i < summaries.size(); ++i) {
+        EXPECT_EQ(summaries[i].channels, 3);
+        EXPECT_DOUBLE_EQ(*summaries[i].sweptValue, 0.5 + 0.5 * static_cast<double>(i));
+    }
+    EXPECT_EQ(form->Table->horizontalHeaderItem(0)->text(), "λ");
+    EXPECT_EQ(form->Table->item(0, 0)->text(), "0,5");
+    EXPECT_EQ(form->Table->item(9, 0)->text(), "5");
+    EXPECT_TRUE(form->TableText().startsWith("λ\tНагрузка ρ\t"));
+    EXPECT_TRUE(form->TableCsv().starts_with("arrival_rate,load,"));
+    EXPECT_NE(form->TableCsv().find("\r\n0.5,1,"), std::string::npos);
+
+    QChart* chart = form->Chart->chart();
+    QLineSeries* theory = nullptr;
+    QScatterSeries* simulation = nullptr;
+    for (QAbstractSeries* series : chart->series()) {
+        if (series->name() == "Теория, установившийся режим")
+            theory = qobject_cast<QLineSeries*>(series);
+        if (series->name().startsWith("Оценка по прогонам"))
+            simulation = qobject_cast<QScatterSeries*>(series);
+    }
+    ASSERT_NE(theory, nullptr);
+    ASSERT_NE(simulation, nullptr);
+    ASSERT_GE(theory->count(), 100);
+    EXPECT_EQ(theory->at(0).x(), 0.5);
+    EXPECT_EQ(theory->at(theory->count() - 1).x(), 5);
+    for (const QPointF& point : theory->points())
+        EXPECT_NEAR(point.y(), ErlangLoss(3, point.x() / 0.5), 1e-12) << point.x();
+    ASSERT_EQ(simulation->count(), 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(simulation->at(i).x(), *summaries[static_cast<std::size_t>(i)].sweptValue);
+    auto* x = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->titleText(), "Интенсивность входящего потока λ");
+    EXPECT_LT(x->min(), 0.5);
+    EXPECT_GT(x->max(), 5);
+    // The command names the sweep; the runs' CSV, whose lines name no point, is not offered.
+    EXPECT_TRUE(form->CliCommand().contains(" --sweep 'arrival-rate=0,5:5#10' "))
+        << form->CliCommand().toStdString();
+    EXPECT_FALSE(form->CliCommand().contains("--sweep-channels"));
+    form->SaveRunsCsv();
+    EXPECT_TRUE(boxes.asked.empty());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].text.startsWith("Прогоны сохраняются как CSV"));
+}
+
+// A sweep of the total time: the runs approach the steady state, which does not change.
+TEST_F(AnalysisWindow, TimeSweepApproachesTheSteadyState)
+{
+    Start();
+    Open(Parameters("3", "100", "1,5 ", "0,5 "));
+    SetJob("200", "1", "8");
+    form->WarmUp->setText("0");
+    form->SweepChoice->setCurrentIndex(4);
+    form->SweepRange->setText("5:200:65");
+    ASSERT_TRUE(RunToEnd());
+    const auto& summaries = form->Summaries();
+    ASSERT_EQ(summaries.size(), 4u);
+    const double b = ErlangLoss(3, 3);
+    for (const ReplicationSummary& summary : summaries)
+        EXPECT_EQ(summary.theory.refusalProbability, b);
+    // From the empty start without a warm-up: the shortest runs refuse the least.
+    EXPECT_LT(*summaries.front().refusalProbability.estimate,
+              *summaries.back().refusalProbability.estimate);
+    EXPECT_LT(*summaries.front().refusalProbability.estimate, b - 0.02);
+    EXPECT_NEAR(*summaries.back().refusalProbability.estimate, b, 0.02);
+}
 
 }  // namespace
