@@ -931,6 +931,7 @@ void TAnalysisForm::StartButtonClick()
 
     summaries_.clear();
     chosenRow_ = -1;
+    AnswerTarget();
     Table->setRowCount(0);
     shownSweep_ = job->parameterSweep;
     pressedSweepRange_ = SweepRange->text().trimmed();
@@ -1038,6 +1039,7 @@ void TAnalysisForm::AddSummary(const ReplicationSummary& summary)
 {
     summaries_.push_back(summary);
     AddTableRow(summary);
+    AnswerTarget();
     AddChartPoint(summary);
     if (summary.channels == transientChannels_)
         ShowTransient(summary.channels);
@@ -2002,8 +2004,54 @@ void TAnalysisForm::AnswerTarget()
     if (answer.theoryBelow)
         shown += QStringLiteral("; при N = ") + Integer(n - 1) + QStringLiteral(": ") +
                  figure(*answer.theoryBelow, n - 1);
+    shown += SimulationCheck(target, n);
     TargetAnswer->setText(shown);
     TargetAnswer->setToolTip(shown);
+}
+
+QString TAnalysisForm::SimulationCheck(const ChannelTarget& target, int channels) const
+{
+    // The runs of a channel sweep that holds N (and N - 1 where there is one).
+    if (shownSweep_)
+        return {};
+    const ReplicationSummary* at = nullptr;
+    const ReplicationSummary* below = nullptr;
+    for (const ReplicationSummary& summary : summaries_) {
+        if (summary.channels == channels)
+            at = &summary;
+        if (summary.channels == channels - 1)
+            below = &summary;
+    }
+    if (!at || (channels > 1 && !below))
+        return {};
+    const QString symbol = MetricSymbolText(target.metric);
+    // A verdict of the runs: met, not met, or the target inside the interval.
+    enum class Verdict { Met, NotMet, Undecided, None };
+    const auto verdict = [&](const ReplicationSummary& summary, QString& text) {
+        const MetricEstimate figure = EstimateOf(summary, target.metric);
+        if (!figure.estimate || !figure.ci95)
+            return Verdict::None;
+        text = QStringLiteral("N = ") + Integer(summary.channels) + QStringLiteral(": ") +
+               Decimals(*figure.estimate) + QStringLiteral(" [") + Decimals(figure.ci95->low) +
+               QStringLiteral("; ") + Decimals(figure.ci95->high) + QStringLiteral("]");
+        const bool low = target.MetBy(figure.ci95->low);
+        const bool high = target.MetBy(figure.ci95->high);
+        return low && high ? Verdict::Met : !low && !high ? Verdict::NotMet : Verdict::Undecided;
+    };
+    QString atText, belowText;
+    const Verdict atVerdict = verdict(*at, atText);
+    const Verdict belowVerdict = below ? verdict(*below, belowText) : Verdict::NotMet;
+    if (atVerdict == Verdict::None || belowVerdict == Verdict::None)
+        return {};
+    QString text = QStringLiteral(". Прогоны, ") + symbol + QStringLiteral(" и 95 % интервал: ") +
+                   atText;
+    if (below)
+        text += QStringLiteral(", ") + belowText;
+    if (atVerdict == Verdict::Met && belowVerdict == Verdict::NotMet)
+        return text + QStringLiteral(" — моделирование согласуется с формулой");
+    if (atVerdict == Verdict::NotMet || belowVerdict == Verdict::Met)
+        return text + QStringLiteral(" — моделирование не согласуется с формулой");
+    return text + QStringLiteral(" — цель в пределах интервала: прогонов мало, чтобы решить");
 }
 
 QString TAnalysisForm::TargetAnswerText() const

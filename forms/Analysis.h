@@ -173,6 +173,8 @@ protected:
 private:
     void ShowParameters();
     void AnswerTarget();
+    // The runs' verdict on N and N - 1, where the last press ran both: empty otherwise.
+    QString SimulationCheck(const ChannelTarget& target, int channels) const;
     void OnServiceLawEdited();
     void SetChartMetric(Metric metric);
     // The fields of a press, checked: the first bad one is told and focused, and nothing is

@@ -1933,4 +1933,37 @@ TEST_F(AnalysisWindow, TimeSweepApproachesTheSteadyState)
     EXPECT_NEAR(*summaries.back().refusalProbability.estimate, b, 0.02);
 }
 
+// The target's N and N - 1 checked by the runs of a channel sweep that holds both.
+TEST_F(AnalysisWindow, TargetIsCheckedByTheRunsAtNAndNMinusOne)
+{
+    Start();
+    Open(Parameters("3", "100", "1,5 ", "0,5 "));
+    SetJob("200", "1", "8");
+    QTest::keyClicks(form->Target, "P <= 0,2");
+    ASSERT_TRUE(RunToEnd());
+    const auto interval = [this](int channels) {
+        const RatioStatistics& p =
+            form->Summaries()[static_cast<std::size_t>(channels - 1)].refusalProbability;
+        return "N = " + QString::number(channels) + ": " +
+               QString::fromStdString(FormatFloat(*p.estimate, ',')) + " [" +
+               QString::fromStdString(FormatFloat(p.ci95->low, ',')) + "; " +
+               QString::fromStdString(FormatFloat(p.ci95->high, ',')) + "]";
+    };
+    const QString formula = "Нужно каналов по формуле: N = 5, P = 0,1101; при N = 4: P = 0,2061";
+    EXPECT_EQ(form->TargetAnswerText(), formula + ". Прогоны, P и 95 % интервал: " + interval(5) +
+                                            ", " + interval(4) +
+                                            " — моделирование согласуется с формулой");
+    // A target inside N = 4's interval: the runs cannot tell.
+    const ConfidenceInterval four = *form->Summaries()[3].refusalProbability.ci95;
+    const double inside = (four.low + four.high) / 2;
+    ASSERT_GT(inside, ErlangLoss(4, 3));
+    form->Target->setText("P <= " + QString::number(inside, 'f', 4).replace(u'.', u','));
+    EXPECT_TRUE(form->TargetAnswerText().endsWith(
+        "— цель в пределах интервала: прогонов мало, чтобы решить"))
+        << form->TargetAnswerText().toStdString();
+    // Without N - 1 among the runs there is no verdict.
+    form->Target->setText("P <= 0,005");
+    EXPECT_FALSE(form->TargetAnswerText().contains("Прогоны")) << form->TargetAnswerText().toStdString();
+}
+
 }  // namespace
