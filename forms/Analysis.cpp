@@ -934,6 +934,11 @@ void TAnalysisForm::StartButtonClick()
     AnswerTarget();
     Table->setRowCount(0);
     shownSweep_ = job->parameterSweep;
+    // Under a law of its own the runs say so: their points fall on the same formula.
+    simulation_->setName(job->serviceLaw ? QStringLiteral("Оценка по прогонам (") +
+                                               ToQt(ServiceLawText(*job->serviceLaw)) +
+                                               QStringLiteral("), 95 % интервал")
+                                         : QStringLiteral("Оценка по прогонам, 95 % интервал"));
     pressedSweepRange_ = SweepRange->text().trimmed();
     Table->horizontalHeaderItem(kChannelsColumn)
         ->setText(shownSweep_ ? SweepSymbol(shownSweep_->parameter)
@@ -1106,7 +1111,8 @@ void TAnalysisForm::AddTableRow(const ReplicationSummary& summary)
     const auto figures = RowFigures(summary);
     const int row = Table->rowCount();
     Table->setRowCount(row + 1);
-    const bool current = summary.channels == settings_.channels;
+    // The window's own N in bold; the points of another sweep all have it.
+    const bool current = summary.channels == settings_.channels && !shownSweep_;
     const bool fewEvents = summary.refusalProbability.fewEvents;
     for (int column = 0; column < kColumnCount; ++column) {
         const std::optional<double>& figure = figures[static_cast<std::size_t>(column)];
@@ -2344,6 +2350,12 @@ LossSystem TAnalysisForm::TheorySystem() const
 
 void TAnalysisForm::OnServiceLawEdited()
 {
+    const std::optional<::ServiceLaw> law = ChosenLaw();
+    const bool ownPace = law && law->kind != ServiceLawKind::Exponential &&
+                         law->kind != ServiceLawKind::Fixed;
+    WarmUpNote->setText(ownPace ? QStringLiteral("авто: 3 × время забывания закона, не более T/2")
+                        : settings_.fixedService ? QStringLiteral("авто: 3·s, не более T/2")
+                                                 : QStringLiteral("авто: 3/μ, не более T/2"));
     // A warm-up left automatic follows the law's pace.
     if (WarmUp->text() == automaticWarmUpShown_) {
         automaticWarmUpShown_ = Decimals(AutomaticWarmUp());
