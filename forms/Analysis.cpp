@@ -1046,9 +1046,11 @@ void TAnalysisForm::AddSummary(const ReplicationSummary& summary)
     AddTableRow(summary);
     AnswerTarget();
     AddChartPoint(summary);
-    if (summary.channels == transientChannels_)
+    // Drawn again only for the point they show: the points of a sweep share their count.
+    const bool shown = SummaryOf(summary.channels) == &summaries_.back();
+    if (shown && summary.channels == transientChannels_)
         ShowTransient(summary.channels);
-    if (summary.channels == stateChannels_)
+    if (shown && summary.channels == stateChannels_)
         ShowStates(summary.channels);
 }
 
