@@ -89,7 +89,9 @@ struct ReplicationControl {
     // channel counts), about ten times a second and at the end of every channel count.
     std::function<void(std::int64_t done, std::int64_t total)> progress;
     // On the same thread, once per channel count in order: its runs used, run i (seed
-    // ReplicationSeed(S, i)) at index i. The span lives only during the call; the outcome keeps the summaries alone.
+    // ReplicationSeed(S, i)) at index i. The span lives only during the call; the outcome keeps
+    // the summaries alone. Only a job with `finished` keeps its runs (K of them per channel
+    // count at a time); without, each round is summed and forgotten.
     std::function<void(const ReplicationSummary&, std::span<const RunFigures> runs)> finished;
 };
 

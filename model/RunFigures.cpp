@@ -187,7 +187,8 @@ ReplicationSummary SummariseReplications(int channels, double arrivalRate, doubl
     std::vector<RoundSums> rounds;
     rounds.reserve((runs.size() + kSummaryRound - 1) / kSummaryRound);
     for (std::size_t first = 0; first < runs.size(); first += kSummaryRound)
-        rounds.push_back(SumRound(runs.subspan(first, std::min(kSummaryRound, runs.size() - first))));
+        rounds.push_back(
+            SumRound(runs.subspan(first, std::min(kSummaryRound, runs.size() - first))));
     return SummariseRounds(channels, arrivalRate, load, rounds);
 }
 

@@ -198,7 +198,8 @@ TEST(ReplicationsTest, EachRunIsTheRunOfItsSeedObservedAfterTheWarmUp)
         for (std::int64_t i = 0; i < job.replications; ++i) {
             const RunFigures& run = collected.runs[0][static_cast<std::size_t>(i)];
             const std::int64_t seed = ReplicationSeed(c.firstSeed, i);
-            const RunFigures expected = FiguresFromTheTable(c.parameters, seed, c.totalTime, warmUp);
+            const RunFigures expected =
+                FiguresFromTheTable(c.parameters, seed, c.totalTime, warmUp);
             SCOPED_TRACE(testing::Message() << c.name << ", run " << i);
             EXPECT_EQ(run.arrivals, expected.arrivals);
             EXPECT_EQ(run.served, expected.served);
