@@ -97,3 +97,27 @@ RatioEstimate RatioAccumulator::Estimate(bool share) const
     }
     return WithInterval(estimate, stderror, count_, share);
 }
+
+RatioAccumulator RatioAccumulator::FromMoments(std::int64_t count, double meanX, double meanY,
+                                               double xx, double xy, double yy)
+{
+    RatioAccumulator accumulator;
+    accumulator.count_ = count;
+    accumulator.meanX_ = meanX;
+    accumulator.meanY_ = meanY;
+    accumulator.xx_ = std::max(0.0, xx);
+    accumulator.xy_ = xy;
+    accumulator.yy_ = std::max(0.0, yy);
+    return accumulator;
+}
+
+RatioAccumulator ShiftedRatioSums::Accumulator() const
+{
+    if (count_ == 0)
+        return {};
+    const double n = static_cast<double>(count_);
+    const double mx = dx_ / n;
+    const double my = dy_ / n;
+    return RatioAccumulator::FromMoments(count_, x0_ + mx, y0_ + my, xx_ - dx_ * mx,
+                                         xy_ - dx_ * my, yy_ - dy_ * my);
+}

@@ -108,6 +108,7 @@ struct CountPlan {
     const GeneratedRunPlan* generated = nullptr;  // absent: through the model
     const std::array<double, kTransientPoints>* times = nullptr;  // with the transient
     const ServiceSampler* law = nullptr;  // a law of its own draws: SimulateLawRun
+    bool states = true;                   // the time in each state followed
     std::optional<double> sweptValue;
 };
 
@@ -154,13 +155,13 @@ public:
         environment_.reports = &frame_;
         environment_.decimalSeparator = &separator_;
         environment_.clock = [this] { return seed_; };
-        observer_.TrackStates(&states_);
     }
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
 
     RunFigures Run(const CountPlan& plan, std::int64_t seed, TransientMarks* marks)
     {
+        observer_.TrackStates(plan.states ? &states_ : nullptr);
         observer_.Begin(plan.settings->totalTime, plan.settings->warmUp, plan.channels,
                         marks ? plan.times : nullptr, marks);
         if (plan.law) {
@@ -348,6 +349,19 @@ std::unique_ptr<PointMeans> MeansOf(const ReplicationJob& job, const Replication
 
 static_assert(kSummaryRound == kReplicationRound, "a round is summed where it is made");
 
+// One run's times in each state into the round's sums, as PooledStates adds them: a run
+// observed over no time tells nothing of shares.
+void AddStates(std::span<const double> times, std::span<ShiftedRatioSums> states)
+{
+    double observed = 0;
+    for (const double time : times)
+        observed += time;
+    if (!(observed > 0))
+        return;
+    for (std::size_t k = 0; k < times.size(); ++k)
+        states[k].Add(times[k], observed);
+}
+
 // The runs of one channel count: run i at index i, the sums and the transient of each round.
 class CountWork {
 public:
@@ -362,7 +376,8 @@ public:
     {
         if (keep)
             runs_.resize(static_cast<std::size_t>(job.replications));
-        states_.assign(static_cast<std::size_t>(Rounds()), PooledStates(plan_.channels));
+        if (plan_.states)
+            states_.resize(static_cast<std::size_t>(Rounds() * (plan_.channels + 1)));
     }
 
     std::int64_t Rounds() const
@@ -385,12 +400,16 @@ public:
             keep_ ? std::span<RunFigures>(runs_).subspan(static_cast<std::size_t>(first),
                                                          static_cast<std::size_t>(last - first))
                   : runner.Round().first(static_cast<std::size_t>(last - first));
-        PooledStates& states = states_[static_cast<std::size_t>(round)];
+        const std::span<ShiftedRatioSums> states =
+            std::span<ShiftedRatioSums>(states_).subspan(
+                static_cast<std::size_t>(round * (plan_.channels + 1)),
+                static_cast<std::size_t>(plan_.channels + 1));
         for (std::int64_t index = first; index < last; ++index) {
             try {
                 made[static_cast<std::size_t>(index - first)] =
                     runner.Run(plan_, ReplicationSeed(job_.firstSeed, index), transient);
-                states.Add(runner.States());
+                if (plan_.states)
+                    AddStates(runner.States(), states);
             } catch (const RunStopped&) {
                 return false;
             } catch (...) {
@@ -434,10 +453,17 @@ public:
     // The state shares of the first `rounds` rounds, folded in order.
     std::vector<RatioEstimate> States(std::int64_t rounds) const
     {
-        PooledStates pooled(plan_.channels);
-        for (std::int64_t round = 0; round < rounds; ++round)
-            pooled.Merge(states_[static_cast<std::size_t>(round)]);
-        return pooled.Shares();
+        const auto count = static_cast<std::size_t>(plan_.channels + 1);
+        std::vector<RatioAccumulator> pooled(count);
+        for (std::int64_t round = 0; round < rounds && plan_.states; ++round)
+            for (std::size_t k = 0; k < count; ++k)
+                pooled[k].Merge(states_[static_cast<std::size_t>(round) * count + k].Accumulator());
+        std::vector<RatioEstimate> shares;
+        if (!plan_.states || pooled.front().Count() == 0)
+            return shares;
+        for (const RatioAccumulator& state : pooled)
+            shares.push_back(state.Estimate(true));
+        return shares;
     }
     // The index of the first run that failed (K while none, -1 for a failure outside the
     // runs), and its error thrown again.
@@ -456,7 +482,7 @@ private:
     std::vector<RunFigures>& runs_;
     std::vector<RoundSums> sums_;
     std::vector<TransientTally> tallies_;
-    std::vector<PooledStates> states_;  // of each round
+    std::vector<ShiftedRatioSums> states_;  // N + 1 of each round
     std::atomic<std::int64_t> done_{0};
     std::atomic<std::int64_t> firstFailure_;  // K while none failed
     mutable std::mutex failureMutex_;
@@ -476,7 +502,9 @@ public:
 
     std::int64_t Items() const { return rounds_ * static_cast<std::int64_t>(counts_.size()); }
 
-    void Work() noexcept
+    // Takes rounds until none is left or the job is stopped; afterRound() after each.
+    template <class AfterRound>
+    void Work(AfterRound afterRound) noexcept
     {
         try {
             Runner runner(job_.decimalSeparator, control_.stop);
@@ -489,11 +517,16 @@ public:
                 CountWork& count = *counts_[static_cast<std::size_t>(item / rounds_)];
                 if (!count.MakeRound(runner, firstRound_ + item % rounds_, control_.stop))
                     return;
+                afterRound();
             }
         } catch (...) {
             // No memory for a thread's means: an error before any run's.
             counts_.front()->Fail(-1, std::current_exception());
         }
+    }
+    void Work() noexcept
+    {
+        Work([] {});
     }
 
     std::int64_t Done() const
@@ -513,18 +546,18 @@ private:
     std::atomic<std::int64_t> next_{0};
 };
 
-// Works a group on up to `threads` threads while the calling thread tells the progress
-// (tell(done) with the runs of the group done); for one thread, or with no thread to be had,
-// on the calling thread alone. Gives the threads that worked.
+// Works a group on `threads` threads, the calling thread one of them, telling the progress
+// (tell(done) with the runs of the group done) between its rounds and while it waits for the
+// others; with no other thread to be had, on the calling thread alone. Gives the threads that
+// worked.
 template <class Tell>
 int RunGroup(Group& group, int threads, Tell tell)
 {
-
     std::mutex mutex;
     std::condition_variable allDone;
     int working = 0;
     ThreadGroup workers;
-    for (int i = 0; threads > 1 && i < threads; ++i) {
+    for (int i = 1; i < threads; ++i) {
         {
             const std::lock_guard lock(mutex);
             ++working;
@@ -548,9 +581,14 @@ int RunGroup(Group& group, int threads, Tell tell)
         }
     }
 
-    if (workers.Empty()) {
-        group.Work();
-    } else {
+    auto last = std::chrono::steady_clock::now();
+    group.Work([&] {
+        if (const auto now = std::chrono::steady_clock::now(); now - last >= kProgressInterval) {
+            last = now;
+            tell(group.Done());
+        }
+    });
+    {
         std::unique_lock lock(mutex);
         while (!allDone.wait_for(lock, kProgressInterval, [&] { return working == 0; })) {
             lock.unlock();
@@ -558,7 +596,7 @@ int RunGroup(Group& group, int threads, Tell tell)
             lock.lock();
         }
     }
-    const int worked = workers.Empty() ? 1 : static_cast<int>(workers.Count());
+    const int worked = 1 + static_cast<int>(workers.Count());
     workers.JoinAll();
     return worked;
 }
@@ -644,6 +682,7 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
         plan.generated = means.generated.get();
         plan.law = means.law ? &*means.law : nullptr;
         plan.sweptValue = point.sweptValue;
+        plan.states = job.states;
         return plan;
     };
     // The runs used of a count done: its summary, told to the caller. False once stopped.

@@ -68,6 +68,12 @@ struct ReplicationJob {
     // of its own; the transient then has no theory. Exp with the tick, or fixed without it, is
     // a contradiction (std::invalid_argument).
     std::optional<ServiceLaw> serviceLaw;
+    // The time shares of the states p_0 .. p_N in every summary (ReplicationSummary::states).
+    // They follow every request's end in order, which about doubles the time of a request of
+    // the generated runs (34 against 68 M requests a second on one thread at the window's
+    // defaults): a caller that shows no states may leave them out (stateTheory is there
+    // anyway).
+    bool states = true;
 };
 
 // Runs are made, and a precision looked at, in rounds of this many, in order of i.

@@ -122,8 +122,17 @@ public:
     // busy from here up to their earliest end, and the times in between are marked.
     void NoteTaken(int channel, double arrival)
     {
-        // The channels above the taken one are the likelier to be free.
-        for (int c = channels_ - 1; c > channel; --c)
+        // The last channel is the likeliest to be free: then not all are busy.
+        const auto top = static_cast<std::size_t>(channels_ - 1);
+        if (channel < channels_ - 1 && !(end_[top] > arrival))
+            return;
+        NoteBusyStretch(channel, arrival);
+    }
+
+private:
+    [[gnu::noinline]] void NoteBusyStretch(int channel, double arrival)
+    {
+        for (int c = channels_ - 2; c > channel; --c)
             if (!(end_[static_cast<std::size_t>(c)] > arrival))
                 return;
         double earliest = end_[static_cast<std::size_t>(channel)];
@@ -134,18 +143,30 @@ public:
         // The first time at or after the arrival (stretches come in order, the place only moves
         // on); most stretches hold none.
         if (cursorTime_ < arrival) {
-            cursor_ = FirstTime<false>(arrival);
+            // Often the very next time; else found on the grid.
+            ++cursor_;
             cursorTime_ = cursor_ < kTransientPoints ? (*times_)[static_cast<std::size_t>(cursor_)]
                                                      : kNever;
+            if (cursorTime_ < arrival) {
+                cursor_ = FirstTime<false>(arrival);
+                cursorTime_ = cursor_ < kTransientPoints
+                                  ? (*times_)[static_cast<std::size_t>(cursor_)]
+                                  : kNever;
+            }
         }
         if (!(cursorTime_ < earliest))
             return;
-        const int last = FirstTime<false>(earliest);
+        // A stretch holds a few times at most, counted one by one.
+        const auto& times = *times_;
+        int last = cursor_ + 1;
+        while (last < kTransientPoints && times[static_cast<std::size_t>(last)] < earliest)
+            ++last;
         marks_->Mark(marks_->allBusy, cursor_, last);
         markedFrom_ = cursor_;
         markedTo_ = last;
     }
 
+public:
     void Refuse(double arrival) { Count(arrival, Last::Refused); }
 
     // Request j has the first draw of 0: the window ends at the arrival of request j-1 (0 when

@@ -30,6 +30,7 @@
 
 #include "Application.h"
 #include "ChannelDiagram.h"
+#include "../platform/FullFilesystem.h"
 #include "CountWin.h"
 #include "Dialogs.h"
 #include "MainWin.h"
@@ -381,6 +382,43 @@ TEST_F(ResultsMenuTest, ASaveThatFailsSaysSoAndLeavesNothingBehind)
     const std::string bytes = FileBytes(existing);
     EXPECT_EQ(bytes.find('x'), std::string::npos);
     EXPECT_EQ(bytes.rfind("Номер заявки,", 0), 0u);
+}
+
+// On a full disk the table's save keeps the old file and tells why in the error box, with the
+// system's words: for a classroom table, smaller than the file's buffer, and a long one.
+TEST_F(ResultsMenuTest, ASaveOnAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    for (const char* time : {"30", "3000"}) {
+        SCOPED_TRACE(time);
+        form->close();
+        Run(Parameters("2", true, time, "1"));
+        const QString path = dir.filePath("table.csv");
+        std::string shown;
+        const bool made = fullfs::InFullFilesystem(
+            dir.path().toStdString(),
+            [&] {
+                QFile file(path);
+                if (file.open(QIODevice::WriteOnly))
+                    file.write("old");
+            },
+            [&] {
+                boxes.shown.clear();
+                const bool saved = form->SaveCsv(path);
+                QString text = saved ? QStringLiteral("saved") : QStringLiteral("not saved");
+                for (const ShownBox& box : boxes.shown)
+                    text += QStringLiteral("\n%1 %2").arg(int(box.icon)).arg(box.text);
+                return (text + u'\n').toStdString() + FileBytes(path);
+            },
+            shown);
+        if (!made)
+            GTEST_SKIP() << "no filesystem of our own can be mounted here";
+        // The system's words, in the language of Qt's texts where its translation is loaded.
+        const std::string full =
+            QCoreApplication::translate("QIODevice", "No space left on device").toStdString();
+        EXPECT_EQ(shown, "not saved\n" + std::to_string(int(BoxIcon::Error)) +
+                             " Не удалось сохранить файл «" + path.toStdString() + "»: " + full +
+                             "\nold");
+    }
 }
 
 TEST_F(ResultsMenuTest, TheRunsFactsNameTheSeedTheFieldsTheCountsAndTheCommand)

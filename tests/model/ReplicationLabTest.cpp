@@ -210,6 +210,30 @@ TEST(ReplicationLabTest, StateSharesAddUpToTheMeanBusyChannels)
     }
 }
 
+// Left out, the states change nothing else: the same runs, the same bits.
+TEST(ReplicationLabTest, StatesLeftOutChangeNothingElse)
+{
+    for (const char* law : {"exp", "erlang:2"}) {
+        ReplicationJob job;
+        job.parameters = Texts("3", "40", "1", "0,5");
+        job.replications = 250;
+        job.serviceLaw = ParseServiceLaw(law);
+        job.sweep = ChannelRange{2, 3};
+        ReplicationJob without = job;
+        without.states = false;
+        const ReplicationOutcome a = RunReplications(job);
+        const ReplicationOutcome b = RunReplications(without);
+        for (std::size_t n = 0; n < 2; ++n) {
+            EXPECT_EQ(a.summaries[n].states.size(), a.summaries[n].channels + 1u);
+            EXPECT_TRUE(b.summaries[n].states.empty());
+            EXPECT_EQ(a.summaries[n].stateTheory, b.summaries[n].stateTheory);
+            ReplicationSummary withStates = b.summaries[n];
+            withStates.states = a.summaries[n].states;
+            ExpectSameBits(a.summaries[n], withStates);
+        }
+    }
+}
+
 // From the empty start a run forgets it at the pace of its slowest service: the automatic
 // warm-up is 3 WarmUpScale of the law, at most T / 2; the uniform law brings its own mean.
 TEST(ReplicationLabTest, AutomaticWarmUpAndLoadFollowTheLaw)

@@ -285,6 +285,10 @@ TEST(ReplicationsTest, SameBitsForEveryCountOfThreads)
     job.transient = true;
     const Collected alone = Collect(job);
     ASSERT_EQ(alone.outcome.summaries.size(), 3u);
+    // Nobody asks for the runs: they are summed and forgotten, to the same bits.
+    const ReplicationOutcome forgotten = RunReplications(job);
+    for (std::size_t n = 0; n < 3; ++n)
+        ExpectSameBits(alone.outcome.summaries[n], forgotten.summaries[n]);
     for (const int jobs : {2, 7, 16, 200}) {
         job.jobs = jobs;
         const Collected together = Collect(job);
@@ -678,8 +682,8 @@ TEST(ReplicationsTest, ThreadsThatCannotStartLeaveTheWorkToTheOthers)
         const ReplicationOutcome refused = RunReplications(job);
         SetThreadStarter(nullptr);
         ExpectSameBits(alone.summaries[0], refused.summaries[0]);
-        EXPECT_LE(refused.threads, 2);
-        EXPECT_GE(refused.threads, 1);
+        // The calling thread and the two that started, or the calling thread alone.
+        EXPECT_EQ(refused.threads, starter == &RefuseAll ? 1 : 3);
     }
 }
 
