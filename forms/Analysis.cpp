@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QScatterSeries>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QValueAxis>
@@ -483,6 +484,10 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     // The chart's figure is chosen beside the tabs, on the tab bar's row.
     Charts->removeTab(Charts->indexOf(ui->MetricBox));
     Charts->setCornerWidget(ui->MetricBox, Qt::TopRightCorner);
+    // No taller than the tabs, so that the charts keep their room.
+    const int tabHeight = Charts->tabBar()->sizeHint().height();
+    MetricChoice->setMaximumHeight(tabHeight);
+    ui->MetricBox->setMaximumHeight(tabHeight);
     ui->MetricBox->show();
     Table->setMinimumHeight(kTableMinimumHeight);
     Charts->setMinimumSize(kChartMinimumSize);
@@ -533,7 +538,7 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     for (SweepParameter parameter : kSweepChoices)
         SweepChoice->addItem(SweepChoiceText(parameter));
     SweepChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    SweepChoice->setMinimumContentsLength(12);
+    SweepChoice->setMinimumContentsLength(10);
     SweepChoice->setAccessibleName(QStringLiteral("Перебирать"));
     SweepRange->setAccessibleName(QStringLiteral("Диапазон перебора"));
     SweepRange->setPlaceholderText(QStringLiteral("A:B, A:B:шаг или A:B#точек"));
@@ -546,7 +551,8 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     MetricChoice->setMinimumContentsLength(14);
     MetricChoice->setAccessibleName(QStringLiteral("Показатель на графике"));
     Target->setAccessibleName(QStringLiteral("Цель: нужное число каналов"));
-    Target->setPlaceholderText(QStringLiteral("P <= 0") + QChar(separator_) +
+    // The field's own caption is its grey text: the row has no room for a label.
+    Target->setPlaceholderText(QStringLiteral("цель: P <= 0") + QChar(separator_) +
                                QStringLiteral("2"));
     Target->setToolTip(QStringLiteral(
         "Например «P <= 0,2», «Q >= 0,9», «A >= 1,2», «k/N <= 0,5»: наименьшее число каналов "
