@@ -634,6 +634,15 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
         view->addAction(saveChart);
         connect(saveChart, &QAction::triggered, this, [this] { Guard([this] { SaveChart(); }); });
     }
+    auto* copyChart = new QAction(QStringLiteral("Копировать"), Chart);
+    copyChart->setShortcut(QKeySequence::Copy);
+    copyChart->setShortcutContext(Qt::WidgetShortcut);
+    auto* saveChartCsv = new QAction(QStringLiteral("Сохранить как CSV..."), Chart);
+    Chart->addAction(copyChart);
+    Chart->addAction(saveChartCsv);
+    connect(copyChart, &QAction::triggered, this, [this] { Guard([this] { CopyChart(); }); });
+    connect(saveChartCsv, &QAction::triggered, this,
+            [this] { Guard([this] { SaveChartCsv(); }); });
     auto* copyTransient = new QAction(QStringLiteral("Копировать"), TransientChart);
     copyTransient->setShortcut(QKeySequence::Copy);
     copyTransient->setShortcutContext(Qt::WidgetShortcut);
@@ -2393,4 +2402,95 @@ void TAnalysisForm::OnSweepChosen()
     FirstChannels->setEnabled(channels);
     LastChannels->setEnabled(channels);
     SweepRange->setEnabled(!channels);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The first chart's figures
+
+namespace {
+
+// The chart's figures of a point: x, the formula, the runs' estimate, its interval.
+std::array<std::optional<double>, 5> ChartFigures(const ReplicationSummary& summary,
+                                                  Metric metric)
+{
+    const MetricEstimate estimate = EstimateOf(summary, metric);
+    std::array<std::optional<double>, 5> figures;
+    figures[0] = summary.sweptValue.value_or(summary.channels);
+    figures[1] = MetricOf(summary.theory, summary.channels, metric);
+    figures[2] = estimate.estimate;
+    if (estimate.ci95) {
+        figures[3] = estimate.ci95->low;
+        figures[4] = estimate.ci95->high;
+    }
+    return figures;
+}
+
+}  // namespace
+
+QString TAnalysisForm::ChartText() const
+{
+    const QString symbol = MetricSymbolText(metric_);
+    QStringList lines;
+    lines << QStringList{shownSweep_ ? SweepSymbol(shownSweep_->parameter)
+                                     : QStringLiteral("Каналы"),
+                         symbol + QStringLiteral(", теория (установившийся режим)"),
+                         symbol + QStringLiteral(", оценка по прогонам"),
+                         symbol + QStringLiteral(", 95 % интервал: от"),
+                         symbol + QStringLiteral(", 95 % интервал: до")}
+                 .join(u'\t');
+    for (const ReplicationSummary& summary : summaries_) {
+        const auto figures = ChartFigures(summary, metric_);
+        QStringList cells;
+        cells << (shownSweep_ ? ToQt(FloatToStr(*figures[0], separator_))
+                              : Integer(summary.channels));
+        for (std::size_t i = 1; i < figures.size(); ++i)
+            cells << (figures[i] ? Decimals(*figures[i]) : QString());
+        lines << cells.join(u'\t');
+    }
+    return lines.join(u'\n') + u'\n';
+}
+
+std::string TAnalysisForm::ChartCsv() const
+{
+    const std::string key(MetricKey(metric_));
+    std::string text = std::string(shownSweep_ ? SweepParameterKey(shownSweep_->parameter)
+                                               : SweepParameterKey(SweepParameter::Channels)) +
+                       ",theory_" + key + "," + key + "," + key + "_ci95_low," + key +
+                       "_ci95_high\r\n";
+    for (const ReplicationSummary& summary : summaries_) {
+        const auto figures = ChartFigures(summary, metric_);
+        for (std::size_t i = 0; i < figures.size(); ++i) {
+            if (i > 0)
+                text += ',';
+            if (figures[i])
+                text += Shortest(*figures[i]);
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+void TAnalysisForm::CopyChart()
+{
+    QApplication::clipboard()->setText(ChartText());
+}
+
+void TAnalysisForm::SaveChartCsv()
+{
+    if (running_ || summaries_.empty()) {
+        TellNothingToSave();
+        return;
+    }
+    const QString path = AskSaveFileName(
+        {QStringLiteral("Сохранить как CSV"), QStringLiteral("Файлы CSV (*.csv)"),
+         ProposedName(QString::fromUtf8(MetricKey(metric_).data()), QStringLiteral("csv"))});
+    if (path.isEmpty())
+        return;
+    const std::string text = ChartCsv();
+    const QString failure = SaveWhole(path, [&text](QIODevice& file) {
+        return file.write(text.data(), static_cast<qint64>(text.size())) ==
+               static_cast<qint64>(text.size());
+    });
+    if (!failure.isEmpty())
+        TellNotWritten(path, failure);
 }

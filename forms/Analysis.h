@@ -112,6 +112,13 @@ public:
     // scripts, numbers with a point); only the captions before the count has finished.
     QString TransientText() const;
     std::string TransientCsv() const;
+    // The first chart's figures as its "Копировать" gives them (captions, then a line per
+    // point: the swept value, the formula, the runs' estimate and its interval) and as its CSV
+    // is written (names for scripts, numbers with a point).
+    QString ChartText() const;
+    std::string ChartCsv() const;
+    void CopyChart();
+    void SaveChartCsv();
     // The states' table as "Копировать" gives it: captions, then a line per state.
     QString StatesText() const;
     void CopyStates();

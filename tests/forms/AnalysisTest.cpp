@@ -1436,7 +1436,8 @@ TEST_F(AnalysisWindow, ContextMenusOfferTheirItems)
     QStringList chart;
     for (QAction* action : form->Chart->actions())
         chart << action->text();
-    EXPECT_EQ(chart, (QStringList{"Сохранить рисунок...", "Печать...", "Сохранить как PDF..."}));
+    EXPECT_EQ(chart, (QStringList{"Сохранить рисунок...", "Копировать", "Сохранить как CSV...",
+                                  "Печать...", "Сохранить как PDF..."}));
     EXPECT_EQ(form->Chart->contextMenuPolicy(), Qt::ActionsContextMenu);
     QStringList transient;
     for (QAction* action : form->TransientChart->actions())
@@ -1606,6 +1607,29 @@ TEST_P(ChartFigures, FormulaAndRunsOfTheFigureChosen)
     EXPECT_LT(axis->max(), 1.6 * highest);
     EXPECT_LT(axis->min(), 0);
     EXPECT_TRUE(form->ChartTitle().startsWith(QString(c.axisTitle) + " по числу каналов: λ = 2"));
+    // Its copy and CSV carry the same figures: a line per count, one number per cell.
+    const QStringList lines = form->ChartText().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 9);
+    const QString symbol = QString::fromUtf8(MetricSymbol(kMetrics[c.index]).data());
+    EXPECT_EQ(lines[0], "Каналы\t" + symbol + ", теория (установившийся режим)\t" + symbol +
+                            ", оценка по прогонам\t" + symbol + ", 95 % интервал: от\t" +
+                            symbol + ", 95 % интервал: до");
+    const std::string csv = form->ChartCsv();
+    const std::string key(MetricKey(kMetrics[c.index]));
+    EXPECT_TRUE(csv.starts_with("channels,theory_" + key + "," + key + "," + key +
+                                "_ci95_low," + key + "_ci95_high\r\n"));
+    const QStringList csvLines = QString::fromStdString(csv).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(csvLines.size(), 9);
+    for (int n = 1; n <= 8; ++n) {
+        const QStringList cells = csvLines[n].split(u',');
+        ASSERT_EQ(cells.size(), 5);
+        EXPECT_EQ(cells[0].toInt(), n);
+        EXPECT_EQ(cells[2].toDouble(), simulation->at(n - 1).y());
+        EXPECT_NEAR(cells[1].toDouble(), theory->at(n - 1).y(), 1e-15);
+        EXPECT_LE(cells[3].toDouble(), cells[2].toDouble());
+        EXPECT_GE(cells[4].toDouble(), cells[2].toDouble());
+        EXPECT_EQ(lines[n].split(u'\t').size(), 5);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChartFigures, ::testing::ValuesIn(kFigureCases),
