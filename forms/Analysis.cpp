@@ -1825,15 +1825,25 @@ QString TAnalysisForm::ChartTitle(bool transient) const
     QString title = transient ? QStringLiteral("Вероятность занятости всех каналов, N = ") +
                                     Integer(transientChannels_) + QStringLiteral(": λ = ")
                               : MetricName(metric_) + QStringLiteral(" по числу каналов: λ = ");
-    if (shownSweep_ && !transient)
-        title = MetricName(metric_) + QStringLiteral(" по ") + SweepSymbol(shownSweep_->parameter) +
-                QStringLiteral(": N = ") + Integer(settings_.channels) + QStringLiteral(", λ = ");
-    title += ToQt(FloatToStr(settings_.arrivalRate, separator_));
+    // The swept parameter's own value is the axis: the title names the others.
+    const std::optional<SweepParameter> swept =
+        shownSweep_ && !transient ? std::optional(shownSweep_->parameter) : std::nullopt;
+    if (swept)
+        title = MetricName(metric_) + QStringLiteral(" по ") + SweepSymbol(*swept) +
+                QStringLiteral(": N = ") + Integer(settings_.channels);
+    const auto add = [&](SweepParameter parameter, const QString& name, double value) {
+        if (swept == parameter)
+            return;
+        if (!title.endsWith(QStringLiteral(": λ = ")))
+            title += QStringLiteral(", ") + name + QStringLiteral(" = ");
+        title += ToQt(FloatToStr(value, separator_));
+    };
+    add(SweepParameter::ArrivalRate, QStringLiteral("λ"), settings_.arrivalRate);
     if (settings_.fixedService)
-        title += QStringLiteral(", s = ") + ToQt(FloatToStr(settings_.serviceTime, separator_));
+        add(SweepParameter::ServiceTime, QStringLiteral("s"), settings_.serviceTime);
     else
-        title += QStringLiteral(", μ = ") + ToQt(FloatToStr(settings_.serviceRate, separator_));
-    title += QStringLiteral(", T = ") + ToQt(FloatToStr(settings_.totalTime, separator_));
+        add(SweepParameter::ServiceRate, QStringLiteral("μ"), settings_.serviceRate);
+    add(SweepParameter::Time, QStringLiteral("T"), settings_.totalTime);
     title += QStringLiteral(", W = ") + ToQt(FloatToStr(WarmUpShown(), separator_));
     if (lastJob_) {
         const ReplicationSummary* summary = transient ? SummaryOf(transientChannels_) : nullptr;
@@ -2149,9 +2159,14 @@ ReportData TAnalysisForm::Report()
                        ToQt(FloatToStr(*lastJob_->precision, separator_)) +
                        QStringLiteral(", не более ") + Integer(lastJob_->runs)
                  : Integer(lastJob_->runs)});
-        data.parameters.append({QStringLiteral("Число каналов"),
-                                QStringLiteral("от ") + Integer(lastJob_->firstChannels) +
-                                    QStringLiteral(" до ") + Integer(lastJob_->lastChannels)});
+        if (lastJob_->parameterSweep)
+            data.parameters.append({QStringLiteral("Перебор ") +
+                                        SweepSymbol(lastJob_->parameterSweep->parameter),
+                                    pressedSweepRange_});
+        else
+            data.parameters.append({QStringLiteral("Число каналов"),
+                                    QStringLiteral("от ") + Integer(lastJob_->firstChannels) +
+                                        QStringLiteral(" до ") + Integer(lastJob_->lastChannels)});
     }
     if (!Target->text().trimmed().isEmpty())
         data.parameters.append({QStringLiteral("Цель: ") + Target->text().trimmed(),
@@ -2168,7 +2183,8 @@ ReportData TAnalysisForm::Report()
         data.tableRows << cells;
     }
     data.charts = {{QStringLiteral("Рисунок 1. ") + MetricName(metric_) +
-                        QStringLiteral(" по числу каналов"),
+                        (shownSweep_ ? QStringLiteral(" по ") + SweepSymbol(shownSweep_->parameter)
+                                     : QStringLiteral(" по числу каналов")),
                     ChartPicture(false)},
                    {QStringLiteral("Рисунок 2. Переходный режим, N = ") +
                         Integer(transientChannels_),

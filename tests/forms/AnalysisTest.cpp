@@ -1929,6 +1929,12 @@ TEST_F(AnalysisWindow, ArrivalRateSweepDrawsTheFormulaAsASmoothCurve)
     EXPECT_TRUE(form->CliCommand().contains(" --sweep 'arrival-rate=0,5:5#10' "))
         << form->CliCommand().toStdString();
     EXPECT_FALSE(form->CliCommand().contains("--sweep-channels"));
+    EXPECT_EQ(form->ChartTitle(), "Вероятность отказа по λ: N = 3, μ = 0,5, T = 100, W = 6, "
+                                  "50 прогонов, начальное значение 1700000000");
+    const ReportData report = form->Report();
+    EXPECT_TRUE(report.parameters.contains(
+        std::pair<QString, QString>{"Перебор λ", "0,5:5#10"}));
+    EXPECT_EQ(report.charts[0].caption, "Рисунок 1. Вероятность отказа по λ");
     form->SaveRunsCsv();
     EXPECT_TRUE(boxes.asked.empty());
     ASSERT_EQ(boxes.shown.size(), 1u);
