@@ -265,7 +265,8 @@ int RunChannelsForCommand(const RunParameters& parameters, char separator, std::
             ReplicationHeading heading = HeadingOf(seed, *replications, separator, *outcome);
             heading.sweep.reset();
             heading.stateTable = false;
-            out.Append("\nМоделирование при N − 1 и N\n");
+            out.Append(outcome->summaries.size() > 1 ? "\nМоделирование при N − 1 и N\n"
+                                                     : "\nМоделирование при N\n");
             WriteReplicationText(heading, outcome->summaries, out);
             out.Append("\n");
             const std::string symbol(MetricSymbol(request.target.metric));

@@ -69,10 +69,10 @@ struct ReplicationJob {
     // a contradiction (std::invalid_argument).
     std::optional<ServiceLaw> serviceLaw;
     // The time shares of the states p_0 .. p_N in every summary (ReplicationSummary::states).
-    // They follow every request's end in order, which about doubles the time of a request of
-    // the generated runs (34 against 68 M requests a second on one thread at the window's
-    // defaults): a caller that shows no states may leave them out (stateTheory is there
-    // anyway).
+    // They follow every request's end in order, which takes a request of the generated runs
+    // 1.5 to 2 times as long (33 to 40 against 56 to 66 M requests a second on one thread at
+    // the window's defaults): a caller that shows no states may leave them out (stateTheory
+    // is there anyway).
     bool states = true;
 };
 

@@ -356,6 +356,12 @@ const std::vector<GoldenCase>& Cases()
         {"channels_for_no_answer_text",
          {"--channels-for", "A>=1.5", "--separator", ",", "--arrival-rate", "1,5"}, {}, {}},
         {"channels_for_replications_text", with(lab, {"--channels-for", "P<=0.1"}), {}, {}},
+        // One channel meets it: there is no N - 1 to simulate.
+        {"channels_for_one_channel_text",
+         {"--channels-for", "P<=0.5", "--replications", "4", "--seed", "1", "--jobs", "1",
+          "--separator", ","},
+         {},
+         {}},
         {"channels_for_replications_json",
          with(lab, {"--channels-for", "k/N<=0.4", "--format", "json"}), {}, {}},
         {"usage_lab_sweep_reversed", {"--replications", "2", "--sweep", "time=9:3"}, {}, {}},

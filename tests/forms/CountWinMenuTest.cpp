@@ -532,6 +532,26 @@ TEST_F(ResultsMenuTest, ARunCutByAZeroDrawSaysWhenAndTheDiagramEndsThere)
     EXPECT_EQ(form->Diagram()->Data().endMark, "");
 }
 
+// The diagram opens a lane's height per channel within bounds, and never larger than its
+// screen's free area with the frame around it, so that its title bar and its scroll bar show.
+TEST(ChannelDiagramTest, TheFirstSizeFitsTheScreenWithItsFrame)
+{
+    const QMargins frame(4, 24, 4, 4);
+    const struct {
+        int channels;
+        QRect available;
+        QSize size;
+    } cases[] = {
+        {1, {0, 0, 1600, 1170}, {760, 200}},    {5, {0, 0, 1600, 1170}, {760, 250}},
+        {100, {0, 0, 1600, 1170}, {760, 640}},  {40, {0, 30, 1024, 570}, {760, 542}},
+        {100, {0, 0, 640, 480}, {632, 452}},    {100, {}, {760, 640}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DiagramStartSize(c.channels, c.available, frame), c.size)
+            << c.channels << " channels in " << c.available.width() << " x "
+            << c.available.height();
+}
+
 TEST(ChannelDiagramTest, TheSpansInViewTakeTheBarThatBeginsBeforeIt)
 {
     const std::vector<DiagramSpan> lane{{0, 100, 1}, {101, 102, 2}, {103, 104, 3}, {104, 200, 4}};
