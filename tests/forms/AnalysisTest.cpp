@@ -1867,6 +1867,18 @@ TEST_P(ServiceLaws, KeepTheRefusalsOnTheFormulasCurve)
     ASSERT_NE(theory, nullptr);
     EXPECT_NEAR(theory->at(0).y(), ErlangLoss(2, c.load), 1e-12);
     EXPECT_TRUE(form->CliCommand().contains(" --service-law ")) << form->CliCommand().toStdString();
+    // The command repeats the runs under the law.
+    if (const auto json =
+            CliCsv(ShellWords(form->CliCommand()).mid(1) << "--format" << "json")) {
+        const QJsonArray results = QJsonDocument::fromJson(*json).object()["results"].toArray();
+        ASSERT_EQ(results.size(), 3);
+        EXPECT_EQ(results[1]
+                      .toObject()["simulation"]
+                      .toObject()["refusal_probability"]
+                      .toObject()["estimate"]
+                      .toDouble(),
+                  *form->Summaries()[1].refusalProbability.estimate);
+    }
     // The runs' own warm-up, the law's, is the one the pictures name.
     EXPECT_EQ(form->WarmUpShown(), form->Summaries().front().warmUp);
     EXPECT_EQ(QString::fromStdString(FormatFloat(form->WarmUpShown(), ',')), c.warmUp);
@@ -1935,6 +1947,23 @@ TEST_F(AnalysisWindow, ArrivalRateSweepDrawsTheFormulaAsASmoothCurve)
     EXPECT_TRUE(report.parameters.contains(
         std::pair<QString, QString>{"Перебор λ", "0,5:5#10"}));
     EXPECT_EQ(report.charts[0].caption, "Рисунок 1. Вероятность отказа по λ");
+    // The command repeats the sweep: the same estimate at every point.
+    if (const auto json =
+            CliCsv(ShellWords(form->CliCommand()).mid(1) << "--format" << "json")) {
+        const QJsonArray results = QJsonDocument::fromJson(*json).object()["results"].toArray();
+        ASSERT_EQ(results.size(), 10);
+        for (int i = 0; i < 10; ++i) {
+            const QJsonObject result = results[i].toObject();
+            EXPECT_EQ(result["arrival_rate"].toDouble(),
+                      *summaries[static_cast<std::size_t>(i)].sweptValue);
+            EXPECT_EQ(result["simulation"]
+                          .toObject()["refusal_probability"]
+                          .toObject()["estimate"]
+                          .toDouble(),
+                      *summaries[static_cast<std::size_t>(i)].refusalProbability.estimate)
+                << i;
+        }
+    }
     form->SaveRunsCsv();
     EXPECT_TRUE(boxes.asked.empty());
     ASSERT_EQ(boxes.shown.size(), 1u);
