@@ -321,7 +321,8 @@ QString MetricChoiceText(Metric metric)
 {
     switch (metric) {
     case Metric::RefusalProbability: return QStringLiteral("P — вероятность отказа");
-    case Metric::RelativeThroughput: return QStringLiteral("Q — относительная пропускная способность");
+    case Metric::RelativeThroughput:
+        return QStringLiteral("Q — относительная пропускная способность");
     case Metric::AbsoluteThroughput: return QStringLiteral("A — абсолютная пропускная способность");
     case Metric::MeanBusyChannels: return QStringLiteral("k — среднее число занятых каналов");
     case Metric::LoadPerChannel: return QStringLiteral("k/N — загрузка одного канала");
@@ -333,7 +334,8 @@ QString MetricName(Metric metric)
 {
     switch (metric) {
     case Metric::RefusalProbability: return QStringLiteral("Вероятность отказа");
-    case Metric::RelativeThroughput: return QStringLiteral("Относительная пропускная способность Q");
+    case Metric::RelativeThroughput:
+        return QStringLiteral("Относительная пропускная способность Q");
     case Metric::AbsoluteThroughput: return QStringLiteral("Абсолютная пропускная способность A");
     case Metric::MeanBusyChannels: return QStringLiteral("Среднее число занятых каналов k");
     case Metric::LoadPerChannel: return QStringLiteral("Загрузка одного канала k/N");
@@ -2301,7 +2303,8 @@ QImage TAnalysisForm::StatesPicture()
     const ReplicationSummary* summary = SummaryOf(stateChannels_);
     const std::vector<double> theory = summary && !summary->stateTheory.empty()
                                            ? summary->stateTheory
-                                           : StateProbabilities(stateChannels_, TheorySystem().Load());
+                                           : StateProbabilities(stateChannels_,
+                                                                TheorySystem().Load());
     const std::vector<RatioEstimate> none;
     QGraphicsScene scene;
     QChart* chart = MakeStateChart({theory, summary ? summary->states : none}, font(), separator_);

@@ -2,9 +2,10 @@
 // window's job pressed again and again (default ten presses of 200 runs for every channel count
 // from 1 to 8 at T = 1000, lambda = 10, mu = 4, on all processors). PARAM=RANGE sweeps another
 // parameter instead ("arrival-rate=0,5:5#20": lambda, 20 points); "defaults" takes the
-// parameters window's start-up texts (N = 1, T = 30, lambda = mu = 0,5). For every press: the wall time from the press to the
-// job's end, the latest that a 10 ms timer of the window's thread fired meanwhile (how long the
-// window left an event waiting), and the resident memory after it.
+// parameters window's start-up texts (N = 1, T = 30, lambda = mu = 0,5). For every press: the
+// wall time from the press to the job's end, the latest that a 10 ms timer of the window's
+// thread fired meanwhile (how long the window left an event waiting), and the resident memory
+// after it.
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -2022,7 +2022,8 @@ TEST_F(AnalysisWindow, TargetIsCheckedByTheRunsAtNAndNMinusOne)
         << form->TargetAnswerText().toStdString();
     // Without N - 1 among the runs there is no verdict.
     form->Target->setText("P <= 0,005");
-    EXPECT_FALSE(form->TargetAnswerText().contains("Прогоны")) << form->TargetAnswerText().toStdString();
+    EXPECT_FALSE(form->TargetAnswerText().contains("Прогоны"))
+        << form->TargetAnswerText().toStdString();
 }
 
 }  // namespace
