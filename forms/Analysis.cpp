@@ -6,6 +6,12 @@
 #include <QAction>
 #include <QAreaSeries>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QPrintDialog>
+#include <QPageSize>
+#include <QPrinter>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
@@ -25,6 +31,7 @@
 #include <QProgressBar>
 #include <QScatterSeries>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QValueAxis>
@@ -44,6 +51,9 @@
 #include "MaskEdit.h"
 #include "NumberText.h"
 #include "Random.h"
+#include "Report.h"
+#include "StateChart.h"
+#include "Sweep.h"
 #include "ReplicationCsv.h"
 #include "ScreenPlace.h"
 #include "SeedDialog.h"
@@ -177,6 +187,11 @@ struct Choices {
     bool precisionOn = false;
     QString precision;
     QString maxRuns;
+    int metric = 0;  // the index of the chart's figure
+    QString target;
+    QString serviceLaw;
+    int sweep = 0;  // the index of what is swept
+    QString sweepRange;
 };
 std::optional<Choices>& KeptChoices()
 {
@@ -212,6 +227,193 @@ std::optional<std::int64_t> WholeNumber(const QString& text, std::int64_t low, s
     } catch (const EConvertError&) {
         return std::nullopt;
     }
+}
+
+// What is wrong with a service law, in the window's words (with the laws, below).
+QString ServiceLawMessage(const InputError& error);
+
+// What may be swept, as the list offers it, and the symbol of its axis and column.
+constexpr SweepParameter kSweepChoices[] = {SweepParameter::Channels, SweepParameter::ArrivalRate,
+                                            SweepParameter::ServiceRate,
+                                            SweepParameter::ServiceTime, SweepParameter::Time};
+
+QString SweepChoiceText(SweepParameter parameter)
+{
+    switch (parameter) {
+    case SweepParameter::Channels: return QStringLiteral("число каналов");
+    case SweepParameter::ArrivalRate: return QStringLiteral("λ — интенсивность потока");
+    case SweepParameter::ServiceRate: return QStringLiteral("μ — интенсивность обслуживания");
+    case SweepParameter::ServiceTime: return QStringLiteral("s — постоянное время обслуживания");
+    case SweepParameter::Time: return QStringLiteral("T — общее время");
+    }
+    return {};
+}
+
+QString SweepSymbol(SweepParameter parameter)
+{
+    switch (parameter) {
+    case SweepParameter::Channels: return QStringLiteral("Каналы");
+    case SweepParameter::ArrivalRate: return QStringLiteral("λ");
+    case SweepParameter::ServiceRate: return QStringLiteral("μ");
+    case SweepParameter::ServiceTime: return QStringLiteral("s");
+    case SweepParameter::Time: return QStringLiteral("T");
+    }
+    return {};
+}
+
+QString SweepAxisTitle(SweepParameter parameter)
+{
+    switch (parameter) {
+    case SweepParameter::Channels: return QStringLiteral("Число каналов");
+    case SweepParameter::ArrivalRate: return QStringLiteral("Интенсивность входящего потока λ");
+    case SweepParameter::ServiceRate: return QStringLiteral("Интенсивность обслуживания μ");
+    case SweepParameter::ServiceTime: return QStringLiteral("Время обслуживания s");
+    case SweepParameter::Time: return QStringLiteral("Общее время T");
+    }
+    return {};
+}
+
+// What is wrong with a sweep's range, naming the field.
+QString SweepMessage(const InputError& error)
+{
+    const QString field = QStringLiteral("Перебор: ");
+    switch (error.Problem()) {
+    case InputProblem::EmptyRange:
+        return field + QStringLiteral("диапазон пуст — начало A равно концу B");
+    case InputProblem::ReversedRange:
+        return field + QStringLiteral("начало A больше конца B — диапазон задан наоборот");
+    case InputProblem::ZeroStep:
+        return field + QStringLiteral("шаг не может быть равен 0");
+    case InputProblem::NegativeStep:
+        return field + QStringLiteral("шаг должен быть больше 0");
+    case InputProblem::TooManyPoints:
+        return field + QStringLiteral("больше 1000 точек — увеличьте шаг или уменьшите число "
+                                      "точек");
+    case InputProblem::OutOfRange:
+        if (error.Field() == "POINTS")
+            return field + QStringLiteral("число точек — целое от 2 до 1000");
+        return field + QStringLiteral("значения должны быть больше 0");
+    default:
+        if (error.Field() == "POINTS")
+            return field + QStringLiteral("число точек — целое от 2 до 1000");
+        return field + QStringLiteral("введите диапазон A:B, A:B:шаг или A:B#точек, "
+                                      "например 0,5:5#20");
+    }
+}
+
+// About ten numbered ticks at a round step: 1, 2 or 5 times a power of ten; its decimals.
+std::pair<double, int> RoundStep(double range)
+{
+    const double rough = std::max(range, 1e-12) / 10;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = 10 * power;
+    for (double factor : {1.0, 2.0, 5.0})
+        if (factor * power >= rough) {
+            step = factor * power;
+            break;
+        }
+    return {step, std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)))};
+}
+
+// The figures the first chart may show, as the list offers them and as the axis names them
+// (the refusal probability's as it always was).
+QString MetricChoiceText(Metric metric)
+{
+    switch (metric) {
+    case Metric::RefusalProbability: return QStringLiteral("P — вероятность отказа");
+    case Metric::RelativeThroughput:
+        return QStringLiteral("Q — относительная пропускная способность");
+    case Metric::AbsoluteThroughput: return QStringLiteral("A — абсолютная пропускная способность");
+    case Metric::MeanBusyChannels: return QStringLiteral("k — среднее число занятых каналов");
+    case Metric::LoadPerChannel: return QStringLiteral("k/N — загрузка одного канала");
+    }
+    return {};
+}
+
+QString MetricName(Metric metric)
+{
+    switch (metric) {
+    case Metric::RefusalProbability: return QStringLiteral("Вероятность отказа");
+    case Metric::RelativeThroughput:
+        return QStringLiteral("Относительная пропускная способность Q");
+    case Metric::AbsoluteThroughput: return QStringLiteral("Абсолютная пропускная способность A");
+    case Metric::MeanBusyChannels: return QStringLiteral("Среднее число занятых каналов k");
+    case Metric::LoadPerChannel: return QStringLiteral("Загрузка одного канала k/N");
+    }
+    return {};
+}
+
+QString MetricSymbolText(Metric metric)
+{
+    const std::string_view symbol = MetricSymbol(metric);
+    return QString::fromUtf8(symbol.data(), qsizetype(symbol.size()));
+}
+
+// P, Q and k/N are shares of 0 to 1; A and k are not.
+bool IsShareMetric(Metric metric)
+{
+    return metric != Metric::AbsoluteThroughput && metric != Metric::MeanBusyChannels;
+}
+
+// One figure of a channel count from its runs.
+struct MetricEstimate {
+    std::optional<double> estimate;
+    std::optional<ConfidenceInterval> ci95;  // clipped to [0, 1] for a share
+    bool fewEvents = false;
+};
+
+MetricEstimate EstimateOf(const ReplicationSummary& summary, Metric metric)
+{
+    const RatioStatistics* figure = &summary.refusalProbability;
+    double divisor = 1;
+    switch (metric) {
+    case Metric::RefusalProbability: break;
+    case Metric::RelativeThroughput: figure = &summary.relativeThroughput; break;
+    case Metric::AbsoluteThroughput: figure = &summary.absoluteThroughput; break;
+    case Metric::MeanBusyChannels: figure = &summary.meanBusyChannels; break;
+    case Metric::LoadPerChannel:
+        // The busy channels over N: their ratio and its interval, divided by N.
+        figure = &summary.meanBusyChannels;
+        divisor = summary.channels;
+        break;
+    }
+    MetricEstimate estimate;
+    if (figure->estimate)
+        estimate.estimate = *figure->estimate / divisor;
+    if (figure->ci95) {
+        ConfidenceInterval ci{figure->ci95->low / divisor, figure->ci95->high / divisor};
+        if (IsShareMetric(metric)) {
+            ci.low = std::clamp(ci.low, 0.0, 1.0);
+            ci.high = std::clamp(ci.high, 0.0, 1.0);
+        }
+        estimate.ci95 = ci;
+    }
+    estimate.fewEvents = figure->fewEvents;
+    return estimate;
+}
+
+LossSystem SystemOf(const AnalysisSettings& settings)
+{
+    LossSystem system;
+    system.channels = settings.channels;
+    system.arrivalRate = settings.arrivalRate;
+    system.fixedService = settings.fixedService;
+    system.serviceRate = settings.serviceRate;
+    system.serviceTime = settings.serviceTime;
+    return system;
+}
+
+// A command line's argument, in single quotes where a shell would read it otherwise.
+QString ShellWord(const QString& text)
+{
+    bool plain = !text.isEmpty();
+    for (QChar c : text)
+        plain = plain && (c.isLetterOrNumber() || QStringLiteral(",._:/=+-").contains(c));
+    if (plain)
+        return text;
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + quoted + u'\'';
 }
 
 }  // namespace
@@ -262,9 +464,17 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     Progress = ui->Progress;
     Table = ui->Table;
     SeedLabel = ui->SeedLabel;
+    SweepChoice = ui->SweepChoice;
+    SweepRange = ui->SweepRange;
+    MetricChoice = ui->MetricChoice;
+    Target = ui->Target;
+    TargetAnswer = ui->TargetAnswer;
+    ServiceLaw = ui->ServiceLaw;
     Charts = ui->Charts;
     Chart = ui->Chart;
     TransientChart = ui->TransientChart;
+    StateChart = ui->StateChart;
+    StateTable = ui->StateTable;
 
     // The opening size, within the screen's room (the frame taken to be the main window's).
     QSize room = kClientSize;
@@ -273,6 +483,14 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
         const QMargins frame = main ? KnownFrameMargins(main) : QMargins();
         room = room.boundedTo(shown->availableGeometry().size().shrunkBy(frame));
     }
+    // The chart's figure is chosen beside the tabs, on the tab bar's row.
+    Charts->removeTab(Charts->indexOf(ui->MetricBox));
+    Charts->setCornerWidget(ui->MetricBox, Qt::TopRightCorner);
+    // No taller than the tabs, so that the charts keep their room.
+    const int tabHeight = Charts->tabBar()->sizeHint().height();
+    MetricChoice->setMaximumHeight(tabHeight);
+    ui->MetricBox->setMaximumHeight(tabHeight);
+    ui->MetricBox->show();
     Table->setMinimumHeight(kTableMinimumHeight);
     Charts->setMinimumSize(kChartMinimumSize);
     ui->Splitter->setStretchFactor(0, 1);
@@ -311,12 +529,44 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     const int defaultLast =
         std::min(kMaxChannels, std::max(settings_.channels + kChannelsBeyondN, kDefaultLastChannels));
     LastChannels->setText(Integer(defaultLast));
-    WarmUp->setText(Decimals(AutomaticWarmUp()));
+    WarmUp->setText(Decimals(::AutomaticWarmUp(settings_)));
     WarmUpNote->setText(settings_.fixedService ? QStringLiteral("авто: 3·s, не более T/2")
                                                : QStringLiteral("авто: 3/μ, не более T/2"));
     Precision->setText(QString::fromUtf8(kDefaultPrecision).replace(u',', QChar(separator_)));
     MaxRuns->setText(Integer(kDefaultMaxRuns));
     bool precisionOn = false;
+    int keptMetric = 0;
+    int keptSweep = 0;
+    for (SweepParameter parameter : kSweepChoices)
+        SweepChoice->addItem(SweepChoiceText(parameter));
+    SweepChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    SweepChoice->setMinimumContentsLength(10);
+    SweepChoice->setAccessibleName(QStringLiteral("Перебирать"));
+    SweepRange->setAccessibleName(QStringLiteral("Диапазон перебора"));
+    SweepRange->setPlaceholderText(QStringLiteral("A:B, A:B:шаг или A:B#точек"));
+    SweepRange->setToolTip(QStringLiteral(
+        "От A до B с шагом (0,5:5:0,5) или числом точек (0,5:5#20); без них — 11 точек"));
+    for (Metric metric : kMetrics)
+        MetricChoice->addItem(MetricChoiceText(metric));
+    // The list as narrow as a short name, its items whole when it opens.
+    MetricChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    MetricChoice->setMinimumContentsLength(14);
+    MetricChoice->setAccessibleName(QStringLiteral("Показатель на графике"));
+    Target->setAccessibleName(QStringLiteral("Цель: нужное число каналов"));
+    // The field's own caption is its grey text: the row has no room for a label.
+    Target->setPlaceholderText(QStringLiteral("цель: P <= 0") + QChar(separator_) +
+                               QStringLiteral("2"));
+    Target->setToolTip(QStringLiteral(
+        "Например «P <= 0,2», «Q >= 0,9», «A >= 1,2», «k/N <= 0,5»: наименьшее число каналов "
+        "по формуле Эрланга"));
+    TargetAnswer->setAccessibleName(QStringLiteral("Нужное число каналов"));
+    ServiceLaw->setAccessibleName(QStringLiteral("Закон обслуживания в прогонах"));
+    ServiceLaw->setPlaceholderText(settings_.fixedService ? QStringLiteral("fixed")
+                                                          : QStringLiteral("exp"));
+    ServiceLaw->setToolTip(QStringLiteral(
+        "Закон времени обслуживания в повторных прогонах: exp, fixed, uniform:A;B, erlang:K, "
+        "hyper:CV; пусто — как в окне параметров. Формула Эрланга от закона не зависит, "
+        "только от среднего времени обслуживания"));
     if (const std::optional<Choices>& kept = KeptChoices()) {
         Runs->setText(kept->runs);
         FirstChannels->setText(kept->firstChannels);
@@ -326,6 +576,11 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
         precisionOn = kept->precisionOn;
         Precision->setText(kept->precision);
         MaxRuns->setText(kept->maxRuns);
+        keptMetric = kept->metric;
+        Target->setText(kept->target);
+        ServiceLaw->setText(kept->serviceLaw);
+        keptSweep = kept->sweep;
+        SweepRange->setText(kept->sweepRange);
     }
     PrecisionOn->setChecked(precisionOn);
     connect(PrecisionOn, &QCheckBox::toggled, this, [this](bool on) { SetPrecisionOn(on); });
@@ -381,6 +636,15 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
         view->addAction(saveChart);
         connect(saveChart, &QAction::triggered, this, [this] { Guard([this] { SaveChart(); }); });
     }
+    auto* copyChart = new QAction(QStringLiteral("Копировать"), Chart);
+    copyChart->setShortcut(QKeySequence::Copy);
+    copyChart->setShortcutContext(Qt::WidgetShortcut);
+    auto* saveChartCsv = new QAction(QStringLiteral("Сохранить как CSV..."), Chart);
+    Chart->addAction(copyChart);
+    Chart->addAction(saveChartCsv);
+    connect(copyChart, &QAction::triggered, this, [this] { Guard([this] { CopyChart(); }); });
+    connect(saveChartCsv, &QAction::triggered, this,
+            [this] { Guard([this] { SaveChartCsv(); }); });
     auto* copyTransient = new QAction(QStringLiteral("Копировать"), TransientChart);
     copyTransient->setShortcut(QKeySequence::Copy);
     copyTransient->setShortcutContext(Qt::WidgetShortcut);
@@ -391,10 +655,81 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
             [this] { Guard([this] { CopyTransient(); }); });
     connect(saveTransient, &QAction::triggered, this,
             [this] { Guard([this] { SaveTransientCsv(); }); });
+    // The states: the picture from the chart, the copy from either.
+    StateChart->setContextMenuPolicy(Qt::ActionsContextMenu);
+    StateTable->setContextMenuPolicy(Qt::ActionsContextMenu);
+    {
+        auto* saveStates = new QAction(QStringLiteral("Сохранить рисунок..."), StateChart);
+        StateChart->addAction(saveStates);
+        connect(saveStates, &QAction::triggered, this, [this] { Guard([this] { SaveChart(); }); });
+        for (QWidget* view : std::initializer_list<QWidget*>{StateChart, StateTable}) {
+            auto* copyStates = new QAction(QStringLiteral("Копировать"), view);
+            copyStates->setShortcut(QKeySequence::Copy);
+            copyStates->setShortcutContext(Qt::WidgetShortcut);
+            view->addAction(copyStates);
+            connect(copyStates, &QAction::triggered, this,
+                    [this] { Guard([this] { CopyStates(); }); });
+        }
+    }
+    StateChart->setRenderHint(QPainter::Antialiasing);
+    StateChart->setFrameShape(QFrame::StyledPanel);
+    StateChart->setAccessibleName(QStringLiteral("Вероятности состояний"));
+    StateTable->setAccessibleName(QStringLiteral("Вероятности состояний по числу занятых каналов"));
+    StateTable->setColumnCount(5);
+    StateTable->setHorizontalHeaderLabels(
+        {QStringLiteral("k"), QStringLiteral("p_k, теория\n(установившийся режим)"),
+         QStringLiteral("Оценка\nпо прогонам"), QStringLiteral("95 %\nот"),
+         QStringLiteral("95 %\nдо")});
+    StateTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    StateTable->horizontalHeader()->setSectionsClickable(false);
+    StateTable->verticalHeader()->hide();
+    StateTable->verticalHeader()->setDefaultSectionSize(StateTable->fontMetrics().height() + 6);
+    StateTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StateTable->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    StateTable->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Expanding);
+
+    // The report from every view's menu, and Ctrl+P from anywhere in the window.
+    for (QWidget* view :
+         std::initializer_list<QWidget*>{Table, Chart, TransientChart, StateChart, StateTable}) {
+        auto* print = new QAction(QStringLiteral("Печать..."), view);
+        auto* pdf = new QAction(QStringLiteral("Сохранить как PDF..."), view);
+        view->addAction(print);
+        view->addAction(pdf);
+        connect(print, &QAction::triggered, this,
+                [this] { Guard([this] { PrintReportClick(); }); });
+        connect(pdf, &QAction::triggered, this,
+                [this] { Guard([this] { SaveReportPdfClick(); }); });
+    }
+    auto* printKey = new QAction(this);
+    printKey->setShortcut(QKeySequence::Print);
+    addAction(printKey);
+    connect(printKey, &QAction::triggered, this,
+            [this] { Guard([this] { PrintReportClick(); }); });
+
+    if (keptSweep < 0 || keptSweep >= static_cast<int>(std::size(kSweepChoices)))
+        keptSweep = 0;
+    SweepChoice->setCurrentIndex(keptSweep);
+    connect(SweepChoice, &QComboBox::currentIndexChanged, this, [this] { OnSweepChosen(); });
+    OnSweepChosen();
+    if (keptMetric < 0 || keptMetric >= static_cast<int>(kMetrics.size()))
+        keptMetric = 0;
+    metric_ = kMetrics[static_cast<std::size_t>(keptMetric)];
+    MetricChoice->setCurrentIndex(keptMetric);
     PrepareChart();
     PrepareTransientChart();
     // The formula's line for the range offered, before any press.
     ResetChart(shownFirst, shownLast);
+    connect(MetricChoice, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && index < static_cast<int>(kMetrics.size()))
+            SetChartMetric(kMetrics[static_cast<std::size_t>(index)]);
+    });
+    // The formula answers at once, as the target is typed.
+    connect(Target, &QLineEdit::textChanged, this, [this] { AnswerTarget(); });
+    AnswerTarget();
+    automaticWarmUpShown_ = Decimals(::AutomaticWarmUp(settings_));
+    if (WarmUp->text() == automaticWarmUpShown_)
+        OnServiceLawEdited();
+    connect(ServiceLaw, &QLineEdit::textChanged, this, [this] { OnServiceLawEdited(); });
     // A row picked in the table shows its count's start.
     connect(Table, &QTableWidget::itemSelectionChanged, this, [this] {
         const QList<QTableWidgetItem*> picked = Table->selectedItems();
@@ -402,7 +737,11 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
             return;
         const auto row = static_cast<std::size_t>(picked.front()->row());
         if (row < summaries_.size())
+        {
+            chosenRow_ = static_cast<int>(row);
             ShowTransient(summaries_[row].channels);
+            ShowStates(summaries_[row].channels);
+        }
     });
 
     for (QChartView* view : {Chart, TransientChart})
@@ -455,10 +794,13 @@ void TAnalysisForm::ShowParameters()
 
 void TAnalysisForm::KeepChoices() const
 {
-    Choices choices{Runs->text(), FirstChannels->text(), LastChannels->text(), std::nullopt,
-                    PrecisionOn->isChecked(), Precision->text(), MaxRuns->text()};
+    Choices choices{Runs->text(),      FirstChannels->text(),       LastChannels->text(),
+                    std::nullopt,      PrecisionOn->isChecked(),    Precision->text(),
+                    MaxRuns->text(),   MetricChoice->currentIndex(), Target->text(),
+                    ServiceLaw->text(), SweepChoice->currentIndex(), SweepRange->text()};
     // The warm-up as shown is the automatic one, made again for the next window's parameters.
-    if (WarmUp->text() != Decimals(AutomaticWarmUp()))
+    if (WarmUp->text() != Decimals(AutomaticWarmUp()) &&
+        WarmUp->text() != Decimals(::AutomaticWarmUp(settings_)))
         choices.warmUp = WarmUp->text();
     KeptChoices() = std::move(choices);
 }
@@ -485,20 +827,52 @@ std::optional<AnalysisJob> TAnalysisForm::ReadJob()
     const auto runs = WholeNumber(Runs->text(), kMinRuns, kMaxRuns);
     if (!runs && !precisionOn)
         return refuse(Runs, "Число прогонов: введите целое число от 2 до 1 000 000");
-    const auto first = WholeNumber(FirstChannels->text(), 1, kMaxChannels);
-    if (!first)
-        return refuse(FirstChannels, "Каналы от: введите целое число от 1 до 100");
-    const auto last = WholeNumber(LastChannels->text(), 1, kMaxChannels);
-    if (!last)
-        return refuse(LastChannels, "Каналы до: введите целое число от 1 до 100");
-    if (*last < *first)
-        return refuse(LastChannels, "Каналы до: число не может быть меньше, чем в поле «от»");
+    const std::optional<SweepParameter> swept = SweptParameter();
+    std::optional<std::int64_t> first = settings_.channels;
+    std::optional<std::int64_t> last = settings_.channels;
+    std::optional<Sweep> sweep;
+    if (!swept) {
+        first = WholeNumber(FirstChannels->text(), 1, kMaxChannels);
+        if (!first)
+            return refuse(FirstChannels, "Каналы от: введите целое число от 1 до 100");
+        last = WholeNumber(LastChannels->text(), 1, kMaxChannels);
+        if (!last)
+            return refuse(LastChannels, "Каналы до: введите целое число от 1 до 100");
+        if (*last < *first)
+            return refuse(LastChannels, "Каналы до: число не может быть меньше, чем в поле «от»");
+    } else {
+        try {
+            sweep = ParseSweep(std::string(SweepParameterName(*swept)) + "=" +
+                               ToModel(SweepRange->text()));
+        } catch (const InputError& error) {
+            ShowMessage(SweepMessage(error));
+            FocusWithTextSelected(SweepRange);
+            return std::nullopt;
+        }
+        if (*swept == SweepParameter::ServiceTime && !settings_.fixedService) {
+            ShowMessage(QStringLiteral("Перебор: s — постоянное время обслуживания; в окне "
+                                       "параметров оно не задано, перебирайте μ"));
+            FocusWithTextSelected(SweepRange);
+            return std::nullopt;
+        }
+        if (*swept == SweepParameter::ServiceRate && settings_.fixedService) {
+            ShowMessage(QStringLiteral("Перебор: в окне параметров задано постоянное время "
+                                       "обслуживания, перебирайте s"));
+            FocusWithTextSelected(SweepRange);
+            return std::nullopt;
+        }
+    }
     // The warm-up as smo-cli takes it: from 0, less than T.
     const auto warmUp = RealNumber(WarmUp->text(), separator_);
-    if (!warmUp || *warmUp < 0 || *warmUp >= settings_.totalTime) {
+    // A warm-up of its own must be shorter than every total time swept.
+    const double shortest = sweep && sweep->parameter == SweepParameter::Time &&
+                                    WarmUp->text() != Decimals(AutomaticWarmUp())
+                                ? sweep->points.front()
+                                : settings_.totalTime;
+    if (!warmUp || *warmUp < 0 || *warmUp >= shortest) {
         ShowMessage(QStringLiteral("Разогрев W: введите число не меньше 0 и меньше общего "
                                    "времени (") +
-                    ToQt(FloatToStr(settings_.totalTime, separator_)) + QStringLiteral(")"));
+                    ToQt(FloatToStr(shortest, separator_)) + QStringLiteral(")"));
         FocusWithTextSelected(WarmUp);
         return std::nullopt;
     }
@@ -513,7 +887,35 @@ std::optional<AnalysisJob> TAnalysisForm::ReadJob()
             return refuse(MaxRuns, "Прогонов не более: введите целое число от 2 до 1 000 000");
     }
 
+    std::optional<::ServiceLaw> law;
+    if (!ServiceLaw->text().trimmed().isEmpty()) {
+        try {
+            law = ParseServiceLaw(ToModel(ServiceLaw->text()));
+        } catch (const InputError& error) {
+            ShowMessage(ServiceLawMessage(error));
+            FocusWithTextSelected(ServiceLaw);
+            return std::nullopt;
+        }
+        if (law->kind == ServiceLawKind::Exponential && settings_.fixedService) {
+            ShowMessage(QStringLiteral(
+                "Закон обслуживания: exp — случайное время с интенсивностью μ, а в окне "
+                "параметров задано постоянное время; оставьте поле пустым или введите "
+                "uniform, erlang или hyper"));
+            FocusWithTextSelected(ServiceLaw);
+            return std::nullopt;
+        }
+        if (law->kind == ServiceLawKind::Fixed && !settings_.fixedService) {
+            ShowMessage(QStringLiteral(
+                "Закон обслуживания: fixed — постоянное время, а в окне параметров оно не "
+                "задано; оставьте поле пустым или введите uniform, erlang или hyper"));
+            FocusWithTextSelected(ServiceLaw);
+            return std::nullopt;
+        }
+    }
+
     AnalysisJob job;
+    job.serviceLaw = law;
+    job.parameterSweep = sweep;
     job.parameters = parameters_;
     job.decimalSeparator = separator_;
     job.runs = precisionOn ? *maxRuns : *runs;
@@ -545,7 +947,19 @@ void TAnalysisForm::StartButtonClick()
                        (fixed ? QStringLiteral(" (задано в меню «Файл»)") : QString()));
 
     summaries_.clear();
+    chosenRow_ = -1;
+    AnswerTarget();
     Table->setRowCount(0);
+    shownSweep_ = job->parameterSweep;
+    // Under a law of its own the runs say so: their points fall on the same formula.
+    simulation_->setName(job->serviceLaw ? QStringLiteral("Оценка по прогонам (") +
+                                               ToQt(ServiceLawText(*job->serviceLaw)) +
+                                               QStringLiteral("), 95 % интервал")
+                                         : QStringLiteral("Оценка по прогонам, 95 % интервал"));
+    pressedSweepRange_ = SweepRange->text().trimmed();
+    Table->horizontalHeaderItem(kChannelsColumn)
+        ->setText(shownSweep_ ? SweepSymbol(shownSweep_->parameter)
+                              : QString::fromUtf8(kShownCaptions[kChannelsColumn]));
     ResetChart(job->firstChannels, job->lastChannels);
     const std::int64_t total = AnalysisWork::TotalRuns(*job);
     // The bar counts in runs, or in parts of the job when it has more runs than steps; its
@@ -585,9 +999,11 @@ void TAnalysisForm::SetRunning(bool running)
     running_ = running;
     StartButton->setEnabled(!running);
     StopButton->setEnabled(running);
-    for (QLineEdit* field : {Runs, FirstChannels, LastChannels, WarmUp, Precision, MaxRuns})
+    for (QLineEdit* field :
+         {Runs, FirstChannels, LastChannels, WarmUp, Precision, MaxRuns, ServiceLaw, SweepRange})
         field->setReadOnly(running);
     PrecisionOn->setEnabled(!running);
+    SweepChoice->setEnabled(!running);
 }
 
 void TAnalysisForm::OnProgress(std::int64_t done, std::int64_t total)
@@ -627,9 +1043,13 @@ void TAnalysisForm::done(int result)
     // What was typed and not yet pressed is kept as well; untouched fields are not, so that
     // the default range still follows N.
     bool typed = false;
-    for (QLineEdit* field : {Runs, FirstChannels, LastChannels, WarmUp, Precision, MaxRuns})
+    for (QLineEdit* field :
+         {Runs, FirstChannels, LastChannels, WarmUp, Precision, MaxRuns, Target, ServiceLaw,
+          SweepRange})
         typed = typed || field->isModified();
-    if (typed || PrecisionOn->isChecked() != KeptChoices().value_or(Choices{}).precisionOn)
+    const Choices kept = KeptChoices().value_or(Choices{});
+    if (typed || PrecisionOn->isChecked() != kept.precisionOn ||
+        MetricChoice->currentIndex() != kept.metric || SweepChoice->currentIndex() != kept.sweep)
         KeepChoices();
     QDialog::done(result);
 }
@@ -641,9 +1061,14 @@ void TAnalysisForm::AddSummary(const ReplicationSummary& summary)
 {
     summaries_.push_back(summary);
     AddTableRow(summary);
+    AnswerTarget();
     AddChartPoint(summary);
-    if (summary.channels == transientChannels_)
+    // Drawn again only for the point they show: the points of a sweep share their count.
+    const bool shown = SummaryOf(summary.channels) == &summaries_.back();
+    if (shown && summary.channels == transientChannels_)
         ShowTransient(summary.channels);
+    if (shown && summary.channels == stateChannels_)
+        ShowStates(summary.channels);
 }
 
 namespace {
@@ -654,7 +1079,7 @@ std::array<std::optional<double>, kColumnCount> RowFigures(const ReplicationSumm
     const RatioStatistics& refusal = summary.refusalProbability;
     const RatioStatistics& busy = summary.meanBusyChannels;
     std::array<std::optional<double>, kColumnCount> figures;
-    figures[kChannelsColumn] = summary.channels;
+    figures[kChannelsColumn] = summary.sweptValue.value_or(summary.channels);
     figures[kLoadColumn] = summary.theory.load;
     figures[kTheoryColumn] = summary.theory.refusalProbability;
     figures[kSimulationColumn] = refusal.estimate;
@@ -693,6 +1118,10 @@ QString TAnalysisForm::CellText(int column, const std::optional<double>& figure)
         return kNone;
     if (column == kFewEventsColumn)
         return *figure != 0 ? QStringLiteral("да") : QStringLiteral("нет");
+    // A swept value as its field would show it.
+    if (column == kChannelsColumn && shownSweep_ &&
+        shownSweep_->parameter != SweepParameter::Channels)
+        return ToQt(FloatToStr(*figure, separator_));
     return IsCount(column) ? Integer(std::llround(*figure)) : Decimals(*figure);
 }
 
@@ -701,7 +1130,8 @@ void TAnalysisForm::AddTableRow(const ReplicationSummary& summary)
     const auto figures = RowFigures(summary);
     const int row = Table->rowCount();
     Table->setRowCount(row + 1);
-    const bool current = summary.channels == settings_.channels;
+    // The window's own N in bold; the points of another sweep all have it.
+    const bool current = summary.channels == settings_.channels && !shownSweep_;
     const bool fewEvents = summary.refusalProbability.fewEvents;
     for (int column = 0; column < kColumnCount; ++column) {
         const std::optional<double>& figure = figures[static_cast<std::size_t>(column)];
@@ -727,6 +1157,8 @@ QString TAnalysisForm::TableText() const
     QStringList captions;
     for (const QString& caption : ColumnCaptions())
         captions << caption;
+    if (shownSweep_)
+        captions[kChannelsColumn] = SweepSymbol(shownSweep_->parameter);
     lines << captions.join(u'\t');
     for (const ReplicationSummary& summary : summaries_) {
         const auto figures = RowFigures(summary);
@@ -746,7 +1178,9 @@ std::string TAnalysisForm::TableCsv() const
     for (int column = 0; column < kColumnCount; ++column) {
         if (column > 0)
             text += ',';
-        text += kCsvColumns[column];
+        text += column == kChannelsColumn && shownSweep_
+                    ? std::string(SweepParameterKey(shownSweep_->parameter))
+                    : std::string(kCsvColumns[column]);
     }
     text += "\r\n";
     for (const ReplicationSummary& summary : summaries_) {
@@ -822,6 +1256,14 @@ void TAnalysisForm::SaveRunsCsv()
 {
     if (running_ || !csvReady_) {
         TellNothingToSave();
+        return;
+    }
+    if (shownSweep_) {
+        // Its lines name the channel count alone, the same at every point.
+        ShowMessage(QStringLiteral("Прогоны сохраняются как CSV при переборе числа каналов; "
+                                   "для перебора ") +
+                    SweepSymbol(shownSweep_->parameter) +
+                    QStringLiteral(" сохраните таблицу"));
         return;
     }
     const QString path = AskSaveFileName(
@@ -934,30 +1376,67 @@ void TAnalysisForm::ResetChart(int first, int last)
         marker->setVisible(false);
 
     // The formula for every count of the range at once: it costs nothing beside the runs.
+    shownFirst_ = first;
+    shownLast_ = last;
+    const SweepParameter parameter =
+        shownSweep_ ? shownSweep_->parameter : SweepParameter::Channels;
+    const double from = shownSweep_ ? shownSweep_->from : first;
+    const double to = shownSweep_ ? shownSweep_->to : last;
     QList<QPointF> theory;
     highestProbability_ = 0;
-    for (int channels = first; channels <= last; ++channels) {
-        const double probability = ErlangLoss(channels, settings_.load);
-        theory.append(QPointF(channels, probability));
-        highestProbability_ = std::max(highestProbability_, probability);
+    // Over a continuous range a smooth line of many samples, over the channels a point each.
+    for (const CurvePoint& point : TheoryCurve(TheorySystem(), parameter, from, to, metric_)) {
+        theory.append(QPointF(point.x, point.y));
+        highestProbability_ = std::max(highestProbability_, point.y);
     }
     theory_->replace(theory);
+    theory_->setPointsVisible(!shownSweep_);
+    probabilityAxis_->setTitleText(MetricName(metric_));
+    Charts->setTabText(Charts->indexOf(ui->RefusalPage), MetricName(metric_));
+    channelAxis_->setTitleText(SweepAxisTitle(parameter));
 
-    const int counts = last - first + 1;
-    channelAxis_->setRange(first - 0.5, last + 0.5);
-    channelAxis_->setTickAnchor(first);
-    // At most about twenty numbered ticks.
-    channelAxis_->setTickInterval(std::max(1, (counts + 19) / 20));
+    if (shownSweep_) {
+        // A margin of a fiftieth of the range at either end, for the markers there.
+        const double margin = (to - from) / 50;
+        const auto [step, decimals] = RoundStep(to - from);
+        channelAxis_->setRange(from - margin, to + margin);
+        channelAxis_->setTickAnchor(0);
+        channelAxis_->setTickInterval(step);
+        channelAxis_->setLabelFormat(QStringLiteral("%.") + Integer(decimals) +
+                                     QStringLiteral("f"));
+    } else {
+        const int counts = last - first + 1;
+        channelAxis_->setRange(first - 0.5, last + 0.5);
+        channelAxis_->setTickAnchor(first);
+        // At most about twenty numbered ticks.
+        channelAxis_->setTickInterval(std::max(1, (counts + 19) / 20));
+        channelAxis_->setLabelFormat(QStringLiteral("%.0f"));
+    }
 
     // The start of N's runs where N is in the range, else of the range's first count.
-    ShowTransient(settings_.channels >= first && settings_.channels <= last ? settings_.channels
-                                                                            : first);
+    const int shown =
+        settings_.channels >= first && settings_.channels <= last ? settings_.channels : first;
+    ShowTransient(shown);
+    ShowStates(shown);
 
     currentChannels_->clear();
-    const int n = settings_.channels;
+    // The window's own value of the swept parameter, where the range holds it.
+    double current = settings_.channels;
+    QString currentName = QStringLiteral("N = ") + Integer(settings_.channels);
+    switch (parameter) {
+    case SweepParameter::Channels: break;
+    case SweepParameter::ArrivalRate: current = settings_.arrivalRate; break;
+    case SweepParameter::ServiceRate: current = settings_.serviceRate; break;
+    case SweepParameter::ServiceTime: current = settings_.serviceTime; break;
+    case SweepParameter::Time: current = settings_.totalTime; break;
+    }
+    if (shownSweep_)
+        currentName = SweepSymbol(parameter) + QStringLiteral(" = ") +
+                      ToQt(FloatToStr(current, separator_));
+    currentX_ = current;
     // Short, so that the legend's four names fit one line of a window of 700 pixels.
-    currentChannels_->setName(QStringLiteral("N = ") + Integer(n));
-    const bool inRange = n >= first && n <= last;
+    currentChannels_->setName(currentName);
+    const bool inRange = current >= from && current <= to;
     currentChannels_->setVisible(inRange);
     for (QLegendMarker* marker : chart_->legend()->markers(currentChannels_))
         marker->setVisible(inRange);
@@ -969,6 +1448,8 @@ namespace {
 // Numbers a probability axis from 0 to the first step at or above the highest value, with the
 // first step whose numbers have the room of their lines, and a margin of pixels beyond both
 // ends; gives the axis' range.
+std::pair<double, double> FitFigureAxis(const QChart& chart, QValueAxis& axis, double highest);
+
 std::pair<double, double> FitProbabilityAxis(const QChart& chart, QValueAxis& axis,
                                              double highest)
 {
@@ -995,6 +1476,38 @@ std::pair<double, double> FitProbabilityAxis(const QChart& chart, QValueAxis& ax
     return {-margin, top + margin};
 }
 
+// An axis of a figure that is no share (A, k): from 0 to the first multiple of a step of 1,
+// 2, 2.5 or 5 times a power of ten at or above the highest value, the steps chosen as for a
+// probability, with as many decimals as the step needs.
+std::pair<double, double> FitFigureAxis(const QChart& chart, QValueAxis& axis, double highest)
+{
+    const double plotHeight = std::max(1.0, chart.plotArea().height());
+    const double lineHeight = QFontMetricsF(axis.labelsFont()).height() + 8;
+    highest = std::max(highest, 1e-9);
+    const int lowestPower = static_cast<int>(std::floor(std::log10(highest))) - 2;
+    double step = 1;
+    double top = 1;
+    int decimals = 0;
+    bool found = false;
+    for (int power = lowestPower; power < lowestPower + 6 && !found; ++power) {
+        for (double factor : {1.0, 2.0, 2.5, 5.0}) {
+            step = factor * std::pow(10.0, power);
+            top = std::max(step, std::ceil(highest / step - 1e-9) * step);
+            decimals = std::max(0, -power) + (factor == 2.5 && power <= 0 ? 1 : 0);
+            if (plotHeight * step / top >= kLabelRoom * lineHeight) {
+                found = true;
+                break;
+            }
+        }
+    }
+    axis.setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + QStringLiteral("f"));
+    const double margin =
+        top * kAxisMarginPixels / std::max(1.0, plotHeight - 2 * kAxisMarginPixels);
+    axis.setTickInterval(step);
+    axis.setRange(-margin, top + margin);
+    return {-margin, top + margin};
+}
+
 }  // namespace
 
 void TAnalysisForm::FitValueAxis()
@@ -1002,9 +1515,13 @@ void TAnalysisForm::FitValueAxis()
     if (fitting_)
         return;
     fitting_ = true;
-    const auto [low, high] = FitProbabilityAxis(*chart_, *probabilityAxis_, highestProbability_);
-    const int n = settings_.channels;
-    currentChannels_->replace({QPointF(n, low), QPointF(n, high)});
+    if (IsShareMetric(metric_))
+        probabilityAxis_->setLabelFormat(QStringLiteral("%.2f"));
+    const auto [low, high] =
+        IsShareMetric(metric_)
+            ? FitProbabilityAxis(*chart_, *probabilityAxis_, highestProbability_)
+            : FitFigureAxis(*chart_, *probabilityAxis_, highestProbability_);
+    currentChannels_->replace({QPointF(currentX_, low), QPointF(currentX_, high)});
     fitting_ = false;
 }
 
@@ -1023,10 +1540,10 @@ void TAnalysisForm::PlaceErrorBars()
 
 void TAnalysisForm::AddChartPoint(const ReplicationSummary& summary)
 {
-    const RatioStatistics& refusal = summary.refusalProbability;
+    const MetricEstimate refusal = EstimateOf(summary, metric_);
     if (!refusal.estimate)
         return;
-    const double x = summary.channels;
+    const double x = summary.sweptValue.value_or(summary.channels);
     simulation_->append(x, *refusal.estimate);
     if (refusal.fewEvents) {
         fewEvents_->append(x, *refusal.estimate);
@@ -1035,8 +1552,8 @@ void TAnalysisForm::AddChartPoint(const ReplicationSummary& summary)
     }
     highestProbability_ = std::max(highestProbability_, *refusal.estimate);
     if (refusal.ci95) {
-        const double low = std::clamp(refusal.ci95->low, 0.0, 1.0);
-        const double high = std::clamp(refusal.ci95->high, 0.0, 1.0);
+        const double low = refusal.ci95->low;
+        const double high = refusal.ci95->high;
         auto* bar = new QLineSeries(chart_);
         bar->setPen(QPen(kSimulationColour, 2));
         chart_->addSeries(bar);
@@ -1126,6 +1643,10 @@ void TAnalysisForm::PrepareTransientChart()
 
 const ReplicationSummary* TAnalysisForm::SummaryOf(int channels) const
 {
+    // The row picked, where it is of the count: the points of a sweep share one.
+    if (chosenRow_ >= 0 && chosenRow_ < static_cast<int>(summaries_.size()) &&
+        summaries_[static_cast<std::size_t>(chosenRow_)].channels == channels)
+        return &summaries_[static_cast<std::size_t>(chosenRow_)];
     for (const ReplicationSummary& summary : summaries_)
         if (summary.channels == channels)
             return &summary;
@@ -1138,9 +1659,13 @@ void TAnalysisForm::ShowTransient(int channels)
         return;
     drawingTransient_ = true;
     transientChannels_ = channels;
-    const double total = settings_.totalTime;
-    const double warmUp = WarmUpShown();
-    const double steady = ErlangLoss(channels, settings_.load);
+    const ReplicationSummary* shown = SummaryOf(channels);
+    // A point of a sweep has its own time, warm-up and steady state.
+    const double total = shown && !shown->transient.empty() ? shown->transient.back().time
+                                                             : settings_.totalTime;
+    const double warmUp = shown ? shown->warmUp : WarmUpShown();
+    const double steady = shown ? shown->theory.refusalProbability
+                                : ErlangLoss(channels, TheorySystem().Load());
     double highest = steady;
 
     QList<QPointF> theory;
@@ -1301,13 +1826,26 @@ QString TAnalysisForm::ChartTitle(bool transient) const
 {
     QString title = transient ? QStringLiteral("Вероятность занятости всех каналов, N = ") +
                                     Integer(transientChannels_) + QStringLiteral(": λ = ")
-                              : QStringLiteral("Вероятность отказа по числу каналов: λ = ");
-    title += ToQt(FloatToStr(settings_.arrivalRate, separator_));
+                              : MetricName(metric_) + QStringLiteral(" по числу каналов: λ = ");
+    // The swept parameter's own value is the axis: the title names the others.
+    const std::optional<SweepParameter> swept =
+        shownSweep_ && !transient ? std::optional(shownSweep_->parameter) : std::nullopt;
+    if (swept)
+        title = MetricName(metric_) + QStringLiteral(" по ") + SweepSymbol(*swept) +
+                QStringLiteral(": N = ") + Integer(settings_.channels);
+    const auto add = [&](SweepParameter parameter, const QString& name, double value) {
+        if (swept == parameter)
+            return;
+        if (!title.endsWith(QStringLiteral(": λ = ")))
+            title += QStringLiteral(", ") + name + QStringLiteral(" = ");
+        title += ToQt(FloatToStr(value, separator_));
+    };
+    add(SweepParameter::ArrivalRate, QStringLiteral("λ"), settings_.arrivalRate);
     if (settings_.fixedService)
-        title += QStringLiteral(", s = ") + ToQt(FloatToStr(settings_.serviceTime, separator_));
+        add(SweepParameter::ServiceTime, QStringLiteral("s"), settings_.serviceTime);
     else
-        title += QStringLiteral(", μ = ") + ToQt(FloatToStr(settings_.serviceRate, separator_));
-    title += QStringLiteral(", T = ") + ToQt(FloatToStr(settings_.totalTime, separator_));
+        add(SweepParameter::ServiceRate, QStringLiteral("μ"), settings_.serviceRate);
+    add(SweepParameter::Time, QStringLiteral("T"), settings_.totalTime);
     title += QStringLiteral(", W = ") + ToQt(FloatToStr(WarmUpShown(), separator_));
     if (lastJob_) {
         const ReplicationSummary* summary = transient ? SummaryOf(transientChannels_) : nullptr;
@@ -1328,7 +1866,12 @@ QString TAnalysisForm::ChartTitle(bool transient) const
 double TAnalysisForm::WarmUpShown() const
 {
     // The press's own, or the one that a press would take now.
-    return lastJob_ && lastJob_->warmUp ? *lastJob_->warmUp : AutomaticWarmUp();
+    if (lastJob_ && lastJob_->warmUp)
+        return *lastJob_->warmUp;
+    // The runs' own automatic one, which their law made.
+    if (lastJob_ && !summaries_.empty())
+        return summaries_.front().warmUp;
+    return AutomaticWarmUp();
 }
 
 QImage TAnalysisForm::ChartPicture(bool transient)
@@ -1363,6 +1906,20 @@ QImage TAnalysisForm::ChartPicture(bool transient)
 void TAnalysisForm::SaveChart()
 {
     // The chart on view.
+    if (Charts->currentWidget() == ui->StatesPage) {
+        const QString path = AskSaveFileName(
+            {QStringLiteral("Сохранить рисунок"), QStringLiteral("Рисунки PNG (*.png)"),
+             ProposedName(QStringLiteral("states"), QStringLiteral("png"))});
+        if (path.isEmpty())
+            return;
+        const QImage picture = StatesPicture();
+        const QString failure = SaveWhole(path, [&picture](QIODevice& file) {
+            return picture.save(&file, "PNG");
+        });
+        if (!failure.isEmpty())
+            TellNotWritten(path, failure);
+        return;
+    }
     const bool transient = Charts->currentWidget() == ui->TransientPage;
     const QString path = AskSaveFileName(
         {QStringLiteral("Сохранить рисунок"), QStringLiteral("Рисунки PNG (*.png)"),
@@ -1373,6 +1930,585 @@ void TAnalysisForm::SaveChart()
     const QImage picture = ChartPicture(transient);
     const QString failure = SaveWhole(path, [&picture](QIODevice& file) {
         return picture.save(&file, "PNG");
+    });
+    if (!failure.isEmpty())
+        TellNotWritten(path, failure);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The chart's figure and the channels a target needs
+
+Metric TAnalysisForm::ChartMetric() const
+{
+    return metric_;
+}
+
+void TAnalysisForm::SetChartMetric(Metric metric)
+{
+    if (metric == metric_)
+        return;
+    metric_ = metric;
+    // The same counts and runs drawn again in the new figure; the transient keeps its count.
+    const int transientChannels = transientChannels_;
+    ResetChart(shownFirst_, shownLast_);
+    for (const ReplicationSummary& summary : summaries_)
+        AddChartPoint(summary);
+    ShowTransient(transientChannels);
+}
+
+namespace {
+
+// What is wrong with a target, in the words of the window: the field named first.
+QString TargetMessage(const InputError& error)
+{
+    const QString field = QStringLiteral("Цель: ");
+    const QString symbol = QString::fromStdString(error.Field());
+    switch (error.Problem()) {
+    case InputProblem::UnknownName:
+        return field + QStringLiteral("начните с показателя P, Q, A, k или k/N, например "
+                                      "«P <= 0,2»");
+    case InputProblem::Syntax:
+        return field + QStringLiteral("после показателя нужен знак сравнения: <=, >=, < или >");
+    case InputProblem::BadNumber:
+        return field + QStringLiteral("после знака сравнения введите число для ") + symbol;
+    case InputProblem::OutOfRange:
+        return symbol == QStringLiteral("A") || symbol == QStringLiteral("k")
+                   ? field + QStringLiteral("введите для ") + symbol +
+                         QStringLiteral(" число больше 0")
+                   : field + symbol +
+                         QStringLiteral(" — доля, введите число больше 0 и меньше 1");
+    default:
+        return field + QString::fromStdString(error.what());
+    }
+}
+
+}  // namespace
+
+void TAnalysisForm::AnswerTarget()
+{
+    const QString text = Target->text().trimmed();
+    TargetAnswer->setStyleSheet(QString());
+    if (text.isEmpty()) {
+        TargetAnswer->clear();
+        TargetAnswer->setToolTip(QString());
+        return;
+    }
+    ChannelTarget target;
+    try {
+        target = ParseChannelTarget(ToModel(text));
+    } catch (const InputError& error) {
+        TargetAnswer->setStyleSheet(QStringLiteral("color: #a00000"));
+        TargetAnswer->setText(TargetMessage(error));
+        TargetAnswer->setToolTip(TargetAnswer->text());
+        return;
+    }
+    const ChannelsAnswer answer = ChannelsNeeded(TheorySystem(), target);
+    const QString symbol = MetricSymbolText(target.metric);
+    const auto figure = [&](const TheoryFigures& theory, int channels) {
+        return symbol + QStringLiteral(" = ") +
+               Decimals(MetricOf(theory, channels, target.metric));
+    };
+    if (!answer.channels) {
+        TargetAnswer->setStyleSheet(QStringLiteral("color: #a00000"));
+        QString why;
+        switch (answer.why.value_or(NoAnswer::BeyondRoom)) {
+        case NoAnswer::WrongWay:
+            why = QStringLiteral("с ростом числа каналов ") + symbol +
+                  QStringLiteral(" уходит от цели, а при N = 1 она не выполнена");
+            break;
+        case NoAnswer::BeyondLimit:
+            why = target.metric == Metric::AbsoluteThroughput
+                      ? QStringLiteral("A не бывает больше λ = ") +
+                            ToQt(FloatToStr(settings_.arrivalRate, separator_))
+                  : target.metric == Metric::MeanBusyChannels
+                      ? QStringLiteral("k не бывает больше ρ = ") + Decimals(TheorySystem().Load())
+                      : QStringLiteral("Q не бывает больше 1");
+            break;
+        case NoAnswer::BeyondRoom:
+            why = QStringLiteral("не выполнена и при ") + Integer(kMaxChannels) +
+                  QStringLiteral(" каналах: ") + figure(answer.theory, kMaxChannels);
+            break;
+        }
+        TargetAnswer->setText(QStringLiteral("Цель недостижима: ") + why);
+        TargetAnswer->setToolTip(TargetAnswer->text());
+        return;
+    }
+    const int n = *answer.channels;
+    QString shown = QStringLiteral("Нужно каналов по формуле: N = ") + Integer(n) +
+                    QStringLiteral(", ") + figure(answer.theory, n);
+    if (answer.theoryBelow)
+        shown += QStringLiteral("; при N = ") + Integer(n - 1) + QStringLiteral(": ") +
+                 figure(*answer.theoryBelow, n - 1);
+    shown += SimulationCheck(target, n);
+    TargetAnswer->setText(shown);
+    TargetAnswer->setToolTip(shown);
+}
+
+QString TAnalysisForm::SimulationCheck(const ChannelTarget& target, int channels) const
+{
+    // The runs of a channel sweep that holds N (and N - 1 where there is one).
+    if (shownSweep_)
+        return {};
+    const ReplicationSummary* at = nullptr;
+    const ReplicationSummary* below = nullptr;
+    for (const ReplicationSummary& summary : summaries_) {
+        if (summary.channels == channels)
+            at = &summary;
+        if (summary.channels == channels - 1)
+            below = &summary;
+    }
+    if (!at || (channels > 1 && !below))
+        return {};
+    const QString symbol = MetricSymbolText(target.metric);
+    // A verdict of the runs: met, not met, or the target inside the interval.
+    enum class Verdict { Met, NotMet, Undecided, None };
+    const auto verdict = [&](const ReplicationSummary& summary, QString& text) {
+        const MetricEstimate figure = EstimateOf(summary, target.metric);
+        if (!figure.estimate || !figure.ci95)
+            return Verdict::None;
+        text = QStringLiteral("N = ") + Integer(summary.channels) + QStringLiteral(": ") +
+               Decimals(*figure.estimate) + QStringLiteral(" [") + Decimals(figure.ci95->low) +
+               QStringLiteral("; ") + Decimals(figure.ci95->high) + QStringLiteral("]");
+        const bool low = target.MetBy(figure.ci95->low);
+        const bool high = target.MetBy(figure.ci95->high);
+        return low && high ? Verdict::Met : !low && !high ? Verdict::NotMet : Verdict::Undecided;
+    };
+    QString atText, belowText;
+    const Verdict atVerdict = verdict(*at, atText);
+    const Verdict belowVerdict = below ? verdict(*below, belowText) : Verdict::NotMet;
+    if (atVerdict == Verdict::None || belowVerdict == Verdict::None)
+        return {};
+    QString text = QStringLiteral(". Прогоны, ") + symbol + QStringLiteral(" и 95 % интервал: ") +
+                   atText;
+    if (below)
+        text += QStringLiteral(", ") + belowText;
+    if (atVerdict == Verdict::Met && belowVerdict == Verdict::NotMet)
+        return text + QStringLiteral(" — моделирование согласуется с формулой");
+    if (atVerdict == Verdict::NotMet || belowVerdict == Verdict::Met)
+        return text + QStringLiteral(" — моделирование не согласуется с формулой");
+    return text + QStringLiteral(" — цель в пределах интервала: прогонов мало, чтобы решить");
+}
+
+QString TAnalysisForm::TargetAnswerText() const
+{
+    return TargetAnswer->text();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The report
+
+QString TAnalysisForm::CliCommand() const
+{
+    QStringList words{QStringLiteral("smo-cli")};
+    const auto option = [&words](const char* name, const QString& value) {
+        words << QString::fromUtf8(name) << ShellWord(value);
+    };
+    option("--channels", QString::fromStdString(parameters_.numberOfChannel));
+    option("--time", QString::fromStdString(parameters_.totalTimeOfService));
+    option("--arrival-rate", QString::fromStdString(parameters_.lambdaOfComing));
+    if (parameters_.ted)
+        option("--service-time", QString::fromStdString(parameters_.timeOfServicingEachDemand));
+    else
+        option("--service-rate", QString::fromStdString(parameters_.lambdaOfServicing));
+    option("--separator", QString(QChar(separator_)));
+    if (lastJob_) {
+        option("--replications", Integer(lastJob_->runs));
+        option("--seed", Integer(lastJob_->firstSeed));
+        if (lastJob_->parameterSweep)
+            option("--sweep", QString::fromUtf8(SweepParameterName(
+                                  lastJob_->parameterSweep->parameter).data()) +
+                                  u'=' + pressedSweepRange_);
+        else
+            option("--sweep-channels", Integer(lastJob_->firstChannels) + u':' +
+                                           Integer(lastJob_->lastChannels));
+        if (lastJob_->warmUp)
+            option("--warm-up", ToQt(Shortest(*lastJob_->warmUp)));
+        if (lastJob_->precision)
+            option("--precision", ToQt(Shortest(*lastJob_->precision)));
+    } else {
+        option("--replications", Runs->text());
+        if (const std::optional<std::int64_t>& fixed = ChosenSeed())
+            option("--seed", Integer(*fixed));
+        option("--sweep-channels", FirstChannels->text() + u':' + LastChannels->text());
+    }
+    const std::optional<::ServiceLaw> law = lastJob_ ? lastJob_->serviceLaw : ChosenLaw();
+    if (law)
+        option("--service-law", ToQt(ServiceLawText(*law)));
+    words << QStringLiteral("--transient");
+    return words.join(u' ');
+}
+
+ReportData TAnalysisForm::Report()
+{
+    ReportData data;
+    data.title = QStringLiteral("Система массового обслуживания с отказами: сравнение с теорией");
+    data.parameters = {
+        {QStringLiteral("Количество каналов N"), NOfChannels->text()},
+        {QStringLiteral("Общее время обслуживания T"), TotalTime->text()},
+        {QStringLiteral("Интенсивность входящего потока λ"), ArrivalRate->text()},
+        {Label4->text(), Service->text()},
+        {QStringLiteral("Нагрузка ρ"), Load->text()},
+        {QStringLiteral("Разогрев W"), ToQt(FloatToStr(WarmUpShown(), separator_))},
+    };
+    if (const std::optional<::ServiceLaw> law = lastJob_ ? lastJob_->serviceLaw : ChosenLaw())
+        data.parameters.append({QStringLiteral("Закон обслуживания в прогонах"),
+                                ToQt(ServiceLawText(*law))});
+    if (lastJob_) {
+        data.parameters.append(
+            {QStringLiteral("Прогонов"),
+             lastJob_->precision
+                 ? QStringLiteral("до точности ± ") +
+                       ToQt(FloatToStr(*lastJob_->precision, separator_)) +
+                       QStringLiteral(", не более ") + Integer(lastJob_->runs)
+                 : Integer(lastJob_->runs)});
+        if (lastJob_->parameterSweep)
+            data.parameters.append({QStringLiteral("Перебор ") +
+                                        SweepSymbol(lastJob_->parameterSweep->parameter),
+                                    pressedSweepRange_});
+        else
+            data.parameters.append({QStringLiteral("Число каналов"),
+                                    QStringLiteral("от ") + Integer(lastJob_->firstChannels) +
+                                        QStringLiteral(" до ") + Integer(lastJob_->lastChannels)});
+    }
+    if (!Target->text().trimmed().isEmpty())
+        data.parameters.append({QStringLiteral("Цель: ") + Target->text().trimmed(),
+                                TargetAnswer->text()});
+    data.seed = seed_ ? Integer(*seed_) : QStringLiteral("— (прогонов ещё не было)");
+    data.command = CliCommand();
+    for (const char* caption : kShownCaptions)
+        data.tableCaptions << QString::fromUtf8(caption).replace(u'\n', u' ');
+    for (const ReplicationSummary& summary : summaries_) {
+        const auto figures = RowFigures(summary);
+        QStringList cells;
+        for (int column = 0; column < kColumnCount; ++column)
+            cells << CellText(column, figures[static_cast<std::size_t>(column)]);
+        data.tableRows << cells;
+    }
+    data.charts = {{QStringLiteral("Рисунок 1. ") + MetricName(metric_) +
+                        (shownSweep_ ? QStringLiteral(" по ") + SweepSymbol(shownSweep_->parameter)
+                                     : QStringLiteral(" по числу каналов")),
+                    ChartPicture(false)},
+                   {QStringLiteral("Рисунок 2. Переходный режим, N = ") +
+                        Integer(transientChannels_),
+                    ChartPicture(true)}};
+    data.charts.append({QStringLiteral("Рисунок 3. Вероятности состояний, N = ") +
+                            Integer(stateChannels_),
+                        StatesPicture()});
+    data.date = QDate::currentDate();
+    return data;
+}
+
+void TAnalysisForm::SaveReportPdfClick()
+{
+    const QString path = AskSaveFileName(
+        {QStringLiteral("Сохранить как PDF"), QStringLiteral("Документы PDF (*.pdf)"),
+         ProposedName(QStringLiteral("report"), QStringLiteral("pdf"))});
+    if (path.isEmpty())
+        return;
+    const QString failure = SaveReportPdf(Report(), path);
+    if (!failure.isEmpty())
+        TellNotWritten(path, failure);
+}
+
+void TAnalysisForm::PrintReportClick()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Печать"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    PrintReport(Report(), printer);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The states of the busy channels
+
+void TAnalysisForm::ShowStates(int channels)
+{
+    stateChannels_ = channels;
+    const ReplicationSummary* summary = SummaryOf(channels);
+    const std::vector<double> theory = summary && !summary->stateTheory.empty()
+                                           ? summary->stateTheory
+                                           : StateProbabilities(channels, TheorySystem().Load());
+    const std::vector<RatioEstimate> none;
+    const std::vector<RatioEstimate>& shares = summary ? summary->states : none;
+    QChart* chart = MakeStateChart({theory, shares}, font(), separator_);
+    chart->setBackgroundBrush(palette().brush(QPalette::Window));
+    QChart* old = StateChart->chart();
+    StateChart->setChart(chart);
+    delete old;
+    Charts->setTabText(Charts->indexOf(ui->StatesPage),
+                       QStringLiteral("Вероятности состояний, N = ") + Integer(channels));
+
+    StateTable->setRowCount(static_cast<int>(theory.size()));
+    for (int k = 0; k < static_cast<int>(theory.size()); ++k) {
+        const auto index = static_cast<std::size_t>(k);
+        const bool measured = index < shares.size();
+        const QString cells[5] = {
+            Integer(k), Decimals(theory[index]),
+            measured ? Decimals(shares[index].estimate) : kNone,
+            measured ? Decimals(shares[index].ci95.low) : kNone,
+            measured ? Decimals(shares[index].ci95.high) : kNone};
+        for (int column = 0; column < 5; ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            StateTable->setItem(k, column, item);
+        }
+    }
+}
+
+QString TAnalysisForm::StatesText() const
+{
+    QStringList lines;
+    QStringList captions;
+    for (int column = 0; column < StateTable->columnCount(); ++column)
+        captions << StateTable->horizontalHeaderItem(column)->text().replace(u'\n', u' ');
+    lines << captions.join(u'\t');
+    for (int row = 0; row < StateTable->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < StateTable->columnCount(); ++column) {
+            const QString text = StateTable->item(row, column)->text();
+            cells << (text == kNone ? QString() : text);
+        }
+        lines << cells.join(u'\t');
+    }
+    return lines.join(u'\n') + u'\n';
+}
+
+void TAnalysisForm::CopyStates()
+{
+    QApplication::clipboard()->setText(StatesText());
+}
+
+QString TAnalysisForm::StatesTitle() const
+{
+    QString title = QStringLiteral("Вероятности состояний, N = ") + Integer(stateChannels_) +
+                    QStringLiteral(": λ = ") + ToQt(FloatToStr(settings_.arrivalRate, separator_));
+    if (settings_.fixedService)
+        title += QStringLiteral(", s = ") + ToQt(FloatToStr(settings_.serviceTime, separator_));
+    else
+        title += QStringLiteral(", μ = ") + ToQt(FloatToStr(settings_.serviceRate, separator_));
+    title += QStringLiteral(", T = ") + ToQt(FloatToStr(settings_.totalTime, separator_));
+    title += QStringLiteral(", W = ") + ToQt(FloatToStr(WarmUpShown(), separator_));
+    if (lastJob_)
+        title += QStringLiteral(", начальное значение ") + Integer(lastJob_->firstSeed);
+    return title;
+}
+
+QImage TAnalysisForm::StatesPicture()
+{
+    // A chart of its own in a scene of its own, laid out at the print size: the one on view
+    // keeps its size.
+    const ReplicationSummary* summary = SummaryOf(stateChannels_);
+    const std::vector<double> theory = summary && !summary->stateTheory.empty()
+                                           ? summary->stateTheory
+                                           : StateProbabilities(stateChannels_,
+                                                                TheorySystem().Load());
+    const std::vector<RatioEstimate> none;
+    QGraphicsScene scene;
+    QChart* chart = MakeStateChart({theory, summary ? summary->states : none}, font(), separator_);
+    scene.addItem(chart);
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
+    chart->setTitle(StatesTitle());
+    chart->setBackgroundBrush(palette().brush(QPalette::Window));
+    chart->resize(kPictureSize);
+    chart->layout()->activate();
+    QImage picture((kPictureSize * kPictureScale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(palette().color(QPalette::Window));
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        scene.render(&painter, QRectF(QPointF(), kPictureSize * kPictureScale),
+                     QRectF(QPointF(), kPictureSize));
+    }
+    return picture;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The service law of the replications
+
+namespace {
+
+// What is wrong with a law, naming the field and the part of it at fault.
+QString ServiceLawMessage(const InputError& error)
+{
+    const QString field = QStringLiteral("Закон обслуживания: ");
+    const std::string& part = error.Field();
+    if (error.Problem() == InputProblem::UnknownName || part == "law")
+        return field + QStringLiteral("введите exp, fixed, uniform:A;B, erlang:K или hyper:CV");
+    if (part == "A" || part == "B")
+        return field + QStringLiteral("для uniform:A;B нужны два времени 0 ≤ A < B, "
+                                      "например uniform:1;3");
+    if (part == "K")
+        return field + QStringLiteral("для erlang:K нужно целое K от 1 до 100");
+    if (part == "CV")
+        return field + QStringLiteral("для hyper:CV нужен коэффициент вариации от 1 до 10");
+    return field + QString::fromStdString(error.what());
+}
+
+}  // namespace
+
+std::optional<::ServiceLaw> TAnalysisForm::ChosenLaw() const
+{
+    if (ServiceLaw->text().trimmed().isEmpty())
+        return std::nullopt;
+    try {
+        return ParseServiceLaw(ToModel(ServiceLaw->text()));
+    } catch (const InputError&) {
+        return std::nullopt;
+    }
+}
+
+double TAnalysisForm::AutomaticWarmUp() const
+{
+    const std::optional<::ServiceLaw> law = ChosenLaw();
+    if (!law || (law->kind == ServiceLawKind::Exponential && settings_.fixedService) ||
+        (law->kind == ServiceLawKind::Fixed && !settings_.fixedService))
+        return ::AutomaticWarmUp(settings_);
+    return ::AutomaticWarmUp(settings_, *law);
+}
+
+LossSystem TAnalysisForm::TheorySystem() const
+{
+    LossSystem system = SystemOf(settings_);
+    // The uniform law brings its own mean; the others keep the fields'.
+    if (const std::optional<::ServiceLaw> law = ChosenLaw();
+        law && law->kind == ServiceLawKind::Uniform) {
+        system.fixedService = true;
+        system.serviceTime = ServiceMean(*law, 0);
+    }
+    return system;
+}
+
+void TAnalysisForm::OnServiceLawEdited()
+{
+    const std::optional<::ServiceLaw> law = ChosenLaw();
+    const bool ownPace = law && law->kind != ServiceLawKind::Exponential &&
+                         law->kind != ServiceLawKind::Fixed;
+    WarmUpNote->setText(ownPace ? QStringLiteral("авто: 3 × время забывания закона, не более T/2")
+                        : settings_.fixedService ? QStringLiteral("авто: 3·s, не более T/2")
+                                                 : QStringLiteral("авто: 3/μ, не более T/2"));
+    // A warm-up left automatic follows the law's pace.
+    if (WarmUp->text() == automaticWarmUpShown_) {
+        automaticWarmUpShown_ = Decimals(AutomaticWarmUp());
+        WarmUp->setText(automaticWarmUpShown_);
+    }
+    AnswerTarget();
+    if (!running_ && summaries_.empty()) {
+        ResetChart(shownFirst_, shownLast_);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What is swept
+
+std::optional<SweepParameter> TAnalysisForm::SweptParameter() const
+{
+    const int index = SweepChoice->currentIndex();
+    if (index <= 0 || index >= static_cast<int>(std::size(kSweepChoices)))
+        return std::nullopt;
+    return kSweepChoices[index];
+}
+
+void TAnalysisForm::OnSweepChosen()
+{
+    // The channels' range, or the range of the parameter: only the fields read are open.
+    const bool channels = !SweptParameter();
+    FirstChannels->setEnabled(channels);
+    LastChannels->setEnabled(channels);
+    SweepRange->setEnabled(!channels);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The first chart's figures
+
+namespace {
+
+// The chart's figures of a point: x, the formula, the runs' estimate, its interval.
+std::array<std::optional<double>, 5> ChartFigures(const ReplicationSummary& summary,
+                                                  Metric metric)
+{
+    const MetricEstimate estimate = EstimateOf(summary, metric);
+    std::array<std::optional<double>, 5> figures;
+    figures[0] = summary.sweptValue.value_or(summary.channels);
+    figures[1] = MetricOf(summary.theory, summary.channels, metric);
+    figures[2] = estimate.estimate;
+    if (estimate.ci95) {
+        figures[3] = estimate.ci95->low;
+        figures[4] = estimate.ci95->high;
+    }
+    return figures;
+}
+
+}  // namespace
+
+QString TAnalysisForm::ChartText() const
+{
+    const QString symbol = MetricSymbolText(metric_);
+    QStringList lines;
+    lines << QStringList{shownSweep_ ? SweepSymbol(shownSweep_->parameter)
+                                     : QStringLiteral("Каналы"),
+                         symbol + QStringLiteral(", теория (установившийся режим)"),
+                         symbol + QStringLiteral(", оценка по прогонам"),
+                         symbol + QStringLiteral(", 95 % интервал: от"),
+                         symbol + QStringLiteral(", 95 % интервал: до")}
+                 .join(u'\t');
+    for (const ReplicationSummary& summary : summaries_) {
+        const auto figures = ChartFigures(summary, metric_);
+        QStringList cells;
+        cells << (shownSweep_ ? ToQt(FloatToStr(*figures[0], separator_))
+                              : Integer(summary.channels));
+        for (std::size_t i = 1; i < figures.size(); ++i)
+            cells << (figures[i] ? Decimals(*figures[i]) : QString());
+        lines << cells.join(u'\t');
+    }
+    return lines.join(u'\n') + u'\n';
+}
+
+std::string TAnalysisForm::ChartCsv() const
+{
+    const std::string key(MetricKey(metric_));
+    std::string text = std::string(shownSweep_ ? SweepParameterKey(shownSweep_->parameter)
+                                               : SweepParameterKey(SweepParameter::Channels)) +
+                       ",theory_" + key + "," + key + "," + key + "_ci95_low," + key +
+                       "_ci95_high\r\n";
+    for (const ReplicationSummary& summary : summaries_) {
+        const auto figures = ChartFigures(summary, metric_);
+        for (std::size_t i = 0; i < figures.size(); ++i) {
+            if (i > 0)
+                text += ',';
+            if (figures[i])
+                text += Shortest(*figures[i]);
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+void TAnalysisForm::CopyChart()
+{
+    QApplication::clipboard()->setText(ChartText());
+}
+
+void TAnalysisForm::SaveChartCsv()
+{
+    if (running_ || summaries_.empty()) {
+        TellNothingToSave();
+        return;
+    }
+    const QString path = AskSaveFileName(
+        {QStringLiteral("Сохранить как CSV"), QStringLiteral("Файлы CSV (*.csv)"),
+         ProposedName(QString::fromUtf8(MetricKey(metric_).data()), QStringLiteral("csv"))});
+    if (path.isEmpty())
+        return;
+    const std::string text = ChartCsv();
+    const QString failure = SaveWhole(path, [&text](QIODevice& file) {
+        return file.write(text.data(), static_cast<qint64>(text.size())) ==
+               static_cast<qint64>(text.size());
     });
     if (!failure.isEmpty())
         TellNotWritten(path, failure);

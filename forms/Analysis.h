@@ -14,12 +14,17 @@
 #include <vector>
 
 #include "AnalysisWork.h"
+#include "ChannelsNeeded.h"
+#include "LossTheory.h"
 #include "RunFigures.h"
 #include "RunParameters.h"
+#include "ServiceLaw.h"
+#include "Sweep.h"
 
 class QAreaSeries;
 class QChart;
 class QCheckBox;
+class QComboBox;
 class QChartView;
 class QLabel;
 class QLineEdit;
@@ -30,6 +35,7 @@ class QTabWidget;
 class QTableWidget;
 class QValueAxis;
 class TBitBtn;
+struct ReportData;
 
 namespace Ui {
 class TAnalysisForm;
@@ -64,14 +70,22 @@ public:
     QCheckBox* PrecisionOn = nullptr;
     QLineEdit* Precision = nullptr;  // the half-width of P's interval to reach
     QLineEdit* MaxRuns = nullptr;    // the most runs per channel count with a precision
+    QComboBox* SweepChoice = nullptr;  // what is swept: the channels, λ, μ, s or T
+    QLineEdit* SweepRange = nullptr;   // its range "A:B", "A:B:STEP" or "A:B#POINTS"
     TBitBtn* StartButton = nullptr;
     TBitBtn* StopButton = nullptr;
     QProgressBar* Progress = nullptr;
     QTableWidget* Table = nullptr;
     QLabel* SeedLabel = nullptr;
+    QComboBox* MetricChoice = nullptr;  // the figure of the first chart: P, Q, A, k or k/N
+    QLineEdit* Target = nullptr;        // a target such as "P <= 0,2"
+    QLabel* TargetAnswer = nullptr;     // the channels it needs by the formula, or what is wrong
+    QLineEdit* ServiceLaw = nullptr;    // the law of the replications; empty: the fields' own
     QTabWidget* Charts = nullptr;
     QChartView* Chart = nullptr;           // the refusal probability by channel count
     QChartView* TransientChart = nullptr;  // all channels busy against time, for one count
+    QChartView* StateChart = nullptr;      // p_0 ... p_N of the same count
+    QTableWidget* StateTable = nullptr;    // the same figures, one state per line
 
     // The seeds of a press are the value fixed in the seed dialog, or else the calendar seconds
     // at that moment (unless replaced); the threads are the processors' unless replaced (tests
@@ -98,6 +112,33 @@ public:
     // scripts, numbers with a point); only the captions before the count has finished.
     QString TransientText() const;
     std::string TransientCsv() const;
+    // The first chart's figures as its "Копировать" gives them (captions, then a line per
+    // point: the swept value, the formula, the runs' estimate and its interval) and as its CSV
+    // is written (names for scripts, numbers with a point).
+    QString ChartText() const;
+    std::string ChartCsv() const;
+    void CopyChart();
+    void SaveChartCsv();
+    // The states' table as "Копировать" gives it: captions, then a line per state.
+    QString StatesText() const;
+    void CopyStates();
+    // The state chart of the count shown, at print size under its title.
+    QImage StatesPicture();
+    QString StatesTitle() const;
+
+    // The report of the window: "Печать..." and "Сохранить как PDF..." of the context menus.
+    void PrintReportClick();
+    void SaveReportPdfClick();
+    // The report as it would be printed now: the parameters, the seed and the smo-cli command
+    // of the last press, the table, both charts at print size and today's date.
+    ReportData Report();
+    // The smo-cli command that repeats the last press (or the press the fields would make).
+    QString CliCommand() const;
+
+    // The figure the first chart shows.
+    Metric ChartMetric() const;
+    // The target's answer as shown: empty for an empty target.
+    QString TargetAnswerText() const;
 
     bool Running() const { return running_; }
     // The seed of the last press.
@@ -116,7 +157,11 @@ public:
     double WarmUpShown() const;
     // The warm-up that a press takes when its field is left as shown: 3 mean service times, at
     // most T / 2.
-    double AutomaticWarmUp() const { return ::AutomaticWarmUp(settings_); }
+    // Under a service law of the field, 3 times its pace (ServiceSampler::WarmUpScale).
+    double AutomaticWarmUp() const;
+    // The law of the field as a press takes it: nothing for an empty field or one that does not
+    // read (the press tells why).
+    std::optional<::ServiceLaw> ChosenLaw() const;
     // The channel count whose start the transient chart shows.
     int TransientChannels() const { return transientChannels_; }
     // The figures of the channel counts finished, in order.
@@ -134,14 +179,24 @@ protected:
 
 private:
     void ShowParameters();
+    void AnswerTarget();
+    // The runs' verdict on N and N - 1, where the last press ran both: empty otherwise.
+    QString SimulationCheck(const ChannelTarget& target, int channels) const;
+    void OnServiceLawEdited();
+    void SetChartMetric(Metric metric);
     // The fields of a press, checked: the first bad one is told and focused, and nothing is
     // returned.
     std::optional<AnalysisJob> ReadJob();
     void PrepareChart();
     void PrepareTransientChart();
     void ShowTransient(int channels);
+    // The states of the count: the formula's alone before its runs have finished.
+    void ShowStates(int channels);
     const ReplicationSummary* SummaryOf(int channels) const;
     void SetPrecisionOn(bool on);
+    // The fields of the range that the sweep's choice reads.
+    void OnSweepChosen();
+    std::optional<SweepParameter> SweptParameter() const;  // nothing for the channels
     void ResetChart(int first, int last);
     void AddSummary(const ReplicationSummary& summary);
     void AddTableRow(const ReplicationSummary& summary);
@@ -164,6 +219,9 @@ private:
     int threads_;
     std::optional<std::int64_t> seed_;
     std::optional<AnalysisJob> lastJob_;  // of the last press
+    // The system of the theory: the fields', with the mean of the uniform law of the last
+    // press where it brings its own.
+    LossSystem TheorySystem() const;
     std::vector<ReplicationSummary> summaries_;
     bool running_ = false;
     bool csvReady_ = false;
@@ -184,7 +242,10 @@ private:
     std::vector<ErrorBar> errorBars_;
     QValueAxis* channelAxis_ = nullptr;
     QValueAxis* probabilityAxis_ = nullptr;
-    double highestProbability_ = 0;
+    double highestProbability_ = 0;  // the highest value of the chart's figure
+    Metric metric_ = Metric::RefusalProbability;
+    int shownFirst_ = 1;  // the range of channel counts the chart shows
+    int shownLast_ = 1;
     bool fitting_ = false;  // the axis is being fitted: its own change of the plot area waits
 
     QChart* transient_ = nullptr;
@@ -197,6 +258,13 @@ private:
     QAreaSeries* warmUpBand_ = nullptr;
     int transientChannels_ = 1;
     bool drawingTransient_ = false;  // as fitting_, for the transient chart
+    int stateChannels_ = 1;  // the count whose states are shown
+    // The sweep the chart shows, other than of the channels; the row picked in the table.
+    std::optional<Sweep> shownSweep_;
+    int chosenRow_ = -1;
+    QString pressedSweepRange_;  // the range's text at the last press
+    double currentX_ = 1;  // where the dashed line of the window's own value stands
+    QString automaticWarmUpShown_;  // the automatic warm-up's text as the field shows it
 
     // Last, so that it goes first: its threads end before anything they report to.
     AnalysisWork work_;

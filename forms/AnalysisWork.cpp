@@ -36,6 +36,11 @@ ReplicationJob ReplicationJobFor(const AnalysisJob& job)
     replications.warmUp = job.warmUp;
     replications.precision = job.precision;
     replications.transient = true;
+    replications.serviceLaw = job.serviceLaw;
+    if (job.parameterSweep) {
+        replications.sweep.reset();
+        replications.parameterSweep = job.parameterSweep;
+    }
     return replications;
 }
 

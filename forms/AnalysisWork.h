@@ -15,6 +15,8 @@
 #include "Replications.h"
 #include "RunFigures.h"
 #include "RunParameters.h"
+#include "ServiceLaw.h"
+#include "Sweep.h"
 
 struct ReplicationControl;
 
@@ -40,6 +42,10 @@ struct AnalysisJob {
     int firstChannels = 1;
     int lastChannels = 1;
     int threads = 1;
+    // The law of the runs' service times; absent: the fields' own (exponential, or fixed).
+    std::optional<::ServiceLaw> serviceLaw;
+    // A sweep of λ, μ, s or T in place of the channel counts (those then are N alone).
+    std::optional<Sweep> parameterSweep;
 };
 
 // What the work tells, each on the work's own thread: the runs done of all the runs to do;

@@ -19,12 +19,46 @@ namespace {
 const QStringList kReportFontFamilies = {"Liberation Sans", "DejaVu Sans", "Sans Serif"};
 const QStringList kCommandFontFamilies = {"Liberation Mono", "DejaVu Sans Mono", "Monospace"};
 constexpr int kReportFontPoints = 10;
+// The characters of a command's line: within the text width in the monospaced font.
+constexpr int kCommandColumns = 78;
 // The document is laid out at 96 units per inch, whatever the device: the printer scales it.
 constexpr double kLayoutUnitsPerMm = 96 / 25.4;
 // What the PDF is drawn at: the charts keep their print resolution.
 constexpr int kPdfResolution = 300;
 
 QString Escaped(const QString& text) { return text.toHtmlEscaped(); }
+
+// The command in lines of at most kCommandColumns characters, broken only at blanks outside
+// quotes: a line broken by the layout itself may fall inside an option ("-" and "-separator"),
+// which neither a reader nor a text extractor takes back as one word.
+QString CommandLines(const QString& command)
+{
+    QStringList words;
+    QString word;
+    bool quoted = false;
+    for (QChar c : command) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (c == u' ' && !quoted) {
+            words << word;
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    words << word;
+    QStringList lines;
+    QString line;
+    for (const QString& next : words) {
+        if (!line.isEmpty() && line.size() + 1 + next.size() > kCommandColumns) {
+            lines << line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + next;
+    }
+    lines << line;
+    return lines.join(u'\n');
+}
 
 QString ChartResource(int index) { return QStringLiteral("chart%1").arg(index); }
 
@@ -44,12 +78,14 @@ QString Html(const ReportData& data)
     html += QStringLiteral("</table>");
     html += QStringLiteral("<p>Начальное значение: %1</p>").arg(Escaped(data.seed));
     html += QStringLiteral("<p>Команда smo-cli, которая повторяет расчёт:</p>"
-                           "<p style=\"white-space: pre-wrap; font-family: '%1'\">%2</p>")
-                .arg(kCommandFontFamilies.first(), Escaped(data.command));
+                           "<pre style=\"font-family: '%1'\">%2</pre>")
+                .arg(kCommandFontFamilies.first(), Escaped(CommandLines(data.command)));
 
     if (!data.tableCaptions.isEmpty()) {
+        // The whole text width: the captions of many columns wrap the less.
         html += QStringLiteral("<h3>Теория и моделирование</h3>"
-                               "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"><tr>");
+                               "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
+                               "width=\"100%\"><tr>");
         for (const QString& caption : data.tableCaptions)
             html += QStringLiteral("<th>%1</th>").arg(Escaped(caption));
         html += QStringLiteral("</tr>");

@@ -34,7 +34,7 @@ struct ReportData {
 
 // The A4 page of the report: its margins in millimetres, and the charts' height at most.
 inline constexpr double kReportMarginMm = 15;
-inline constexpr double kReportChartHeightMm = 95;
+inline constexpr double kReportChartHeightMm = 75;
 
 // The report as a document with its charts as resources, laid out for A4 pages at 96 units
 // per inch (a printer scales it to its own). A table of up to about 30 rows and two charts

@@ -1,8 +1,12 @@
-// smo-bench-analysis [presses] [runs] [first:last]: the analysis window's job pressed again and
-// again (default ten presses of 200 runs for every channel count from 1 to 8 at T = 1000,
-// lambda = 10, mu = 4, on all processors). For every press: the wall time from the press to the
-// job's end, the latest that a 10 ms timer of the window's thread fired meanwhile (how long the
-// window left an event waiting), and the resident memory after it.
+// smo-bench-analysis [presses] [runs] [first:last | PARAM=RANGE] [defaults]: the analysis
+// window's job pressed again and again (default ten presses of 200 runs for every channel count
+// from 1 to 8 at T = 1000, lambda = 10, mu = 4, on all processors). PARAM=RANGE sweeps another
+// parameter instead ("arrival-rate=0,5:5#20": lambda, 20 points); "defaults" takes the
+// parameters window's start-up texts (N = 1, T = 30, lambda = mu = 0,5). For every press: the
+// wall time from the press to the job's end, the latest that a 10 ms timer of the window's
+// thread fired meanwhile (how long the window left an event waiting), and the resident memory
+// after it.
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -53,11 +57,27 @@ int main(int argc, char** argv)
     parameters.totalTimeOfService = "1000";
     parameters.lambdaOfComing = "10,00";
     parameters.lambdaOfServicing = "4,00";
+    if (argc > 4 && QString::fromLocal8Bit(argv[4]) == QStringLiteral("defaults")) {
+        parameters.numberOfChannel = "1";
+        parameters.totalTimeOfService = "30";
+        parameters.lambdaOfComing = "0,5 ";
+        parameters.lambdaOfServicing = "0,5 ";
+    }
     TAnalysisForm analysis(parameters, ',');
     analysis.SetClock([] { return std::int64_t{1700000000}; });
     analysis.Runs->setText(runs);
-    analysis.FirstChannels->setText(range.section(u':', 0, 0));
-    analysis.LastChannels->setText(range.section(u':', 1, 1));
+    // The sweep's names in the order of the window's list.
+    const QStringList swept = {QString(), QStringLiteral("arrival-rate"),
+                               QStringLiteral("service-rate"), QStringLiteral("service-time"),
+                               QStringLiteral("time")};
+    const int sweptIndex = range.contains(u'=') ? swept.indexOf(range.section(u'=', 0, 0)) : 0;
+    if (sweptIndex > 0) {
+        analysis.SweepChoice->setCurrentIndex(sweptIndex);
+        analysis.SweepRange->setText(range.section(u'=', 1));
+    } else {
+        analysis.FirstChannels->setText(range.section(u':', 0, 0));
+        analysis.LastChannels->setText(range.section(u':', 1, 1));
+    }
     analysis.show();
 
     // A timer of the window's thread: how late each tick comes is how long an event waited.

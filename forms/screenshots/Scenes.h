@@ -24,6 +24,7 @@ public:
     // the user; a second box in the same body gets <name>-2.png, and so on.
     void PhotographBoxes(const QString& name, const std::function<void()>& body) const;
     int Failures() const { return failures_; }
+    const QString& Folder() const { return folder_; }
 
 private:
     QString folder_;

@@ -29,7 +29,15 @@
 #include <QValueAxis>
 #include <QScreen>
 #include <QtTest/QTest>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QRegularExpression>
 #include <memory>
+
+#include "Report.h"
 
 #include "Analysis.h"
 #include "../platform/QtPrinters.h"
@@ -286,10 +294,13 @@ struct JobFieldCase {
     const char* first;
     const char* last;
     const char* message;
-    int field;  // 0 runs, 1 first, 2 last, 3 warm-up, 4 precision, 5 the most runs
+    int field;  // 0 runs, 1 first, 2 last, 3 warm-up, 4 precision, 5 the most runs, 6 the law
     const char* warmUp = nullptr;     // nullptr: as shown
     const char* precision = nullptr;  // nullptr: off
     const char* maxRuns = "100000";
+    const char* law = "";
+    int sweep = 0;  // the index of what is swept: 0 the channels, 1 lambda, 2 mu, 3 s, 4 T
+    const char* sweepRange = "";
 };
 
 void PrintTo(const JobFieldCase& c, std::ostream* out) { *out << c.name; }
@@ -303,6 +314,17 @@ const char* const kWarmUpMessage =
     "Разогрев W: введите число не меньше 0 и меньше общего времени (30)";
 const char* const kPrecisionMessage = "Точность: введите число больше 0 и меньше 1";
 const char* const kMaxRunsMessage = "Прогонов не более: введите целое число от 2 до 1 000 000";
+const char* const kReversedMessage =
+    "Перебор: начало A больше конца B — диапазон задан наоборот";
+const char* const kSweepSyntaxMessage =
+    "Перебор: введите диапазон A:B, A:B:шаг или A:B#точек, например 0,5:5#20";
+const char* const kLawNameMessage =
+    "Закон обслуживания: введите exp, fixed, uniform:A;B, erlang:K или hyper:CV";
+const char* const kUniformMessage =
+    "Закон обслуживания: для uniform:A;B нужны два времени 0 ≤ A < B, например uniform:1;3";
+const char* const kErlangMessage = "Закон обслуживания: для erlang:K нужно целое K от 1 до 100";
+const char* const kHyperMessage =
+    "Закон обслуживания: для hyper:CV нужен коэффициент вариации от 1 до 10";
 
 const JobFieldCase kJobFieldCases[] = {
     {"RunsOne", "1", "1", "8", kRunsMessage, 0},
@@ -330,6 +352,53 @@ const JobFieldCase kJobFieldCases[] = {
     // With a precision the runs' own field is not read; the range still is, first.
     {"PrecisionLeavesTheRunsUnread", "", "0", "8", kFirstMessage, 1, nullptr, "0,01", "1"},
     {"WarmUpBeforePrecision", "200", "1", "8", kWarmUpMessage, 3, "-1", "0"},
+    // The service law of the runs; the parameters window's service is random.
+    {"LawUnknown", "200", "1", "8", kLawNameMessage, 6, nullptr, nullptr, "", "gamma:2"},
+    {"LawUniformReversed", "200", "1", "8", kUniformMessage, 6, nullptr, nullptr, "",
+     "uniform:3;1"},
+    {"LawUniformEmpty", "200", "1", "8", kUniformMessage, 6, nullptr, nullptr, "",
+     "uniform:2;2"},
+    {"LawUniformOneNumber", "200", "1", "8", kUniformMessage, 6, nullptr, nullptr, "",
+     "uniform:2"},
+    {"LawErlangFraction", "200", "1", "8", kErlangMessage, 6, nullptr, nullptr, "",
+     "erlang:2,5"},
+    {"LawErlangBeyond100", "200", "1", "8", kErlangMessage, 6, nullptr, nullptr, "",
+     "erlang:101"},
+    {"LawHyperBelowOne", "200", "1", "8", kHyperMessage, 6, nullptr, nullptr, "",
+     "hyper:0,5"},
+    {"LawHyperNotANumber", "200", "1", "8", kHyperMessage, 6, nullptr, nullptr, "",
+     "hyper:x"},
+    // A sweep of another parameter reads its range, not the channels'.
+    {"SweepReversed", "200", "0", "8", kReversedMessage, 7, nullptr, nullptr, "", "", 1,
+     "5:1"},
+    {"SweepEmpty", "200", "1", "8", "Перебор: диапазон пуст — начало A равно концу B", 7,
+     nullptr, nullptr, "", "", 2, "1:1"},
+    {"SweepStepZero", "200", "1", "8", "Перебор: шаг не может быть равен 0", 7, nullptr,
+     nullptr, "", "", 1, "0,5:5:0"},
+    {"SweepStepNegative", "200", "1", "8", "Перебор: шаг должен быть больше 0", 7, nullptr,
+     nullptr, "", "", 1, "0,5:5:-1"},
+    {"SweepBeyondAThousandPoints", "200", "1", "8",
+     "Перебор: больше 1000 точек — увеличьте шаг или уменьшите число точек", 7, nullptr,
+     nullptr, "", "", 4, "1:5000:1"},
+    {"SweepOnePoint", "200", "1", "8", "Перебор: число точек — целое от 2 до 1000", 7, nullptr,
+     nullptr, "", "", 1, "1:2#1"},
+    {"SweepOfZero", "200", "1", "8", "Перебор: значения должны быть больше 0", 7, nullptr,
+     nullptr, "", "", 1, "0:2"},
+    {"SweepNotANumber", "200", "1", "8", kSweepSyntaxMessage, 7, nullptr, nullptr, "", "", 1,
+     "от 1 до 2"},
+    {"SweepEmptyField", "200", "1", "8", kSweepSyntaxMessage, 7, nullptr, nullptr, "", "", 1,
+     ""},
+    {"SweepFixedTimeOfARandomService", "200", "1", "8",
+     "Перебор: s — постоянное время обслуживания; в окне параметров оно не задано, "
+     "перебирайте μ",
+     7, nullptr, nullptr, "", "", 3, "1:2"},
+    {"SweepTimeBelowTheWarmUp", "200", "1", "8",
+     "Разогрев W: введите число не меньше 0 и меньше общего времени (5)", 3, "10", nullptr, "",
+     "", 4, "5:50"},
+    {"LawFixedWithARandomService", "200", "1", "8",
+     "Закон обслуживания: fixed — постоянное время, а в окне параметров оно не задано; "
+     "оставьте поле пустым или введите uniform, erlang или hyper",
+     6, nullptr, nullptr, "", "fixed"},
 };
 
 class JobFields : public AnalysisWindow, public ::testing::WithParamInterface<JobFieldCase> {};
@@ -348,13 +417,17 @@ TEST_P(JobFields, BadEntryIsToldAndFocusedAndNothingRuns)
         form->Precision->setText(QString::fromUtf8(c.precision));
         form->MaxRuns->setText(QString::fromUtf8(c.maxRuns));
     }
+    form->ServiceLaw->setText(QString::fromUtf8(c.law));
+    form->SweepChoice->setCurrentIndex(c.sweep);
+    form->SweepRange->setText(QString::fromUtf8(c.sweepRange));
     form->StartButton->click();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].icon, BoxIcon::None);
     EXPECT_EQ(boxes.shown[0].caption, QString::fromUtf8(kProgramTitle));
     EXPECT_EQ(boxes.shown[0].text, QString::fromUtf8(c.message));
-    QLineEdit* const fields[] = {form->Runs,   form->FirstChannels, form->LastChannels,
-                                 form->WarmUp, form->Precision,     form->MaxRuns};
+    QLineEdit* const fields[] = {form->Runs,      form->FirstChannels, form->LastChannels,
+                                 form->WarmUp,    form->Precision,     form->MaxRuns,
+                                 form->ServiceLaw, form->SweepRange};
     EXPECT_EQ(QApplication::focusWidget(), fields[c.field]);
     EXPECT_FALSE(form->Running());
     EXPECT_FALSE(form->Seed().has_value());
@@ -1196,7 +1269,7 @@ TEST_F(AnalysisWindow, TransientChartShowsTheStartOfTheChosenCount)
     SetJob("50", "1", "4");
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(form->TransientChannels(), 3);
-    EXPECT_EQ(form->Charts->count(), 2);
+    EXPECT_EQ(form->Charts->count(), 3);
     EXPECT_EQ(form->Charts->tabText(0), "Вероятность отказа");
     EXPECT_EQ(form->Charts->tabText(1), "Переходный режим, N = 3");
     QChart* chart = form->TransientChart->chart();
@@ -1359,23 +1432,600 @@ TEST_F(AnalysisWindow, ContextMenusOfferTheirItems)
     for (QAction* action : form->Table->actions())
         table << action->text();
     EXPECT_EQ(table, (QStringList{"Копировать", "Сохранить таблицу как CSV...",
-                                  "Сохранить прогоны как CSV..."}));
+                                  "Сохранить прогоны как CSV...", "Печать...",
+                                  "Сохранить как PDF..."}));
     EXPECT_EQ(form->Table->contextMenuPolicy(), Qt::ActionsContextMenu);
     QStringList chart;
     for (QAction* action : form->Chart->actions())
         chart << action->text();
-    EXPECT_EQ(chart, QStringList{"Сохранить рисунок..."});
+    EXPECT_EQ(chart, (QStringList{"Сохранить рисунок...", "Копировать", "Сохранить как CSV...",
+                                  "Печать...", "Сохранить как PDF..."}));
     EXPECT_EQ(form->Chart->contextMenuPolicy(), Qt::ActionsContextMenu);
     QStringList transient;
     for (QAction* action : form->TransientChart->actions())
         transient << action->text();
-    EXPECT_EQ(transient,
-              (QStringList{"Сохранить рисунок...", "Копировать", "Сохранить как CSV..."}));
+    EXPECT_EQ(transient, (QStringList{"Сохранить рисунок...", "Копировать",
+                                      "Сохранить как CSV...", "Печать...",
+                                      "Сохранить как PDF..."}));
     // Nothing to save before a count has finished; the copy has its captions alone.
     form->SaveTransientCsv();
     EXPECT_TRUE(boxes.asked.empty());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(form->TransientText().count(u'\n'), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The channel count a target needs, the chart's figure, the report
+
+struct TargetCase {
+    const char* name;
+    const char* target;
+    const char* answer;  // as shown beside the seed
+};
+
+void PrintTo(const TargetCase& c, std::ostream* out) { *out << c.name; }
+
+// N = 3, lambda = 1.5, mu = 0.5: rho = 3, B(4) = 0.2061, B(5) = 0.1101, B(6) = 0.0522.
+const TargetCase kTargetCases[] = {
+    {"RefusalAtMost", "P <= 0,2",
+     "Нужно каналов по формуле: N = 5, P = 0,1101; при N = 4: P = 0,2061"},
+    {"PointAndNoBlanks", "p<0.2",
+     "Нужно каналов по формуле: N = 5, P = 0,1101; при N = 4: P = 0,2061"},
+    {"ThroughputAtLeast", "A >= 1,4",
+     "Нужно каналов по формуле: N = 6, A = 1,4218; при N = 5: A = 1,3349"},
+    {"LoadPerChannel", "k/N <= 0,5",
+     "Нужно каналов по формуле: N = 6, k/N = 0,4739; при N = 5: k/N = 0,5340"},
+    {"MetAtOne", "Q >= 0,2", "Нужно каналов по формуле: N = 1, Q = 0,2500"},
+    {"UnknownMetric", "x <= 0,2",
+     "Цель: начните с показателя P, Q, A, k или k/N, например «P <= 0,2»"},
+    {"NoComparison", "P = 0,2",
+     "Цель: после показателя нужен знак сравнения: <=, >=, < или >"},
+    {"NoNumber", "P <=", "Цель: после знака сравнения введите число для P"},
+    {"ShareAboveOne", "P <= 1,5", "Цель: P — доля, введите число больше 0 и меньше 1"},
+    {"ShareOfZero", "k/N <= 0", "Цель: k/N — доля, введите число больше 0 и меньше 1"},
+    {"ThroughputOfZero", "A >= 0", "Цель: введите для A число больше 0"},
+    {"BeyondTheFlow", "A >= 2", "Цель недостижима: A не бывает больше λ = 1,5"},
+    {"WrongWay", "P >= 0,9",
+     "Цель недостижима: с ростом числа каналов P уходит от цели, а при N = 1 она не "
+     "выполнена"},
+    {"BeyondHundred", "P <= 1e-200",
+     "Цель недостижима: не выполнена и при 100 каналах: P = 0,0000"},
+};
+
+class ChannelTargets : public AnalysisWindow,
+                       public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(ChannelTargets, AreAnsweredByTheFormulaAsTheyAreTyped)
+{
+    const TargetCase& c = GetParam();
+    Start();
+    Open(Parameters("3", "100", "1,5 ", "0,5 "));
+    EXPECT_EQ(form->TargetAnswerText(), "");
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClicks(form->Target, QString::fromUtf8(c.target));
+    // Every key is answered at once, within a frame.
+    EXPECT_LT(clock.elapsed(), 16 * static_cast<qint64>(std::strlen(c.target)));
+    EXPECT_EQ(form->TargetAnswerText(), QString::fromUtf8(c.answer));
+    // Nothing was asked of the user, and nothing ran.
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(form->Running());
+    form->Target->clear();
+    EXPECT_EQ(form->TargetAnswerText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChannelTargets, ::testing::ValuesIn(kTargetCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AnalysisWindow, TargetAndFigureAreKeptForTheNextWindow)
+{
+    Start();
+    Open(Parameters("3", "100", "1,5 ", "0,5 "));
+    QTest::keyClicks(form->Target, "P<=0,2");
+    form->MetricChoice->setCurrentIndex(2);
+    form->close();
+    form.reset();
+    Open(Parameters("3", "100", "1,5 ", "0,5 "));
+    EXPECT_EQ(form->Target->text(), "P<=0,2");
+    EXPECT_EQ(form->ChartMetric(), Metric::AbsoluteThroughput);
+    EXPECT_TRUE(form->TargetAnswerText().startsWith("Нужно каналов по формуле: N = 5"));
+}
+
+// The figures of the first chart: the formula beside the runs' estimates, the axis tall
+// enough for the highest interval (A and k go past 1).
+struct FigureCase {
+    const char* name;
+    int index;
+    const char* axisTitle;
+    // The steady state at N from B(N, rho), lambda and rho.
+    double (*theory)(int channels, double b, double lambda, double rho);
+    // The runs' estimate of the figure at N.
+    std::optional<double> (*estimate)(const ReplicationSummary& summary);
+};
+
+void PrintTo(const FigureCase& c, std::ostream* out) { *out << c.name; }
+
+const FigureCase kFigureCases[] = {
+    {"Refusal", 0, "Вероятность отказа", [](int, double b, double, double) { return b; },
+     [](const ReplicationSummary& s) { return s.refusalProbability.estimate; }},
+    {"Relative", 1, "Относительная пропускная способность Q",
+     [](int, double b, double, double) { return 1 - b; },
+     [](const ReplicationSummary& s) { return s.relativeThroughput.estimate; }},
+    {"Absolute", 2, "Абсолютная пропускная способность A",
+     [](int, double b, double lambda, double) { return lambda * (1 - b); },
+     [](const ReplicationSummary& s) { return s.absoluteThroughput.estimate; }},
+    {"Busy", 3, "Среднее число занятых каналов k",
+     [](int, double b, double, double rho) { return rho * (1 - b); },
+     [](const ReplicationSummary& s) { return s.meanBusyChannels.estimate; }},
+    {"PerChannel", 4, "Загрузка одного канала k/N",
+     [](int n, double b, double, double rho) { return rho * (1 - b) / n; },
+     [](const ReplicationSummary& s) -> std::optional<double> {
+         return *s.meanBusyChannels.estimate / s.channels;
+     }},
+};
+
+class ChartFigures : public AnalysisWindow, public ::testing::WithParamInterface<FigureCase> {};
+
+TEST_P(ChartFigures, FormulaAndRunsOfTheFigureChosen)
+{
+    const FigureCase& c = GetParam();
+    Start();
+    Open(Parameters("3", "60", "2 ", "0,5 "));
+    SetJob("40", "1", "8");
+    ASSERT_TRUE(RunToEnd());
+    // Chosen after the runs: the same runs are drawn again in the new figure.
+    form->MetricChoice->setCurrentIndex(c.index);
+    QApplication::processEvents();
+    QChart* chart = form->Chart->chart();
+    QLineSeries* theory = nullptr;
+    QScatterSeries* simulation = nullptr;
+    double highest = 0;
+    for (QAbstractSeries* series : chart->series()) {
+        if (series->name() == "Теория, установившийся режим")
+            theory = qobject_cast<QLineSeries*>(series);
+        if (series->name().startsWith("Оценка по прогонам"))
+            simulation = qobject_cast<QScatterSeries*>(series);
+        if (auto* line = qobject_cast<QLineSeries*>(series); line && series->name().isEmpty())
+            for (const QPointF& point : line->points())
+                highest = std::max(highest, point.y());
+    }
+    ASSERT_NE(theory, nullptr);
+    ASSERT_NE(simulation, nullptr);
+    ASSERT_EQ(theory->count(), 8);
+    ASSERT_EQ(simulation->count(), 8);
+    const double rho = 4;
+    for (int n = 1; n <= 8; ++n) {
+        const QPointF point = theory->at(n - 1);
+        EXPECT_EQ(point.x(), n);
+        EXPECT_NEAR(point.y(), c.theory(n, ErlangLoss(n, rho), 2, rho), 1e-12) << n;
+        EXPECT_EQ(simulation->at(n - 1).y(), *c.estimate(form->Summaries()[n - 1])) << n;
+        highest = std::max(highest, point.y());
+    }
+    auto* axis = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->titleText(), c.axisTitle);
+    EXPECT_EQ(form->Charts->tabText(0), c.axisTitle);
+    EXPECT_GE(axis->max(), highest);
+    EXPECT_LT(axis->max(), 1.6 * highest);
+    EXPECT_LT(axis->min(), 0);
+    EXPECT_TRUE(form->ChartTitle().startsWith(QString(c.axisTitle) + " по числу каналов: λ = 2"));
+    // Its copy and CSV carry the same figures: a line per count, one number per cell.
+    const QStringList lines = form->ChartText().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 9);
+    const QString symbol = QString::fromUtf8(MetricSymbol(kMetrics[c.index]).data());
+    EXPECT_EQ(lines[0], "Каналы\t" + symbol + ", теория (установившийся режим)\t" + symbol +
+                            ", оценка по прогонам\t" + symbol + ", 95 % интервал: от\t" +
+                            symbol + ", 95 % интервал: до");
+    const std::string csv = form->ChartCsv();
+    const std::string key(MetricKey(kMetrics[c.index]));
+    EXPECT_TRUE(csv.starts_with("channels,theory_" + key + "," + key + "," + key +
+                                "_ci95_low," + key + "_ci95_high\r\n"));
+    const QStringList csvLines = QString::fromStdString(csv).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(csvLines.size(), 9);
+    for (int n = 1; n <= 8; ++n) {
+        const QStringList cells = csvLines[n].split(u',');
+        ASSERT_EQ(cells.size(), 5);
+        EXPECT_EQ(cells[0].toInt(), n);
+        EXPECT_EQ(cells[2].toDouble(), simulation->at(n - 1).y());
+        EXPECT_NEAR(cells[1].toDouble(), theory->at(n - 1).y(), 1e-15);
+        EXPECT_LE(cells[3].toDouble(), cells[2].toDouble());
+        EXPECT_GE(cells[4].toDouble(), cells[2].toDouble());
+        EXPECT_EQ(lines[n].split(u'\t').size(), 5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChartFigures, ::testing::ValuesIn(kFigureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+QString ProcessOutput(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The words of a command line as a shell splits them (blanks, and single quotes).
+QStringList ShellWords(const QString& command)
+{
+    QStringList words;
+    QString word;
+    bool quoted = false, any = false;
+    for (QChar c : command) {
+        if (c == u'\'') {
+            quoted = !quoted;
+            any = true;
+        } else if (c == u' ' && !quoted) {
+            if (any)
+                words << word;
+            word.clear();
+            any = false;
+        } else {
+            word += c;
+            any = true;
+        }
+    }
+    if (any)
+        words << word;
+    return words;
+}
+
+TEST_F(AnalysisWindow, ReportIsAPdfOfOneOrTwoPagesWithTheJobAndItsFigures)
+{
+    Start();
+    Open(Parameters("3", "100", "1,5 ", "0,5 "));
+    SetJob("200", "1", "8");
+    QTest::keyClicks(form->Target, "P <= 0,2");
+    ASSERT_TRUE(RunToEnd());
+    const QString path = QDir(workDir_.path()).filePath("report.pdf");
+    boxes.fileAnswers.push_back(path);
+    QElapsedTimer clock;
+    clock.start();
+    form->SaveReportPdfClick();
+    const qint64 took = clock.elapsed();
+    EXPECT_LT(took, 1000);
+    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0].caption, "Сохранить как PDF");
+    EXPECT_EQ(boxes.asked[0].filter, "Документы PDF (*.pdf)");
+    EXPECT_EQ(boxes.asked[0].proposedName, "smo-analysis-T100-s1700000000-report.pdf");
+
+    const QString info = ProcessOutput("pdfinfo", {path});
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    ASSERT_TRUE(pages.hasMatch()) << info.toStdString();
+    EXPECT_GE(pages.captured(1).toInt(), 1);
+    EXPECT_LE(pages.captured(1).toInt(), 2);
+    EXPECT_TRUE(info.contains("(A4)")) << info.toStdString();
+
+    const QString text = ProcessOutput("pdftotext", {"-enc", "UTF-8", path, "-"}).simplified();
+    const QString command = form->CliCommand();
+    EXPECT_EQ(command, "smo-cli --channels 3 --time 100 --arrival-rate '1,5 ' --service-rate "
+                       "'0,5 ' --separator , --replications 200 --seed 1700000000 "
+                       "--sweep-channels 1:8 --transient");
+    const ReplicationSummary& three = form->Summaries()[2];
+    QStringList expected = {
+        "Система массового обслуживания с отказами: сравнение с теорией",
+        "Дата: " + QDate::currentDate().toString("dd.MM.yyyy"),
+        "Начальное значение: 1700000000",
+        command,
+        "Цель: P <= 0,2",
+        "Нужно каналов по формуле: N = 5, P = 0,1101; при N = 4: P = 0,2061",
+        "Разогрев W 6",
+        // The row of N = 3: the formula, then the runs' estimate and its interval.
+        "3 3,0000 0,3462 " +
+            QString::fromStdString(FormatFloat(*three.refusalProbability.estimate, ',')),
+        "Рисунок 1. Вероятность отказа по числу каналов",
+        "Рисунок 2. Переходный режим, N = 3",
+    };
+    for (const QString& piece : expected)
+        EXPECT_TRUE(text.contains(piece)) << piece.toStdString() << "\nin\n" << text.toStdString();
+
+    // The command of the report gives the runs' own figures.
+    if (const auto json = CliCsv(ShellWords(command).mid(1) << "--format" << "json")) {
+        const QJsonArray results = QJsonDocument::fromJson(*json).object()["results"].toArray();
+        ASSERT_EQ(results.size(), 8);
+        EXPECT_EQ(results[2]
+                      .toObject()["simulation"]
+                      .toObject()["refusal_probability"]
+                      .toObject()["estimate"]
+                      .toDouble(),
+                  *three.refusalProbability.estimate);
+    }
+}
+
+TEST_F(AnalysisWindow, ReportBeforeAnyPressHasTheFormulaAndTheFields)
+{
+    Start();
+    Open(Parameters("2", "30", "0,5 ", "0,25 ", true));
+    const ReportData report = form->Report();
+    EXPECT_EQ(report.seed, "— (прогонов ещё не было)");
+    EXPECT_TRUE(report.tableRows.isEmpty());
+    EXPECT_EQ(report.tableCaptions.size(), form->Table->columnCount());
+    EXPECT_EQ(form->CliCommand(), "smo-cli --channels 2 --time 30 --arrival-rate '0,5 ' "
+                                  "--service-time '0,25 ' --separator , --replications 200 "
+                                  "--sweep-channels 1:8 --transient");
+    ASSERT_EQ(report.charts.size(), 3);
+    for (const ReportChart& chart : report.charts)
+        EXPECT_GE(chart.image.width(), 1600);
+    EXPECT_TRUE(report.parameters.contains(
+        std::pair<QString, QString>{"Время обслуживания каждой заявки", "0,25"}));
+}
+
+TEST_F(AnalysisWindow, StatesTabShowsTheTruncatedPoissonLawBesideTheRunsShares)
+{
+    Start();
+    Open(Parameters("3", "100", "1,5 ", "0,5 "));
+    SetJob("200", "1", "4");
+    // Before any press: the formula alone, p_k = (3^k / k!) / 13 for k = 0 to 3.
+    ASSERT_EQ(form->Charts->count(), 3);
+    EXPECT_EQ(form->Charts->tabText(2), "Вероятности состояний, N = 3");
+    ASSERT_EQ(form->StateTable->rowCount(), 4);
+    const char* const theory[] = {"0,0769", "0,2308", "0,3462", "0,3462"};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(form->StateTable->item(k, 0)->text(), QString::number(k));
+        EXPECT_EQ(form->StateTable->item(k, 1)->text(), theory[k]);
+        EXPECT_EQ(form->StateTable->item(k, 2)->text(), "—");
+    }
+    ASSERT_TRUE(RunToEnd());
+    const ReplicationSummary& three = form->Summaries()[2];
+    ASSERT_EQ(three.states.size(), 4u);
+    int covered = 0;
+    for (int k = 0; k < 4; ++k) {
+        const RatioEstimate& share = three.states[static_cast<std::size_t>(k)];
+        EXPECT_EQ(form->StateTable->item(k, 1)->text(), theory[k]);
+        EXPECT_EQ(form->StateTable->item(k, 2)->text(),
+                  QString::fromStdString(FormatFloat(share.estimate, ',')));
+        EXPECT_EQ(form->StateTable->item(k, 3)->text(),
+                  QString::fromStdString(FormatFloat(share.ci95.low, ',')));
+        EXPECT_EQ(form->StateTable->item(k, 4)->text(),
+                  QString::fromStdString(FormatFloat(share.ci95.high, ',')));
+        const double p = three.stateTheory[static_cast<std::size_t>(k)];
+        covered += share.ci95.low <= p && p <= share.ci95.high;
+    }
+    // Most states' intervals hold the law: the shares are no other figures.
+    EXPECT_GE(covered, 3);
+    // The chart: the law's bars, the shares' points.
+    QChart* chart = form->StateChart->chart();
+    QBarSet* bars = nullptr;
+    QScatterSeries* points = nullptr;
+    for (QAbstractSeries* series : chart->series()) {
+        if (auto* barSeries = qobject_cast<QBarSeries*>(series))
+            bars = barSeries->barSets().value(0);
+        if (auto* scatter = qobject_cast<QScatterSeries*>(series))
+            points = scatter;
+    }
+    ASSERT_NE(bars, nullptr);
+    ASSERT_NE(points, nullptr);
+    ASSERT_EQ(bars->count(), 4);
+    ASSERT_EQ(points->count(), 4);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(bars->at(k), three.stateTheory[static_cast<std::size_t>(k)], 1e-15);
+        EXPECT_EQ(points->at(k).y(), three.states[static_cast<std::size_t>(k)].estimate);
+    }
+    // A row picked in the table shows its count's states; the copy has a line per state.
+    form->Table->selectRow(1);
+    EXPECT_EQ(form->Charts->tabText(2), "Вероятности состояний, N = 2");
+    EXPECT_EQ(form->StateTable->rowCount(), 3);
+    const QStringList lines = form->StatesText().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "k\tp_k, теория (установившийся режим)\tОценка по прогонам\t95 % от\t"
+                        "95 % до");
+    EXPECT_TRUE(lines[1].startsWith("0\t0,1176\t")) << lines[1].toStdString();
+    EXPECT_EQ(lines[1].split(u'\t').size(), 5);
+    // Its picture at print size, under a title of the job.
+    const QImage picture = form->StatesPicture();
+    EXPECT_GE(picture.width(), 1600);
+    EXPECT_EQ(form->StatesTitle(), "Вероятности состояний, N = 2: λ = 1,5, μ = 0,5, T = 100, "
+                                   "W = 6, начальное значение 1700000000");
+}
+
+// Under other laws of the same mean the runs stay on Erlang's curve: the formula does not
+// depend on the law. The automatic warm-up follows the law's slowest phase.
+struct LawCase {
+    const char* name;
+    const char* law;
+    const char* warmUp;  // the automatic one, as the field shows it
+    double load;         // of the theory
+};
+
+void PrintTo(const LawCase& c, std::ostream* out) { *out << c.name; }
+
+const LawCase kLawCases[] = {
+    {"Erlang", "erlang:4", "6,0000", 3},
+    {"Hyper", "hyper:2", "26,6193", 3},
+    {"UniformOfItsOwnMean", "uniform:1;5", "15,0000", 4.5},
+};
+
+class ServiceLaws : public AnalysisWindow, public ::testing::WithParamInterface<LawCase> {};
+
+TEST_P(ServiceLaws, KeepTheRefusalsOnTheFormulasCurve)
+{
+    const LawCase& c = GetParam();
+    Start();
+    Open(Parameters("3", "300", "1,5 ", "0,5 "));
+    SetJob("200", "2", "4");
+    EXPECT_EQ(form->WarmUp->text(), "6,0000");
+    form->ServiceLaw->setText(QString::fromUtf8(c.law));
+    EXPECT_EQ(form->WarmUp->text(), c.warmUp);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(form->Summaries().size(), 3u);
+    int held = 0;
+    for (const ReplicationSummary& summary : form->Summaries()) {
+        const double b = ErlangLoss(summary.channels, c.load);
+        EXPECT_NEAR(summary.theory.refusalProbability, b, 1e-12);
+        const ConfidenceInterval ci = *summary.refusalProbability.ci95;
+        held += ci.low <= b && b <= ci.high;
+        EXPECT_NEAR(*summary.refusalProbability.estimate, b, 0.03) << summary.channels;
+    }
+    EXPECT_GE(held, 2);
+    // The chart's formula is that of the law's mean.
+    QLineSeries* theory = nullptr;
+    for (QAbstractSeries* series : form->Chart->chart()->series())
+        if (series->name() == "Теория, установившийся режим")
+            theory = qobject_cast<QLineSeries*>(series);
+    ASSERT_NE(theory, nullptr);
+    EXPECT_NEAR(theory->at(0).y(), ErlangLoss(2, c.load), 1e-12);
+    EXPECT_TRUE(form->CliCommand().contains(" --service-law ")) << form->CliCommand().toStdString();
+    // The command repeats the runs under the law.
+    if (const auto json =
+            CliCsv(ShellWords(form->CliCommand()).mid(1) << "--format" << "json")) {
+        const QJsonArray results = QJsonDocument::fromJson(*json).object()["results"].toArray();
+        ASSERT_EQ(results.size(), 3);
+        EXPECT_EQ(results[1]
+                      .toObject()["simulation"]
+                      .toObject()["refusal_probability"]
+                      .toObject()["estimate"]
+                      .toDouble(),
+                  *form->Summaries()[1].refusalProbability.estimate);
+    }
+    // The runs' own warm-up, the law's, is the one the pictures name.
+    EXPECT_EQ(form->WarmUpShown(), form->Summaries().front().warmUp);
+    EXPECT_EQ(QString::fromStdString(FormatFloat(form->WarmUpShown(), ',')), c.warmUp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ServiceLaws, ::testing::ValuesIn(kLawCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A sweep of the arrival rate: the x axis follows it, the formula is a smooth curve through
+// the points, the table and its CSV name the swept value.
+TEST_F(AnalysisWindow, ArrivalRateSweepDrawsTheFormulaAsASmoothCurve)
+{
+    Start();
+    Open(Parameters("3", "100", "1,5 ", "0,5 "));
+    SetJob("50", "1", "8");
+    form->SweepChoice->setCurrentIndex(1);
+    EXPECT_FALSE(form->FirstChannels->isEnabled());
+    EXPECT_TRUE(form->SweepRange->isEnabled());
+    form->SweepRange->setText("0,5:5#10");
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(boxes.shown.empty());
+    const auto& summaries = form->Summaries();
+    ASSERT_EQ(summaries.size(), 10u);
+    for (std::size_t i = 0; i < summaries.size(); ++i) {
+        EXPECT_EQ(summaries[i].channels, 3);
+        EXPECT_DOUBLE_EQ(*summaries[i].sweptValue, 0.5 + 0.5 * static_cast<double>(i));
+    }
+    EXPECT_EQ(form->Table->horizontalHeaderItem(0)->text(), "λ");
+    EXPECT_EQ(form->Table->item(0, 0)->text(), "0,5");
+    EXPECT_EQ(form->Table->item(9, 0)->text(), "5");
+    EXPECT_TRUE(form->TableText().startsWith("λ\tНагрузка ρ\t"));
+    EXPECT_TRUE(form->TableCsv().starts_with("arrival_rate,load,"));
+    EXPECT_NE(form->TableCsv().find("\r\n0.5,1,"), std::string::npos);
+
+    QChart* chart = form->Chart->chart();
+    QLineSeries* theory = nullptr;
+    QScatterSeries* simulation = nullptr;
+    for (QAbstractSeries* series : chart->series()) {
+        if (series->name() == "Теория, установившийся режим")
+            theory = qobject_cast<QLineSeries*>(series);
+        if (series->name().startsWith("Оценка по прогонам"))
+            simulation = qobject_cast<QScatterSeries*>(series);
+    }
+    ASSERT_NE(theory, nullptr);
+    ASSERT_NE(simulation, nullptr);
+    ASSERT_GE(theory->count(), 100);
+    EXPECT_EQ(theory->at(0).x(), 0.5);
+    EXPECT_EQ(theory->at(theory->count() - 1).x(), 5);
+    for (const QPointF& point : theory->points())
+        EXPECT_NEAR(point.y(), ErlangLoss(3, point.x() / 0.5), 1e-12) << point.x();
+    ASSERT_EQ(simulation->count(), 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(simulation->at(i).x(), *summaries[static_cast<std::size_t>(i)].sweptValue);
+    auto* x = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->titleText(), "Интенсивность входящего потока λ");
+    EXPECT_LT(x->min(), 0.5);
+    EXPECT_GT(x->max(), 5);
+    // The command names the sweep; the runs' CSV, whose lines name no point, is not offered.
+    EXPECT_TRUE(form->CliCommand().contains(" --sweep 'arrival-rate=0,5:5#10' "))
+        << form->CliCommand().toStdString();
+    EXPECT_FALSE(form->CliCommand().contains("--sweep-channels"));
+    EXPECT_EQ(form->ChartTitle(), "Вероятность отказа по λ: N = 3, μ = 0,5, T = 100, W = 6, "
+                                  "50 прогонов, начальное значение 1700000000");
+    const ReportData report = form->Report();
+    EXPECT_TRUE(report.parameters.contains(
+        std::pair<QString, QString>{"Перебор λ", "0,5:5#10"}));
+    EXPECT_EQ(report.charts[0].caption, "Рисунок 1. Вероятность отказа по λ");
+    // The command repeats the sweep: the same estimate at every point.
+    if (const auto json =
+            CliCsv(ShellWords(form->CliCommand()).mid(1) << "--format" << "json")) {
+        const QJsonArray results = QJsonDocument::fromJson(*json).object()["results"].toArray();
+        ASSERT_EQ(results.size(), 10);
+        for (int i = 0; i < 10; ++i) {
+            const QJsonObject result = results[i].toObject();
+            EXPECT_EQ(result["arrival_rate"].toDouble(),
+                      *summaries[static_cast<std::size_t>(i)].sweptValue);
+            EXPECT_EQ(result["simulation"]
+                          .toObject()["refusal_probability"]
+                          .toObject()["estimate"]
+                          .toDouble(),
+                      *summaries[static_cast<std::size_t>(i)].refusalProbability.estimate)
+                << i;
+        }
+    }
+    form->SaveRunsCsv();
+    EXPECT_TRUE(boxes.asked.empty());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].text.startsWith("Прогоны сохраняются как CSV"));
+}
+
+// A sweep of the total time: the runs approach the steady state, which does not change.
+TEST_F(AnalysisWindow, TimeSweepApproachesTheSteadyState)
+{
+    Start();
+    Open(Parameters("3", "100", "1,5 ", "0,5 "));
+    SetJob("200", "1", "8");
+    form->WarmUp->setText("0");
+    form->SweepChoice->setCurrentIndex(4);
+    form->SweepRange->setText("5:200:65");
+    ASSERT_TRUE(RunToEnd());
+    const auto& summaries = form->Summaries();
+    ASSERT_EQ(summaries.size(), 4u);
+    const double b = ErlangLoss(3, 3);
+    for (const ReplicationSummary& summary : summaries)
+        EXPECT_EQ(summary.theory.refusalProbability, b);
+    // From the empty start without a warm-up: the shortest runs refuse the least.
+    EXPECT_LT(*summaries.front().refusalProbability.estimate,
+              *summaries.back().refusalProbability.estimate);
+    EXPECT_LT(*summaries.front().refusalProbability.estimate, b - 0.02);
+    EXPECT_NEAR(*summaries.back().refusalProbability.estimate, b, 0.02);
+}
+
+// The target's N and N - 1 checked by the runs of a channel sweep that holds both.
+TEST_F(AnalysisWindow, TargetIsCheckedByTheRunsAtNAndNMinusOne)
+{
+    Start();
+    Open(Parameters("3", "100", "1,5 ", "0,5 "));
+    SetJob("200", "1", "8");
+    QTest::keyClicks(form->Target, "P <= 0,2");
+    ASSERT_TRUE(RunToEnd());
+    const auto interval = [this](int channels) {
+        const RatioStatistics& p =
+            form->Summaries()[static_cast<std::size_t>(channels - 1)].refusalProbability;
+        return "N = " + QString::number(channels) + ": " +
+               QString::fromStdString(FormatFloat(*p.estimate, ',')) + " [" +
+               QString::fromStdString(FormatFloat(p.ci95->low, ',')) + "; " +
+               QString::fromStdString(FormatFloat(p.ci95->high, ',')) + "]";
+    };
+    const QString formula = "Нужно каналов по формуле: N = 5, P = 0,1101; при N = 4: P = 0,2061";
+    EXPECT_EQ(form->TargetAnswerText(), formula + ". Прогоны, P и 95 % интервал: " + interval(5) +
+                                            ", " + interval(4) +
+                                            " — моделирование согласуется с формулой");
+    // A target inside N = 4's interval: the runs cannot tell.
+    const ConfidenceInterval four = *form->Summaries()[3].refusalProbability.ci95;
+    const double inside = (four.low + four.high) / 2;
+    ASSERT_GT(inside, ErlangLoss(4, 3));
+    form->Target->setText("P <= " + QString::number(inside, 'f', 4).replace(u'.', u','));
+    EXPECT_TRUE(form->TargetAnswerText().endsWith(
+        "— цель в пределах интервала: прогонов мало, чтобы решить"))
+        << form->TargetAnswerText().toStdString();
+    // Without N - 1 among the runs there is no verdict.
+    form->Target->setText("P <= 0,005");
+    EXPECT_FALSE(form->TargetAnswerText().contains("Прогоны"))
+        << form->TargetAnswerText().toStdString();
 }
 
 }  // namespace
