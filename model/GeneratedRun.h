@@ -27,10 +27,6 @@ public:
     double warmUp = 0;
     bool randomService = true;
     double serviceTime = 0;  // fixed
-    // The transient's times walked by the arrivals (runs of many requests), not marked as
-    // channels are taken: the same tallies either way.
-    bool walkTimes = false;
-    double load = 0;  // erlangs offered: lambda / mu, or lambda s
     // -Ln(r * 0.0001) times the reciprocal of each rate, for r from 0 (unused) to 9999: the
     // very product a draw of the model makes.
     std::array<double, 10000> gaps{};

@@ -20,8 +20,6 @@
 struct TransientMarks {
     std::array<std::int32_t, kTransientPoints + 1> observed{};
     std::array<std::int32_t, kTransientPoints + 1> allBusy{};
-    // The runs found all busy at a time looked at on its own (RunObserver::WalkTimes).
-    std::array<std::int32_t, kTransientPoints> allBusyAt{};
 
     void Mark(std::array<std::int32_t, kTransientPoints + 1>& marks, int first, int last)
     {
@@ -39,7 +37,7 @@ struct TransientMarks {
             observedNow += observed[m];
             busyNow += allBusy[m];
             tally.observed[m] = observedNow;
-            tally.allBusy[m] = busyNow + allBusyAt[m];
+            tally.allBusy[m] = busyNow;
         }
         return tally;
     }
@@ -54,10 +52,6 @@ struct TransientMarks {
 // taken, and stay so up to their earliest end, refusing whatever comes meanwhile. So the times
 // at which all are busy are stretches [arrival, earliest end), each marked at the request that
 // takes the last free channel; only a cut can end the last one early.
-//
-// A run of many more requests than times does better the other way round (WalkTimes): the times
-// are looked at as the arrivals pass them, each with the channels as the arrivals before it
-// left them; no taking of a channel is looked at.
 class RunObserver {
 public:
     static constexpr double kNever = std::numeric_limits<double>::infinity();
@@ -76,7 +70,6 @@ public:
         cursor_ = 0;
         cursorTime_ = times ? (*times)[0] : kNever;
         markedFrom_ = markedTo_ = 0;
-        walk_ = false;
         figures_ = {};
         lastArrival_ = 0;
         last_ = Last::None;
@@ -92,24 +85,6 @@ public:
     double End(int channel) const { return end_[static_cast<std::size_t>(channel)]; }
     const double* Ends() const { return end_.data(); }
 
-    // After Begin, with the transient: the caller looks at the times as its arrivals pass them
-    // (AllBusyAt, counted in AllBusyCounts), says how far it got (WalkedTo) before the run
-    // ends, and the run's end looks at the rest; a channel's taking is then not looked at.
-    void WalkTimes() { walk_ = true; }
-    const double* Times() const { return times_->data(); }
-    std::int32_t* AllBusyCounts() { return marks_->allBusyAt.data(); }
-    void WalkedTo(int next) { cursor_ = next; }
-
-    // Whether every channel holds a request at tau, of those taken so far (arrived by tau).
-    bool AllBusyAt(double tau) const
-    {
-        // The lowest free channel is taken, so the last is the likeliest to be free.
-        for (int c = channels_ - 1; c >= 0; --c)
-            if (!(end_[static_cast<std::size_t>(c)] > tau))
-                return false;
-        return true;
-    }
-
     // The next request arrives at `arrival` (not after T); it is taken or refused next.
     void Arrive(double /*arrival*/) {}
 
@@ -117,7 +92,7 @@ public:
     void Take(int channel, double arrival, double end)
     {
         TakeOnly(channel, arrival, end);
-        if (times_ && !walk_) [[unlikely]]
+        if (times_) [[unlikely]]
             NoteTaken(channel, arrival);
     }
 
@@ -223,16 +198,7 @@ private:
     void Finish(double end)
     {
         figures_.endTime = end;
-        if (times_ && walk_) [[unlikely]] {
-            // The times up to the end are observed. Those not yet looked at see the channels as
-            // the run left them, which only end: all are busy at the first few, if any (and at
-            // none while a walk waits, the last channel free).
-            const int observed = FirstTime<true>(end);
-            for (int m = cursor_; m < observed && AllBusyAt((*times_)[static_cast<std::size_t>(m)]);
-                 ++m)
-                ++marks_->allBusyAt[static_cast<std::size_t>(m)];
-            marks_->Mark(marks_->observed, 0, observed);
-        } else if (times_) [[unlikely]] {
+        if (times_) [[unlikely]] {
             // Observed at the times up to the end; a stretch marked beyond it (a cut run's last)
             // loses its times after the end.
             const int observed = FirstTime<true>(end);
@@ -288,10 +254,7 @@ private:
     const std::array<double, kTransientPoints>* times_ = nullptr;
     TransientMarks* marks_ = nullptr;
     double timeScale_ = 0;  // (points - 1) / T
-    bool walk_ = false;         // the times looked at as the arrivals pass them
-    // Marking stretches: the first time at or after the last stretch's start; walking the
-    // times: the first not yet looked at.
-    int cursor_ = 0;
+    int cursor_ = 0;            // the first time at or after the last stretch's start
     double cursorTime_ = kNever;
     int markedFrom_ = 0;        // the times of the last stretch marked
     int markedTo_ = 0;

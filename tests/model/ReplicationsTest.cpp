@@ -612,10 +612,9 @@ std::vector<TransientPoint> TransientFromTables(const ReplicationJob& job, int c
     return points;
 }
 
-// The runs' tallies against their tables, whichever way the runs keep them: short runs mark
-// the stretches with all channels busy as channels are taken; long ones look at every time as
-// the arrivals pass it, or wait while the last channel is free (a light load). Enough runs of
-// many draws that some are cut.
+// The runs' tallies against their tables, for short runs and for long ones of many stretches
+// with all channels busy (a heavy load) or few (a light one), with enough runs of many draws
+// that some are cut.
 TEST(ReplicationsTest, TransientTalliesTheRunsAndStandsBesideTheChain)
 {
     struct Case {
