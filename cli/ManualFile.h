@@ -10,6 +10,8 @@
 
 #include "Random.h"
 
+class ManualStream;
+
 // The longest line taken whole, in characters: the dialog's list holds at most 4095
 // characters an entry, and a longer line is cut there, as the list cuts it.
 inline constexpr std::size_t kMaxManualLineCharacters = 4095;
@@ -53,9 +55,8 @@ public:
     GivenNumber Draw(bool showDialog) override;
 
 private:
-    class Source;
     class ReadAhead;
-    std::unique_ptr<Source> source_;
+    std::unique_ptr<ManualStream> source_;
     std::unique_ptr<ReadAhead> ahead_;  // when the system gives a thread
     std::exception_ptr failure_;        // of the reading at the draws
     bool begun_ = false;

@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Errors.h"
@@ -156,8 +157,8 @@ int Pass(const OneRunRequest& request, NumberSource* numbers, RunRecord& record,
 unsigned StreamWorkers() { return std::min(OutputWorkers(), kMaxStreamWorkers); }
 
 // The widths of the aligned text's columns, from a first pass that keeps no rows.
-ColumnWidths& MeasurePass(const OneRunRequest& request, NumberSource* numbers,
-                          std::optional<ColumnWidths>& widths, OutBuffer& out)
+void MeasurePass(const OneRunRequest& request, NumberSource* numbers,
+                 std::optional<ColumnWidths>& widths, OutBuffer& out)
 {
     RunRecord record;
     record.seed = request.seed;
@@ -175,7 +176,6 @@ ColumnWidths& MeasurePass(const OneRunRequest& request, NumberSource* numbers,
         widths.emplace(record);
     if (record.prepared)
         widths->Measure(records, firstRow, records.RowCount());
-    return *widths;
 }
 
 // A file that can be read again from its start: a regular file, not a pipe or a terminal.
@@ -185,75 +185,37 @@ bool ReadableAgain(const std::string& path)
     return path != "-" && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-}  // namespace
-
-void PrintError(std::string_view text)
+// How a form's rows go out while the run goes: the text of a block of rows, and what goes
+// before the first.
+std::pair<RowStream::FormatBlock, RowStream::WriteHead> StreamedForm(
+    OutputForm form, const RunRecord& record, const ColumnWidths* widths, OutBuffer& out)
 {
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        std::fprintf(stderr, "smo-cli: %.*s\n", static_cast<int>(line.size()), line.data());
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    switch (form) {
+    case OutputForm::Text:
+        return {[widths](const TableShape& shape, const RunRecords::Block& block,
+                         TextBuffer& text) { FormatTextRows(shape, block, *widths, text); },
+                [&record, widths, &out] { WriteTextHead(record, *widths, out); }};
+    case OutputForm::Csv:
+        return {[](const TableShape& shape, const RunRecords::Block& block, TextBuffer& text) {
+                    FormatCsvRows(shape, block, text);
+                },
+                [&record, &out] { out.Append(CsvHeader(record)); }};
+    case OutputForm::Json:
+        return {[](const TableShape& shape, const RunRecords::Block& block, TextBuffer& text) {
+                    FormatJsonRows(shape, block, text);
+                },
+                [&record, &out] { WriteJsonHead(record, out); }};
+    case OutputForm::Records:
+        break;
     }
+    return {FormatRecordRows, [&out] { out.Append(kRecordsHeader); }};
 }
 
-int RunOnce(const OneRunRequest& request)
+// What the stream has not written, from firstRow on (0: nothing, nor the head).
+void WriteAfterTheRun(OutputForm form, const RunRecord& record, const ColumnWidths* widths,
+                      int firstRow, OutBuffer& out)
 {
-    OutBuffer out(stdout);
-    NumberSource* numbers = request.manual;
-    std::optional<KeptNumbers> kept;
-    std::optional<ManualFile> again;
-    std::optional<ColumnWidths> measured;
-    const ColumnWidths* widths = nullptr;
-    if (request.form == OutputForm::Text) {
-        const bool readAgain = numbers && ReadableAgain(*request.manualPath);
-        if (numbers && !readAgain)
-            numbers = &kept.emplace(*request.manual);
-        widths = &MeasurePass(request, numbers, measured, out);
-        if (kept) {
-            kept->Replay();
-        } else if (readAgain) {
-            try {
-                numbers = &again.emplace(*request.manualPath, &request.separator);
-            } catch (const ManualFileError& error) {
-                PrintError(error.what());
-                return kExitRunError;
-            }
-        }
-    }
-
-    RunRecord record;
-    record.seed = request.seed;
-    RunRecords records;
-    record.records = &records;
-    RowStream::FormatBlock format;
-    RowStream::WriteHead head;
-    switch (request.form) {
-    case OutputForm::Text:
-        format = [widths](const TableShape& shape, const RunRecords::Block& block,
-                          TextBuffer& text) { FormatTextRows(shape, block, *widths, text); };
-        head = [&] { WriteTextHead(record, *widths, out); };
-        break;
-    case OutputForm::Csv:
-        format = [](const TableShape& shape, const RunRecords::Block& block,
-                    TextBuffer& text) { FormatCsvRows(shape, block, text); };
-        head = [&] { out.Append(CsvHeader(record)); };
-        break;
-    case OutputForm::Json:
-        format = [](const TableShape& shape, const RunRecords::Block& block,
-                    TextBuffer& text) { FormatJsonRows(shape, block, text); };
-        head = [&] { WriteJsonHead(record, out); };
-        break;
-    case OutputForm::Records:
-        format = FormatRecordRows;
-        head = [&] { out.Append(kRecordsHeader); };
-        break;
-    }
-    RowStream stream(record, records, out, StreamWorkers(), std::move(format), std::move(head));
-    const int status = Pass(request, numbers, record, stream, true);
-
-    const int firstRow = stream.Finish();
-    switch (request.form) {
+    switch (form) {
     case OutputForm::Text:
         if (firstRow == 0)
             WriteTextHead(record, *widths, out);
@@ -271,6 +233,53 @@ int RunOnce(const OneRunRequest& request)
         WriteRecords(record, out, firstRow);
         break;
     }
+}
+
+}  // namespace
+
+void PrintError(std::string_view text)
+{
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        std::fprintf(stderr, "smo-cli: %.*s\n", static_cast<int>(line.size()), line.data());
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+}
+
+int RunOnce(const OneRunRequest& request)
+{
+    OutBuffer out(stdout);
+    // Aligned text: the widths of a first pass, and the numbers by hand again for the second.
+    NumberSource* numbers = request.manual;
+    std::optional<KeptNumbers> kept;
+    std::optional<ManualFile> again;
+    std::optional<ColumnWidths> widths;
+    if (request.form == OutputForm::Text) {
+        const bool readAgain = numbers && ReadableAgain(*request.manualPath);
+        if (numbers && !readAgain)
+            numbers = &kept.emplace(*request.manual);
+        MeasurePass(request, numbers, widths, out);
+        if (kept) {
+            kept->Replay();
+        } else if (readAgain) {
+            try {
+                numbers = &again.emplace(*request.manualPath, &request.separator);
+            } catch (const ManualFileError& error) {
+                PrintError(error.what());
+                return kExitRunError;
+            }
+        }
+    }
+
+    RunRecord record;
+    record.seed = request.seed;
+    RunRecords records;
+    record.records = &records;
+    auto [format, head] = StreamedForm(request.form, record, widths ? &*widths : nullptr, out);
+    RowStream stream(record, records, out, StreamWorkers(), std::move(format), std::move(head));
+    const int status = Pass(request, numbers, record, stream, true);
+    WriteAfterTheRun(request.form, record, widths ? &*widths : nullptr, stream.Finish(), out);
     out.Flush();
     const bool written = out.Ok();
     if (request.form == OutputForm::Csv || request.form == OutputForm::Records) {

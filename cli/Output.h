@@ -119,7 +119,7 @@ void WriteJsonTail(const RunRecord& record, OutBuffer& out, int firstRow);
 // on several threads at once.
 class ColumnWidths {
 public:
-    ColumnWidths() = default;
+    // The captions' widths, for a prepared record; none else.
     explicit ColumnWidths(const RunRecord& record);
     void Measure(const TableShape& shape, const RunRecords::Block& block);
     void Measure(const RunRecords& records, int begin, int end);

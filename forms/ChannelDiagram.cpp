@@ -4,7 +4,9 @@
 // it fills rather than the length of the run.
 #include "ChannelDiagram.h"
 
+#include <QGuiApplication>
 #include <QHelpEvent>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -15,7 +17,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Application.h"
 #include "NumberText.h"
+#include "ScreenPlace.h"
 #include "ui_ChannelDiagram.h"
 
 namespace {
@@ -394,12 +398,14 @@ void DiagramCanvas::paintEvent(QPaintEvent* event)
         painter.save();
         painter.setPen(QPen(kRefusalColour, 2, Qt::DashLine));
         painter.drawLine(QPointF(endX - 1, plot.top()), QPointF(endX - 1, plot.bottom()));
+        // The caption on a patch of the plot's colour, so that the bars under it do not hide it.
         const QString caption = ToQt(data_->endMark);
         const double captionWidth = metrics.horizontalAdvance(caption);
+        const QRectF patch(std::max(plot.left() + 1, endX - captionWidth - 10), plot.top() + 1,
+                           captionWidth + 6, metrics.height() + 2);
+        painter.fillRect(patch, colours.base());
         painter.setPen(kRefusalColour);
-        painter.drawText(QPointF(std::max(plot.left() + 2, endX - captionWidth - 6),
-                                 plot.top() + metrics.ascent() + 2),
-                         caption);
+        painter.drawText(patch, Qt::AlignCenter, caption);
         painter.restore();
     }
 
@@ -498,6 +504,18 @@ constexpr int kMaximumInitialHeight = 640;
 
 }  // namespace
 
+QSize DiagramStartSize(int channels, const QRect& available, const QMargins& frame)
+{
+    const int lanes = channels + 1;
+    const QSize wanted(kInitialWidth,
+                       std::clamp(lanes * kLaneHeight + 70, kMinimumHeight, kMaximumInitialHeight));
+    if (available.isEmpty())
+        return wanted;
+    // On a small screen the whole frame, title bar and scroll bar included, still fits.
+    const QSize room = available.size().shrunkBy(frame);
+    return wanted.boundedTo(room).expandedTo(QSize(1, 1));
+}
+
 TChannelDiagram::TChannelDiagram(DiagramData data, QWidget* parent)
     : QDialog(parent, kFrame), ui(new Ui::TChannelDiagram), data_(std::move(data))
 {
@@ -506,9 +524,11 @@ TChannelDiagram::TChannelDiagram(DiagramData data, QWidget* parent)
     TimeBar = ui->TimeBar;
     setModal(false);
     setSizeGripEnabled(true);
-    const int lanes = int(data_.lanes.size()) + 1;
-    resize(kInitialWidth,
-           std::clamp(lanes * kLaneHeight + 70, kMinimumHeight, kMaximumInitialHeight));
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QWidget* main = Application ? Application->MainWindow() : nullptr;
+    resize(DiagramStartSize(int(data_.lanes.size()),
+                            screen ? screen->availableGeometry() : QRect(),
+                            main ? KnownFrameMargins(main) : QMargins()));
 
     TimeBar->setRange(0, 0);
     connect(Canvas, &DiagramCanvas::ViewChanged, this, [this] { UpdateBar(); });

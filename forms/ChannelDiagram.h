@@ -18,6 +18,8 @@
 #include "RunEnding.h"
 
 class QScrollBar;
+class QMargins;
+class QRect;
 
 namespace Ui {
 class TChannelDiagram;
@@ -49,6 +51,11 @@ struct DiagramData {
     static DiagramData FromRecords(const RunRecords& records, double totalTime, char separator,
                                    const RunEnding* ending = nullptr);
 };
+
+// The diagram's first size for a run of `channels`: a lane's height each, within bounds, and no
+// larger than the available area of its screen less the window's frame (an empty area: no
+// bound).
+QSize DiagramStartSize(int channels, const QRect& available, const QMargins& frame);
 
 // The spans of a lane that meet [t0, t1]: [first, last) of the lane. A bar that begins before
 // t0 but reaches into it is among them.

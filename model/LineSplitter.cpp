@@ -27,10 +27,12 @@ bool LineStream::Fill()
 {
     if (eof_)
         return false;
-    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_),
-              buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
-    end_ -= begin_;
-    begin_ = 0;
+    if (begin_ > 0) {
+        std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_),
+                  buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+        end_ -= begin_;
+        begin_ = 0;
+    }
     const std::size_t got = read_(buffer_.data() + end_, buffer_.size() - end_);
     end_ += got;
     eof_ = got == 0;
@@ -66,8 +68,9 @@ bool LineStream::NextInLoop(std::string_view& line)
     for (;;) {
         std::size_t at = begin_;
         const std::optional<std::string_view> found =
-            splitter_.Next({buffer_.data(), end_}, at, !eof_);
+            splitter_.Next({buffer_.data(), end_}, at, !eof_, searched_);
         begin_ = at;
+        searched_ = 0;
         if (found) {
             if (dropping_) {
                 dropping_ = false;  // the rest of a line whose head went out
@@ -88,6 +91,8 @@ bool LineStream::NextInLoop(std::string_view& line)
             begin_ = end_;
             line = head.substr(0, cut);
             return true;
+        } else {
+            searched_ = head.size();
         }
         Fill();
     }

@@ -51,8 +51,11 @@ class LineSplitter {
 public:
     // The next line of bytes from `at` on, `at` moved past its line end. Nothing when no whole
     // line stands there: either more bytes are needed (`more`: they may come) or the text is
-    // over (Ended).
-    std::optional<std::string_view> Next(std::string_view bytes, std::size_t& at, bool more);
+    // over (Ended). `searched`: so many bytes from `at` are known to hold no line end, those
+    // that the last call looked through when it needed more, so that a long line that comes in
+    // many pieces is looked through once.
+    std::optional<std::string_view> Next(std::string_view bytes, std::size_t& at, bool more,
+                                         std::size_t searched = 0);
     // A NUL, or the end of bytes that no more follow, has ended the text.
     bool Ended() const { return state_ == State::Ended; }
 
@@ -91,9 +94,10 @@ public:
         if (started_ && !dropping_) [[likely]] {
             std::size_t at = begin_;
             const std::optional<std::string_view> found =
-                splitter_.Next({buffer_.data(), end_}, at, !eof_);
+                splitter_.Next({buffer_.data(), end_}, at, !eof_, searched_);
             begin_ = at;  // an LF after a CR may have been passed over, with or without a line
             if (found) [[likely]] {
+                searched_ = 0;
                 line = {found->data(), CutLength(*found)};
                 return true;
             }
@@ -120,13 +124,14 @@ private:
     std::vector<char> buffer_;
     std::size_t begin_ = 0;  // first byte not yet handed out
     std::size_t end_ = 0;    // end of the bytes read
+    std::size_t searched_ = 0;  // bytes from begin_ on that hold no line end
     bool started_ = false;
     bool eof_ = false;
     bool dropping_ = false;  // the head of an overlong line went out; its rest is dropped
 };
 
 inline std::optional<std::string_view> LineSplitter::Next(std::string_view bytes, std::size_t& at,
-                                                          bool more)
+                                                          bool more, std::size_t searched)
 {
     if (state_ != State::InText) [[unlikely]] {
         if (state_ == State::Ended || (at == bytes.size() && more))
@@ -136,7 +141,7 @@ inline std::optional<std::string_view> LineSplitter::Next(std::string_view bytes
             at += bytes[at] == '\n';
         state_ = State::InText;
     }
-    const std::size_t end = FindLineEnd(bytes, at);
+    const std::size_t end = FindLineEnd(bytes, at + searched);
     const std::string_view line(bytes.data() + at, end - at);
     if (end < bytes.size() && bytes[end] == '\n') [[likely]] {
         at = end + 1;

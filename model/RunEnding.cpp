@@ -65,11 +65,10 @@ std::string RunEndingText(const RunEnding& ending, double totalTime, char separa
         return "Конец прогона: по времени T = " + FloatToStr(totalTime, separator) + ", заявка " +
                request + " поступила позже";
     case EndKind::CutByZeroDraw:
-        return "Конец прогона: оборван при t = " + t + " случайным числом 0 у заявки " +
-               request + ", до T = " + FloatToStr(totalTime, separator) + " не дошёл";
+        return "Конец прогона: оборван числом 0 у заявки " + request + " при t = " + t;
     case EndKind::BrokenOff:
-        return "Конец прогона: прерван при t = " + t +
-               ", окно ввода случайных чисел закрыто у заявки " + request;
+        return "Конец прогона: прерван у заявки " + request + " при t = " + t +
+               " (ввод чисел закрыт)";
     case EndKind::Limited:
         return "Конец прогона: ограничен заявкой " + request + " при t = " + t;
     }

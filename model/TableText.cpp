@@ -381,7 +381,8 @@ template <typename Style> struct WorkedLine {
         std::array<std::array<char, kWordRoom>, 2> words{};
         const std::string_view texts[2] = {kFreeWord, kBusyWord};
         for (std::size_t busy = 0; busy < 2; ++busy) {
-            auto at = std::copy(Style::kBetween.begin(), Style::kBetween.end(), words[busy].begin());
+            auto at = std::copy(Style::kBetween.begin(), Style::kBetween.end(),
+                                words[busy].begin());
             std::copy(texts[busy].begin(), texts[busy].end(), at);
         }
         return words;

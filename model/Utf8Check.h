@@ -1,4 +1,5 @@
-// Whether a text is valid UTF-8, told piece by piece as its bytes come.
+// Whether a text is valid UTF-8, told piece by piece as its bytes come, and where its ASCII
+// ends.
 #pragma once
 
 #include <cstddef>
@@ -19,3 +20,7 @@ private:
     std::size_t carriedBytes_ = 0;
     bool valid_ = true;
 };
+
+// Where the first NUL or byte that is not ASCII stands, or bytes.size(): up to there a text
+// reads the same in UTF-8 and in code page 1251.
+std::size_t FindNulOrNotAscii(std::string_view bytes);

@@ -2,11 +2,13 @@
 // against its reviewed file in golden/. SMO_REGENERATE_GOLDEN=1 writes the files afresh instead
 // (read every one by hand before committing it).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -173,6 +176,9 @@ const std::vector<GoldenCase>& Cases()
         "--replications", "20", "--seed", "7", "--jobs", "3", "--separator", ",",
         "--sweep-channels", "1:3", "--time", "100", "--arrival-rate", "2", "--service-time",
         "0,8"};
+    const std::vector<std::string> lab = {
+        "--replications", "6", "--seed", "1700000000", "--jobs", "2", "--separator", ",",
+        "--channels", "2", "--time", "50", "--arrival-rate", "1,5", "--service-rate", "1"};
     static const std::vector<GoldenCase> cases = {
         {"fixed_text", fixed, {}, {}},
         {"fixed_csv", with(fixed, {"--format", "csv"}), {}, {}},
@@ -259,6 +265,12 @@ const std::vector<GoldenCase>& Cases()
           "--max-requests", "010", "--format", "records"},
          {},
          {}},
+        // The largest count there is: no limit that a run reaches.
+        {"max_requests_largest_records",
+         {"--seed", "0", "--separator", ",", "--time", "2", "--max-requests",
+          "9223372036854775807", "--format", "records"},
+         {},
+         {}},
         // Beyond 64 bits, the range of the option as for any other value out of it.
         {"usage_replications_beyond_64_bits", {"--replications", "18446744073709551616"}, {},
          {}},
@@ -317,6 +329,60 @@ const std::vector<GoldenCase>& Cases()
         {"usage_jobs_alone", {"--jobs", "2"}, {}, {}},
         {"usage_jobs_zero", {"--replications", "2", "--jobs", "0"}, {}, {}},
         {"usage_sweep_backwards", {"--replications", "2", "--sweep-channels", "3:2"}, {}, {}},
+        // The laboratory: any parameter swept, each point named; other service laws; the
+        // channels needed by the formula, and simulated at N - 1 and N.
+        {"lab_sweep_arrival_json",
+         with(lab, {"--sweep", "arrival-rate=1:2:0.5", "--format", "json"}), {}, {}},
+        {"lab_sweep_time_text", with(lab, {"--sweep", "time=20:60:20"}), {}, {}},
+        {"lab_sweep_service_time_csv",
+         with(lab, {"--sweep", "service-time=0.5:1.5#3", "--format", "csv"}), {}, {}},
+        {"lab_sweep_channels_text", with(lab, {"--sweep", "channels=1:5:2"}), {}, {}},
+        {"lab_law_erlang_text", with(lab, {"--service-law", "erlang:3"}), {}, {}},
+        {"lab_law_hyper_json", with(lab, {"--service-law", "hyper:2", "--format", "json"}), {},
+         {}},
+        {"lab_law_uniform_rate_sweep_text",
+         with(lab, {"--service-law", "uniform:0,5;1,5", "--sweep", "service-rate=1:2:1"}), {},
+         {}},
+        {"channels_for_text",
+         {"--channels-for", "P<=0.2", "--separator", ",", "--arrival-rate", "1,5",
+          "--service-rate", "0,5"},
+         {},
+         {}},
+        {"channels_for_json",
+         {"--channels-for", "A>=1.2", "--separator", ",", "--arrival-rate", "1,5",
+          "--service-time", "2", "--format", "json"},
+         {},
+         {}},
+        {"channels_for_no_answer_text",
+         {"--channels-for", "A>=1.5", "--separator", ",", "--arrival-rate", "1,5"}, {}, {}},
+        {"channels_for_replications_text", with(lab, {"--channels-for", "P<=0.1"}), {}, {}},
+        // One channel meets it: there is no N - 1 to simulate.
+        {"channels_for_one_channel_text",
+         {"--channels-for", "P<=0.5", "--replications", "4", "--seed", "1", "--jobs", "1",
+          "--separator", ","},
+         {},
+         {}},
+        {"channels_for_replications_json",
+         with(lab, {"--channels-for", "k/N<=0.4", "--format", "json"}), {}, {}},
+        {"usage_lab_sweep_reversed", {"--replications", "2", "--sweep", "time=9:3"}, {}, {}},
+        {"usage_lab_sweep_empty", {"--replications", "2", "--sweep", "arrival-rate=1:1"}, {},
+         {}},
+        {"usage_lab_sweep_step_zero", {"--replications", "2", "--sweep", "time=1:9:0"}, {}, {}},
+        {"usage_lab_sweep_too_many", {"--replications", "2", "--sweep", "time=1:9#1001"}, {},
+         {}},
+        {"usage_lab_sweep_alone", {"--sweep", "time=1:9"}, {}, {}},
+        {"usage_lab_sweep_twice",
+         {"--replications", "2", "--sweep", "time=1:9", "--sweep-channels", "1:2"}, {}, {}},
+        {"usage_lab_law_unknown", {"--replications", "2", "--service-law", "gamma:2"}, {}, {}},
+        {"usage_lab_law_cv", {"--replications", "2", "--service-law", "hyper:0.9"}, {}, {}},
+        {"usage_lab_law_uniform_order",
+         {"--replications", "2", "--service-law", "uniform:2,2"}, {}, {}},
+        {"usage_lab_law_exp_fixed",
+         {"--replications", "2", "--service-law", "exp", "--service-time", "1"}, {}, {}},
+        {"usage_lab_target_outside", {"--channels-for", "P<=1"}, {}, {}},
+        {"usage_lab_target_csv", {"--channels-for", "P<=0.5", "--format", "csv"}, {}, {}},
+        {"usage_lab_warm_up_time_sweep",
+         {"--replications", "2", "--sweep", "time=5:10", "--warm-up", "5"}, {}, {}},
         {"usage_sweep_beyond_100", {"--replications", "2", "--sweep-channels", "1:101"}, {}, {}},
         // Seeds are taken modulo 2^32 before they are mixed: S near the 64-bit end is fine.
         {"replications_seeds_wrap",
@@ -489,6 +555,59 @@ TEST(Text, ALongRunKeepsItsMemoryBounded)
     }
 }
 
+// A named pipe cannot be read a second time: its numbers are kept from the first pass of the
+// aligned text, and the text is that of the same numbers in a file.
+TEST(Text, ANamedPipeIsReadOnceAndGivesTheTextOfAFile)
+{
+    const std::string work = ::testing::TempDir() + "smo-cli-text-fifo";
+    std::filesystem::create_directories(work);
+    std::string numbers;
+    for (int i = 1; i <= 3000; ++i)
+        numbers += "0," + std::to_string(1 + (i * 7919) % 9999) + "\n";
+    numbers += "x\n";  // the run ends at this line's draw, in both passes
+    const std::string file = work + "/numbers.txt";
+    WriteFile(file, numbers);
+    const std::string fifo = work + "/numbers.fifo";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::string> run = {"--separator", ",", "--seed", "0", "--channels", "2",
+                                          "--time", "1e9", "--manual"};
+    auto with = [&](const std::string& path) {
+        std::vector<std::string> arguments = run;
+        arguments.push_back(path);
+        return arguments;
+    };
+    // The pipe is opened once the program reads it, but not waited for longer than a few
+    // seconds: a program that never opens it fails the test instead of hanging it.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    std::thread feeder([&] {
+        int out = -1;
+        for (int tries = 0; out < 0 && tries < 1000; ++tries) {
+            out = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (out < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (out < 0)
+            return;
+        fcntl(out, F_SETFL, fcntl(out, F_GETFL) & ~O_NONBLOCK);
+        for (std::size_t at = 0; at < numbers.size();) {
+            const ssize_t written = write(out, numbers.data() + at, numbers.size() - at);
+            if (written <= 0)
+                break;
+            at += static_cast<std::size_t>(written);
+        }
+        close(out);
+    });
+    const Outcome fromFifo = RunProgram(with(fifo), {}, work);
+    feeder.join();
+    std::signal(SIGPIPE, previous);
+    const Outcome fromFile = RunProgram(with(file), {}, work);
+    EXPECT_EQ(fromFifo.status, 1);
+    EXPECT_GT(fromFifo.standardOutput.size(), 100000u);
+    EXPECT_TRUE(fromFifo.standardOutput == fromFile.standardOutput);
+    EXPECT_EQ(fromFifo.standardError, fromFile.standardError);
+}
+
 // Digits, the exponent's letters, the signs and the blank belong to numbers: a text such as
 // "0-5 " or " 5" would read two ways. Every other printable character may be the separator.
 TEST(Separator, RefusesThePartsOfNumbers)
@@ -585,7 +704,7 @@ TEST(StandardInput, AnEndlessStreamEndsAtTheLimit)
     EXPECT_NE(outcome.standardOutput.find("[\"1000\",\"0,5000\""), std::string::npos);
     EXPECT_EQ(outcome.standardOutput.find("[\"1001\","), std::string::npos);
     EXPECT_NE(outcome.standardOutput.find("\"end\":\"limit\""), std::string::npos);
-    // The ring of lines read ahead and the blocks of the reading: a few hundred kilobytes.
+    // The batches of lines read ahead and the blocks of the reading: a few hundred kilobytes.
     EXPECT_LT(written, std::size_t{16} << 20);
 }
 

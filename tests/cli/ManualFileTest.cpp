@@ -520,7 +520,7 @@ struct LateCase {
     std::string bytes;
 };
 
-// Lines of ASCII well past the first read block and the ring of lines read ahead.
+// Lines of ASCII well past the first read block and the batches of lines read ahead.
 const std::string kAsciiLines = [] {
     std::string lines;
     for (int i = 0; i < 20000; ++i)
@@ -586,9 +586,9 @@ TEST_P(LateEncoding, HandsOverWhatTheWholeFileRuleGives)
 INSTANTIATE_TEST_SUITE_P(ManualFile, LateEncoding, ::testing::ValuesIn(kLateCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A line's text is kept to be converted again at its draw: in the line's place when it is short,
-// beside it when longer, around the whole ring. Lines of 23 and 24 bytes meet the limit of the
-// short ones; each draw after the separator changes shows its own line's text.
+// A line's text is kept beside its number to be converted again at its draw, over several
+// batches, short texts and texts long enough to need more room than a batch begins with; each
+// draw after the separator changes shows its own line's text.
 TEST(LinesReadAhead, TextsOfEveryLengthAreConvertedAgainAtTheirDraw)
 {
     for (const std::size_t length : {std::size_t{1}, std::size_t{22}, std::size_t{23},
@@ -669,6 +669,23 @@ TEST(StreamedInput, LinesGoOutBeforeTheStreamEnds)
                                                         "end"}));
 }
 
+// A stream that stays open with nothing more to tell (a terminal, a writer that waits): the
+// numbers are done with while the reading waits for it, and their end does not wait with it,
+// whether the reading waits for more lines or for the encoding of a line it holds back.
+TEST(StreamedInput, AStreamThatFallsSilentDoesNotHoldUpTheEnd)
+{
+    const char separator = ',';
+    for (const std::string bytes : {"0,5\n0,25\n", "0,5\n0,25\n\xD0\xB1\n"}) {
+        FedPipe fed(bytes, 1 << 20, true);
+        {
+            ManualFile stream(fed.Path(), &separator);
+            EXPECT_EQ(stream.Draw(true), 0.5);
+            EXPECT_EQ(stream.Draw(true), 0.25);
+        }
+        fed.WaitForWriter();
+    }
+}
+
 // An endless stream (as `yes 0,5`): the draws go on without its end, and the reader, left
 // waiting for more, is stopped when the numbers are done with.
 TEST(StreamedInput, AnEndlessStreamIsNeverWaitedFor)
@@ -744,18 +761,17 @@ long StatusKiB(const std::string& name)
     return -1;
 }
 
-// `yes б` with a small bound: the bytes held back take their own memory and a block or so, not
-// twice the bound, as a text growing by doubling would while it is copied into its new room.
-TEST(StreamedInput, WhatIsHeldBackTakesNoMoreMemoryThanItsBound)
+// `yes б` with a small bound, in a process of its own: the bytes held back take their own
+// memory and a block or so, not twice the bound, as a text growing by doubling would while it
+// is copied into its new room. Exits with 1 when a check fails.
+void HoldBackAnEndlessStreamOfUtf8()
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizer's own memory is resident too";
-#endif
     constexpr std::size_t kBound = std::size_t{64} << 20;
     const char separator = ',';
-    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
+    if (pipe(ends) != 0)
+        std::exit(2);
     std::thread yes([&] {
         std::string lines;
         for (int i = 0; i < 4096; ++i)
@@ -785,8 +801,52 @@ TEST(StreamedInput, WhatIsHeldBackTakesNoMoreMemoryThanItsBound)
     }
     close(ends[0]);
     yes.join();
-    close(ends[1]);
-    std::signal(SIGPIPE, previous);
+    std::exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(StreamedInput, WhatIsHeldBackTakesNoMoreMemoryThanItsBound)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's own memory is resident too";
+#endif
+    // Started afresh, so that no memory that earlier tests gave back is taken again unseen.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(HoldBackAnEndlessStreamOfUtf8(), ::testing::ExitedWithCode(0), "");
+}
+
+// Lines of 8 KiB read ahead, in a process of its own: the batches ahead of the draws hold a
+// few hundred kilobytes each, not thousands of such lines. Exits with 1 when a check fails.
+void ReadLongLinesAhead(const std::string& path)
+{
+    const char separator = ',';
+    {
+        const std::string line = "0," + std::string(8190, '1') + "\n";
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 8192; ++i)
+            file << line;
+    }
+    ManualFile numbers(path, &separator);
+    const bool reset = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5");
+    const long before = StatusKiB("VmRSS");
+    for (int i = 0; i < 8192; ++i)
+        if (numbers.Draw(true) != 0.1111111111111111)
+            std::exit(1);
+    const long peak = StatusKiB("VmHWM");
+    if (reset && before > 0 && peak > 0) {
+        EXPECT_LT(peak - before, 16 * 1024);
+    }
+    std::exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(LinesReadAhead, LongLinesDoNotMakeTheBatchesLarge)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's own memory is resident too";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path = ::testing::TempDir() + "smo-cli-long-lines";
+    EXPECT_EXIT(ReadLongLinesAhead(path), ::testing::ExitedWithCode(0), "");
+    std::filesystem::remove(path);
 }
 
 // The whole-stream rule, streamed: a byte that is not UTF-8 far down the stream makes the lines

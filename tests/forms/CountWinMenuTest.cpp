@@ -30,6 +30,7 @@
 
 #include "Application.h"
 #include "ChannelDiagram.h"
+#include "../platform/FullFilesystem.h"
 #include "CountWin.h"
 #include "Dialogs.h"
 #include "MainWin.h"
@@ -383,6 +384,43 @@ TEST_F(ResultsMenuTest, ASaveThatFailsSaysSoAndLeavesNothingBehind)
     EXPECT_EQ(bytes.rfind("Номер заявки,", 0), 0u);
 }
 
+// On a full disk the table's save keeps the old file and tells why in the error box, with the
+// system's words: for a classroom table, smaller than the file's buffer, and a long one.
+TEST_F(ResultsMenuTest, ASaveOnAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    for (const char* time : {"30", "3000"}) {
+        SCOPED_TRACE(time);
+        form->close();
+        Run(Parameters("2", true, time, "1"));
+        const QString path = dir.filePath("table.csv");
+        std::string shown;
+        const bool made = fullfs::InFullFilesystem(
+            dir.path().toStdString(),
+            [&] {
+                QFile file(path);
+                if (file.open(QIODevice::WriteOnly))
+                    file.write("old");
+            },
+            [&] {
+                boxes.shown.clear();
+                const bool saved = form->SaveCsv(path);
+                QString text = saved ? QStringLiteral("saved") : QStringLiteral("not saved");
+                for (const ShownBox& box : boxes.shown)
+                    text += QStringLiteral("\n%1 %2").arg(int(box.icon)).arg(box.text);
+                return (text + u'\n').toStdString() + FileBytes(path);
+            },
+            shown);
+        if (!made)
+            GTEST_SKIP() << "no filesystem of our own can be mounted here";
+        // The system's words, in the language of Qt's texts where its translation is loaded.
+        const std::string full =
+            QCoreApplication::translate("QIODevice", "No space left on device").toStdString();
+        EXPECT_EQ(shown, "not saved\n" + std::to_string(int(BoxIcon::Error)) +
+                             " Не удалось сохранить файл «" + path.toStdString() + "»: " + full +
+                             "\nold");
+    }
+}
+
 TEST_F(ResultsMenuTest, TheRunsFactsNameTheSeedTheFieldsTheCountsAndTheCommand)
 {
     Run(Parameters("2", true, "30", "1,5 "), 1700000000);
@@ -421,7 +459,7 @@ TEST_F(ResultsMenuTest, TheRunsFactsNameTheSeedTheFieldsTheCountsAndTheCommand)
     EXPECT_TRUE(form->RunInfoText().contains("\nСлучайные числа: вручную, взято 3\n"));
     EXPECT_TRUE(form->RunInfoText().contains("\nВремя обслуживания каждой заявки: «2,5 »\n"));
     EXPECT_TRUE(form->RunInfoText().contains(
-        "\nКонец прогона: прерван при t = 2,3671, окно ввода случайных чисел закрыто у заявки 5\n"));
+        "\nКонец прогона: прерван у заявки 5 при t = 2,3671 (ввод чисел закрыт)\n"));
     EXPECT_EQ(form->RunCommandText(),
               "printf '%s\\n' 0,5 0,25 0,75 | smo-cli --channels=2 --time=30 --arrival-rate=1 "
               "--service-time='2,5 ' --service-rate='0,5 ' --manual=- --seed=42 --separator=, "
@@ -478,8 +516,7 @@ TEST_F(ResultsMenuTest, ARunCutByAZeroDrawSaysWhenAndTheDiagramEndsThere)
     Run(Parameters("1", false, "10000", "1", true), 1000, &manual);
     ASSERT_EQ(form->Table().RowCount(), 4);
     EXPECT_TRUE(form->RunInfoText().contains(
-        "\nКонец прогона: оборван при t = 1,3863 случайным числом 0 у заявки 4, до T = 10000 не "
-        "дошёл\n"))
+        "\nКонец прогона: оборван числом 0 у заявки 4 при t = 1,3863\n"))
         << form->RunInfoText().toStdString();
     form->DiagramItem->trigger();
     ASSERT_NE(form->Diagram(), nullptr);
@@ -493,6 +530,26 @@ TEST_F(ResultsMenuTest, ARunCutByAZeroDrawSaysWhenAndTheDiagramEndsThere)
     form->DiagramItem->trigger();
     EXPECT_EQ(form->Diagram()->Data().totalTime, 30);
     EXPECT_EQ(form->Diagram()->Data().endMark, "");
+}
+
+// The diagram opens a lane's height per channel within bounds, and never larger than its
+// screen's free area with the frame around it, so that its title bar and its scroll bar show.
+TEST(ChannelDiagramTest, TheFirstSizeFitsTheScreenWithItsFrame)
+{
+    const QMargins frame(4, 24, 4, 4);
+    const struct {
+        int channels;
+        QRect available;
+        QSize size;
+    } cases[] = {
+        {1, {0, 0, 1600, 1170}, {760, 200}},    {5, {0, 0, 1600, 1170}, {760, 250}},
+        {100, {0, 0, 1600, 1170}, {760, 640}},  {40, {0, 30, 1024, 570}, {760, 542}},
+        {100, {0, 0, 640, 480}, {632, 452}},    {100, {}, {760, 640}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DiagramStartSize(c.channels, c.available, frame), c.size)
+            << c.channels << " channels in " << c.available.width() << " x "
+            << c.available.height();
 }
 
 TEST(ChannelDiagramTest, TheSpansInViewTakeTheBarThatBeginsBeforeIt)

@@ -7,17 +7,12 @@
 #include <QFile>
 #include <QIODevice>
 #include <QTemporaryDir>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "Dialogs.h"
 #include "FileSave.h"
+#include "FullFilesystem.h"
 #include "QtPrinters.h"
 
 namespace {
@@ -77,8 +72,6 @@ TEST(FileSave, AFolderThatDoesNotExistIsToldAndNothingIsMade)
     EXPECT_FALSE(QDir(dir.filePath("missing")).exists());
 }
 
-// A filesystem that is full, made in a child process of its own mount namespace, so that the
-// mount vanishes with the child: as root directly, else in a user namespace of its own.
 // The child saves `bytes` over `old` (empty: no old file) and reports the failure text, the
 // target's bytes afterwards and the names in the folder, one line each.
 struct FullDiskReport {
@@ -86,65 +79,38 @@ struct FullDiskReport {
     std::string failure, target, names;
 };
 
-bool EnterOwnMountNamespace()
-{
-    if (geteuid() == 0)
-        return unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE,
-                                                  nullptr) == 0;
-    const uid_t uid = geteuid();
-    const gid_t gid = getegid();
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-        return false;
-    std::ofstream("/proc/self/setgroups") << "deny";
-    std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
-    std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
-    return mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-
 FullDiskReport SaveOnFullDisk(const QByteArray& old, const QByteArray& bytes)
 {
     QTemporaryDir dir;
-    const std::string folder = dir.path().toStdString();
-    const std::string report = folder + ".report";
-    const pid_t child = fork();
-    if (child == 0) {
-        if (!EnterOwnMountNamespace() ||
-            mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
-            _exit(3);
-        const QString path = dir.filePath("table.csv");
-        if (!old.isEmpty())
-            Put(path, old);
-        // Fill what is left, block by block, until the filesystem refuses.
-        if (FILE* fill = std::fopen((folder + "/fill").c_str(), "wb")) {
-            const std::string block(4096, '0');
-            while (std::fwrite(block.data(), 1, block.size(), fill) == block.size()) {
-            }
-            std::fclose(fill);
-        }
-        // In pieces, as the table's writers give their lines.
-        const QString failure = SaveWhole(path, [&bytes](QIODevice& file) {
-            for (qsizetype at = 0; at < bytes.size(); at += 1000) {
-                const QByteArray piece = bytes.mid(at, 1000);
-                if (file.write(piece) != piece.size())
-                    return false;
-            }
-            return true;
-        });
-        QStringList names = QDir(dir.path()).entryList(QDir::Files);
-        const std::string target = QFile::exists(path) ? Bytes(path).toStdString() : "(none)";
-        umount(folder.c_str());
-        std::ofstream(report) << failure.toStdString() << '\n' << target << '\n'
-                              << names.join(' ').toStdString() << '\n';
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+    const QString path = dir.filePath("table.csv");
+    std::string text;
+    const bool made = fullfs::InFullFilesystem(
+        dir.path().toStdString(),
+        [&] {
+            if (!old.isEmpty())
+                Put(path, old);
+        },
+        [&] {
+            // In pieces, as the table's writers give their lines.
+            const QString failure = SaveWhole(path, [&bytes](QIODevice& file) {
+                for (qsizetype at = 0; at < bytes.size(); at += 1000) {
+                    const QByteArray piece = bytes.mid(at, 1000);
+                    if (file.write(piece) != piece.size())
+                        return false;
+                }
+                return true;
+            });
+            const QStringList names = QDir(dir.path()).entryList(QDir::Files);
+            const std::string target =
+                QFile::exists(path) ? Bytes(path).toStdString() : "(none)";
+            return failure.toStdString() + '\n' + target + '\n' + names.join(' ').toStdString() +
+                   '\n';
+        },
+        text);
     FullDiskReport result;
-    std::ifstream in(report);
-    result.made = WIFEXITED(status) && WEXITSTATUS(status) == 0 && in &&
-                  std::getline(in, result.failure) && std::getline(in, result.target) &&
+    std::istringstream in(text);
+    result.made = made && std::getline(in, result.failure) && std::getline(in, result.target) &&
                   std::getline(in, result.names);
-    std::remove(report.c_str());
     return result;
 }
 
