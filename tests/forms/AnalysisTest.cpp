@@ -2124,7 +2124,8 @@ TEST_P(TargetCheck, RunsNMinusOneAndNAsSmoCliDoes)
     const QString verdict = met      ? " — моделирование согласуется с формулой"
                             : notMet ? " — моделирование не согласуется с формулой"
                                      : " — цель в пределах интервала: прогонов мало, чтобы решить";
-    EXPECT_EQ(form->TargetAnswerText(), formula + ". Прогоны, P и 95 % интервал: " + runs + verdict);
+    EXPECT_EQ(form->TargetAnswerText(),
+              formula + ". Прогоны, P и 95 % интервал: " + runs + verdict);
 
     // A press starts afresh: the check's runs go with the seed they were drawn from.
     ASSERT_TRUE(RunToEnd());
