@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QLocale>
+#include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <QProgressBar>
@@ -560,6 +561,21 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
         "Например «P <= 0,2», «Q >= 0,9», «A >= 1,2», «k/N <= 0,5»: наименьшее число каналов "
         "по формуле Эрланга"));
     TargetAnswer->setAccessibleName(QStringLiteral("Нужное число каналов"));
+    // The check from the target's own menu (after its editing items) and from the answer's.
+    CheckTarget = new QAction(QStringLiteral("Проверить прогонами"), this);
+    CheckTarget->setToolTip(QStringLiteral("Прогоны только при N − 1 и N ответа, с числом "
+                                           "прогонов, разогревом и законом окна"));
+    connect(CheckTarget, &QAction::triggered, this,
+            [this] { Guard([this] { CheckTargetClick(); }); });
+    TargetAnswer->setContextMenuPolicy(Qt::ActionsContextMenu);
+    TargetAnswer->addAction(CheckTarget);
+    Target->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Target, &QWidget::customContextMenuRequested, this, [this](const QPoint& where) {
+        std::unique_ptr<QMenu> menu(Target->createStandardContextMenu());
+        menu->addSeparator();
+        menu->addAction(CheckTarget);
+        menu->exec(Target->mapToGlobal(where));
+    });
     ServiceLaw->setAccessibleName(QStringLiteral("Закон обслуживания в прогонах"));
     ServiceLaw->setPlaceholderText(settings_.fixedService ? QStringLiteral("fixed")
                                                           : QStringLiteral("exp"));
@@ -757,6 +773,7 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
 TAnalysisForm::~TAnalysisForm()
 {
     // Before any widget goes: no thread is left to report to this window.
+    checkWork_.Stop();
     work_.Stop();
 }
 
@@ -816,7 +833,7 @@ void TAnalysisForm::SetPrecisionOn(bool on)
 // ---------------------------------------------------------------------------------------------
 // A press
 
-std::optional<AnalysisJob> TAnalysisForm::ReadJob()
+std::optional<AnalysisJob> TAnalysisForm::ReadJob(bool withRange)
 {
     auto refuse = [](QLineEdit* field, const char* message) {
         ShowMessage(QString::fromUtf8(message));
@@ -831,7 +848,9 @@ std::optional<AnalysisJob> TAnalysisForm::ReadJob()
     std::optional<std::int64_t> first = settings_.channels;
     std::optional<std::int64_t> last = settings_.channels;
     std::optional<Sweep> sweep;
-    if (!swept) {
+    if (!withRange) {
+        // The counts are the caller's.
+    } else if (!swept) {
         first = WholeNumber(FirstChannels->text(), 1, kMaxChannels);
         if (!first)
             return refuse(FirstChannels, "Каналы от: введите целое число от 1 до 100");
@@ -948,6 +967,7 @@ void TAnalysisForm::StartButtonClick()
 
     summaries_.clear();
     chosenRow_ = -1;
+    checked_.clear();  // of another seed, perhaps
     AnswerTarget();
     Table->setRowCount(0);
     shownSweep_ = job->parameterSweep;
@@ -992,6 +1012,68 @@ void TAnalysisForm::StartButtonClick()
 void TAnalysisForm::StopButtonClick()
 {
     work_.RequestStop();
+    checkWork_.RequestStop();
+}
+
+void TAnalysisForm::CheckTargetClick()
+{
+    if (running_)
+        return;
+    const std::optional<int> channels = TargetChannels();
+    if (!channels)
+        return;
+    std::optional<AnalysisJob> job = ReadJob(false);
+    if (!job)
+        return;
+    KeepChoices();
+    // The seed of the last press, so that one seed tells both; before any press, a press's.
+    if (!seed_) {
+        const std::optional<std::int64_t>& fixed = ChosenSeed();
+        seed_ = fixed ? *fixed : clock_();
+        SeedLabel->setText(QStringLiteral("Начальное значение: ") + Integer(*seed_) +
+                           (fixed ? QStringLiteral(" (задано в меню «Файл»)") : QString()));
+    }
+    job->firstSeed = *seed_;
+    job->firstChannels = std::max(1, *channels - 1);
+    job->lastChannels = *channels;
+    checked_.clear();
+    AnswerTarget();
+    const std::int64_t total = AnalysisWork::TotalRuns(*job);
+    Progress->setRange(0, static_cast<int>(std::min(total, kProgressSteps)));
+    Progress->setValue(0);
+    Progress->setFormat(QStringLiteral("0 из ") + Integer(total));
+    SetRunning(true);
+
+    // As a press's news: queued back to the window, which outlives the work.
+    AnalysisNews news;
+    news.progress = [this](std::int64_t done, std::int64_t total) {
+        QMetaObject::invokeMethod(this, [this, done, total] { OnProgress(done, total); },
+                                  Qt::QueuedConnection);
+    };
+    news.finished = [this](const ReplicationSummary& summary) {
+        QMetaObject::invokeMethod(this, [this, summary] { checked_.push_back(summary); },
+                                  Qt::QueuedConnection);
+    };
+    news.ended = [this](std::optional<std::string> error, bool stopped) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, error = std::move(error), stopped] {
+                if (!stopped && !error)
+                    Progress->setValue(Progress->maximum());
+                OnCheckEnded(error);
+            },
+            Qt::QueuedConnection);
+    };
+    checkWork_.Start(*job, std::move(news));
+}
+
+void TAnalysisForm::OnCheckEnded(const std::optional<std::string>& error)
+{
+    SetRunning(false);
+    AnswerTarget();
+    if (error)
+        Application->ShowException(std::runtime_error(*error));
+    emit WorkEnded();
 }
 
 void TAnalysisForm::SetRunning(bool running)
@@ -1004,6 +1086,7 @@ void TAnalysisForm::SetRunning(bool running)
         field->setReadOnly(running);
     PrecisionOn->setEnabled(!running);
     SweepChoice->setEnabled(!running);
+    CheckTarget->setEnabled(!running && TargetChannels().has_value());
 }
 
 void TAnalysisForm::OnProgress(std::int64_t done, std::int64_t total)
@@ -1039,6 +1122,7 @@ bool TAnalysisForm::eventFilter(QObject* watched, QEvent* event)
 void TAnalysisForm::done(int result)
 {
     // The window goes only once its threads have ended; the news they left is of no use.
+    checkWork_.Stop();
     work_.Stop();
     // What was typed and not yet pressed is kept as well; untouched fields are not, so that
     // the default range still follows N.
@@ -1988,6 +2072,8 @@ void TAnalysisForm::AnswerTarget()
 {
     const QString text = Target->text().trimmed();
     TargetAnswer->setStyleSheet(QString());
+    if (CheckTarget)
+        CheckTarget->setEnabled(!running_ && TargetChannels().has_value());
     if (text.isEmpty()) {
         TargetAnswer->clear();
         TargetAnswer->setToolTip(QString());
@@ -2044,20 +2130,35 @@ void TAnalysisForm::AnswerTarget()
     TargetAnswer->setToolTip(shown);
 }
 
+std::optional<int> TAnalysisForm::TargetChannels() const
+{
+    const QString text = Target->text().trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    try {
+        return ChannelsNeeded(TheorySystem(), ParseChannelTarget(ToModel(text))).channels;
+    } catch (const InputError&) {
+        return std::nullopt;
+    }
+}
+
 QString TAnalysisForm::SimulationCheck(const ChannelTarget& target, int channels) const
 {
-    // The runs of a channel sweep that holds N (and N - 1 where there is one).
-    if (shownSweep_)
-        return {};
+    // The runs of the last check, or else of a channel sweep, that hold N (and N - 1 where
+    // there is one).
     const ReplicationSummary* at = nullptr;
     const ReplicationSummary* below = nullptr;
-    for (const ReplicationSummary& summary : summaries_) {
-        if (summary.channels == channels)
-            at = &summary;
-        if (summary.channels == channels - 1)
-            below = &summary;
-    }
-    if (!at || (channels > 1 && !below))
+    const auto find = [&](const std::vector<ReplicationSummary>& summaries) {
+        at = below = nullptr;
+        for (const ReplicationSummary& summary : summaries) {
+            if (summary.channels == channels)
+                at = &summary;
+            if (summary.channels == channels - 1)
+                below = &summary;
+        }
+        return at && (channels == 1 || below);
+    };
+    if (!find(checked_) && (shownSweep_ || !find(summaries_)))
         return {};
     const QString symbol = MetricSymbolText(target.metric);
     // A verdict of the runs: met, not met, or the target inside the interval.

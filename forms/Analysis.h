@@ -21,6 +21,7 @@
 #include "ServiceLaw.h"
 #include "Sweep.h"
 
+class QAction;
 class QAreaSeries;
 class QChart;
 class QCheckBox;
@@ -80,6 +81,9 @@ public:
     QComboBox* MetricChoice = nullptr;  // the figure of the first chart: P, Q, A, k or k/N
     QLineEdit* Target = nullptr;        // a target such as "P <= 0,2"
     QLabel* TargetAnswer = nullptr;     // the channels it needs by the formula, or what is wrong
+    // "Проверить прогонами" of the target's and the answer's context menus: the runs at N - 1
+    // and N alone, whatever the sweep.
+    QAction* CheckTarget = nullptr;
     QLineEdit* ServiceLaw = nullptr;    // the law of the replications; empty: the fields' own
     QTabWidget* Charts = nullptr;
     QChartView* Chart = nullptr;           // the refusal probability by channel count
@@ -96,6 +100,9 @@ public:
     // Handlers.
     void StartButtonClick();
     void StopButtonClick();
+    // The window's job (runs, warm-up, law, precision, seed) at the answer's N - 1 and N only;
+    // its verdict joins the answer. Not while a job runs.
+    void CheckTargetClick();
     // The table's context menu.
     void CopyTable();
     void SaveTableCsv();
@@ -180,13 +187,17 @@ protected:
 private:
     void ShowParameters();
     void AnswerTarget();
-    // The runs' verdict on N and N - 1, where the last press ran both: empty otherwise.
+    // The runs' verdict on N and N - 1, where the last check or the last press ran both: empty
+    // otherwise.
     QString SimulationCheck(const ChannelTarget& target, int channels) const;
+    // The channels the target needs by the formula: nothing for no target or no answer.
+    std::optional<int> TargetChannels() const;
+    void OnCheckEnded(const std::optional<std::string>& error);
     void OnServiceLawEdited();
     void SetChartMetric(Metric metric);
     // The fields of a press, checked: the first bad one is told and focused, and nothing is
-    // returned.
-    std::optional<AnalysisJob> ReadJob();
+    // returned. Without the range, the sweep's fields are not read (nor the channels').
+    std::optional<AnalysisJob> ReadJob(bool withRange = true);
     void PrepareChart();
     void PrepareTransientChart();
     void ShowTransient(int channels);
@@ -223,6 +234,7 @@ private:
     // press where it brings its own.
     LossSystem TheorySystem() const;
     std::vector<ReplicationSummary> summaries_;
+    std::vector<ReplicationSummary> checked_;  // of the last check, at N - 1 and N
     bool running_ = false;
     bool csvReady_ = false;
 
@@ -268,4 +280,6 @@ private:
 
     // Last, so that it goes first: its threads end before anything they report to.
     AnalysisWork work_;
+    // The check's own: the runs of the press stay to be saved.
+    AnalysisWork checkWork_;
 };

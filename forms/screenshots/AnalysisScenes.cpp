@@ -1,6 +1,7 @@
 // Scene of the analysis window: 200 runs for every channel count from 1 to 8 at a load of
 // 3 erlangs, finished, the table under its captions, the chart of the refusal probability with
 // the formula beside the simulation's points and intervals, then the transient chart of N = 3.
+#include <QAction>
 #include <QEventLoop>
 #include <QComboBox>
 #include <QLineEdit>
@@ -56,6 +57,12 @@ void AnalysisScene(SceneShooter& shooter)
     QTimer::singleShot(0, &analysis, [&analysis] { analysis.StartButton->click(); });
     loop.exec();
     shooter.Save(&analysis, "analysis-sweep-hyper");
+    // The target checked by the runs at N - 1 and N beside the sweep of λ.
+    analysis.Target->setText(QStringLiteral("P <= 0,2"));
+    QTimer::singleShot(0, &analysis, [&analysis] { analysis.CheckTarget->trigger(); });
+    loop.exec();
+    shooter.Save(&analysis, "analysis-target-check");
+    analysis.Target->clear();
     analysis.SweepChoice->setCurrentIndex(0);
     analysis.ServiceLaw->clear();
     analysis.hide();

@@ -2028,4 +2028,120 @@ TEST_F(AnalysisWindow, TargetIsCheckedByTheRunsAtNAndNMinusOne)
         << form->TargetAnswerText().toStdString();
 }
 
+// "Проверить прогонами": the window's job at the answer's N - 1 and N alone, whatever the sweep
+// shown, with smo-cli's figures for the same target, job and seed.
+struct TargetCheckCase {
+    const char* name;
+    const char* target;    // as typed in the window
+    const char* cliTarget;
+    double bound;          // of "P <= bound"
+    int channels;          // N by the formula
+    const char* law = "";  // the window's law field
+    const char* warmUp = nullptr;  // the window's text; nullptr: the automatic one
+    QStringList cliArguments = {};
+};
+
+void PrintTo(const TargetCheckCase& c, std::ostream* out) { *out << c.name; }
+
+class TargetCheck : public AnalysisWindow, public ::testing::WithParamInterface<TargetCheckCase> {
+};
+
+TEST_P(TargetCheck, RunsNMinusOneAndNAsSmoCliDoes)
+{
+    const TargetCheckCase& c = GetParam();
+    Start();
+    Open(Parameters("3", "100", "1,5 ", "0,5 "));
+    SetJob("200", "1", "8");
+    form->ServiceLaw->setText(QString::fromUtf8(c.law));
+    if (c.warmUp)
+        form->WarmUp->setText(QString::fromUtf8(c.warmUp));
+    // A sweep of λ: its points are no channel counts, so no verdict comes of them.
+    form->SweepChoice->setCurrentIndex(1);
+    form->SweepRange->setText("1:2");
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(form->Summaries().size(), 11u);
+    QTest::keyClicks(form->Target, QString::fromUtf8(c.target));
+    const QString formula = form->TargetAnswerText();
+    ASSERT_TRUE(formula.startsWith("Нужно каналов по формуле: N = " +
+                                   QString::number(c.channels) + ","))
+        << formula.toStdString();
+    EXPECT_FALSE(formula.contains("Прогоны"));
+    ASSERT_TRUE(form->CheckTarget->isEnabled());
+
+    QSignalSpy ended(form.get(), &TAnalysisForm::WorkEnded);
+    form->CheckTarget->trigger();
+    // One job at a time: neither the press nor a second check while it runs.
+    EXPECT_TRUE(form->Running());
+    EXPECT_FALSE(form->StartButton->isEnabled());
+    EXPECT_FALSE(form->CheckTarget->isEnabled());
+    form->StartButtonClick();
+    form->CheckTargetClick();
+    ASSERT_TRUE(ended.wait(60000));
+    EXPECT_EQ(ended.size(), 1);
+    EXPECT_FALSE(form->Running());
+    EXPECT_TRUE(form->CheckTarget->isEnabled());
+    EXPECT_TRUE(boxes.shown.empty());
+    // The sweep shown and its runs stay as they were.
+    EXPECT_EQ(form->Summaries().size(), 11u);
+    EXPECT_EQ(form->Table->rowCount(), 11);
+    EXPECT_EQ(form->Seed(), kSeed);
+
+    const auto cli = CliCsv(QStringList{"--channels", "3", "--time", "100", "--arrival-rate",
+                                        "1,5 ", "--service-rate", "0,5 ", "--separator", ",",
+                                        "--channels-for", c.cliTarget, "--replications", "200",
+                                        "--seed", QString::number(kSeed), "--format", "json"} +
+                            c.cliArguments);
+    if (!cli)
+        GTEST_SKIP() << "smo-cli is not at hand";
+    const QJsonObject answer = QJsonDocument::fromJson(*cli).object();
+    ASSERT_EQ(answer["channels"].toInt(), c.channels);
+    const QJsonArray results = answer["simulation"].toObject()["results"].toArray();
+    ASSERT_EQ(results.size(), c.channels > 1 ? 2 : 1);
+    // The window words the runs from N down; smo-cli lists them from N - 1 up.
+    QString runs;
+    bool met = true;
+    bool notMet = false;
+    for (qsizetype i = results.size() - 1; i >= 0; --i) {
+        const QJsonObject result = results[i].toObject();
+        const QJsonObject p = result["simulation"].toObject()["refusal_probability"].toObject();
+        const double low = p["ci95"].toArray()[0].toDouble();
+        const double high = p["ci95"].toArray()[1].toDouble();
+        runs += (runs.isEmpty() ? "" : ", ") + QStringLiteral("N = ") +
+                QString::number(result["channels"].toInt()) + ": " +
+                QString::fromStdString(FormatFloat(p["estimate"].toDouble(), ',')) + " [" +
+                QString::fromStdString(FormatFloat(low, ',')) + "; " +
+                QString::fromStdString(FormatFloat(high, ',')) + "]";
+        const bool isN = result["channels"].toInt() == c.channels;
+        // N must meet the bound with its whole interval, N - 1 must miss it with its whole.
+        if (isN) {
+            met = met && high <= c.bound;
+            notMet = notMet || low > c.bound;
+        } else {
+            met = met && low > c.bound;
+            notMet = notMet || high <= c.bound;
+        }
+    }
+    const QString verdict = met      ? " — моделирование согласуется с формулой"
+                            : notMet ? " — моделирование не согласуется с формулой"
+                                     : " — цель в пределах интервала: прогонов мало, чтобы решить";
+    EXPECT_EQ(form->TargetAnswerText(),
+              formula + ". Прогоны, P и 95 % интервал: " + runs + verdict);
+
+    // A press starts afresh: the check's runs go with the seed they were drawn from.
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(form->TargetAnswerText(), formula);
+}
+
+const TargetCheckCase kTargetCheckCases[] = {
+    {"NAndNMinusOne", "P <= 0,2", "P<=0.2", 0.2, 5},
+    // N = 1 has no N - 1: the runs at N alone.
+    {"OneChannel", "P <= 0,9", "P<=0.9", 0.9, 1},
+    // The window's law and warm-up go into the check as into a press.
+    {"LawAndWarmUp", "P <= 0,1", "P<=0.1", 0.1, 6, "erlang:3", "2,5",
+     {"--service-law", "erlang:3", "--warm-up", "2.5"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TargetCheck, ::testing::ValuesIn(kTargetCheckCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
