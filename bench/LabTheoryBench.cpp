@@ -7,6 +7,7 @@
 
 #include "ChannelsNeeded.h"
 #include "LawRun.h"
+#include "Replications.h"
 #include "ServiceLaw.h"
 #include "StateTimes.h"
 #include "Sweep.h"
@@ -103,5 +104,32 @@ void BM_SweepOf20PointsAnd200Runs(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SweepOf20PointsAnd200Runs)->Unit(benchmark::kMillisecond);
+
+// The same sweep as a replication job, as smo-cli and a window run it: the texts converted
+// per point, the states, the statistics; on 1 thread and on 8, exp or Erlang-4 service.
+void BM_SweepJob(benchmark::State& state)
+{
+    ReplicationJob job;
+    job.parameters.numberOfChannel = "3";
+    job.parameters.totalTimeOfService = "30";
+    job.parameters.lambdaOfComing = "0,5";
+    job.parameters.lambdaOfServicing = "0,5";
+    job.replications = 200;
+    job.firstSeed = 1;
+    job.jobs = static_cast<int>(state.range(0));
+    job.parameterSweep = ParseSweep("arrival-rate=0.5:5#20");
+    if (state.range(1) != 0)
+        job.serviceLaw = ParseServiceLaw("erlang:4");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunReplications(job));
+}
+BENCHMARK(BM_SweepJob)
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Args({1, 1})
+    ->Args({8, 1})
+    ->ArgNames({"jobs", "erlang"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

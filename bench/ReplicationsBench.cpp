@@ -123,4 +123,24 @@ BENCHMARK(BM_Replications)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The same job without the time shares of the states, which follow every request's end.
+void BM_ReplicationsNoStates(benchmark::State& state)
+{
+    ReplicationJob job = Job(static_cast<int>(state.range(0)), false);
+    job.states = false;
+    const std::int64_t requestsPerJob = MinimalRuns().requests;
+    std::int64_t requests = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RunReplications(job));
+        requests += requestsPerJob;
+    }
+    state.SetItemsProcessed(requests);
+}
+BENCHMARK(BM_ReplicationsNoStates)
+    ->Arg(1)
+    ->Arg(8)
+    ->ArgName("jobs")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace

@@ -173,6 +173,13 @@ void WriteChannelsForText(const ChannelTarget& target, const LossSystem& system,
 void WriteChannelsForJson(const ChannelTarget& target, const LossSystem& system,
                           const ChannelsAnswer& answer, OutBuffer& out)
 {
+    WriteChannelsForJson(target, system, answer, std::string(), out);
+}
+
+void WriteChannelsForJson(const ChannelTarget& target, const LossSystem& system,
+                          const ChannelsAnswer& answer, const std::string& simulation,
+                          OutBuffer& out)
+{
     rapidjson::Writer<OutBuffer> writer(out);
     writer.StartObject();
     PutKey(writer, "target");
@@ -202,6 +209,11 @@ void WriteChannelsForJson(const ChannelTarget& target, const LossSystem& system,
         writer.Null();
     else
         PutString(writer, answer.reason);
+    if (!simulation.empty()) {
+        PutKey(writer, "simulation");
+        writer.RawValue(simulation.data(), static_cast<rapidjson::SizeType>(simulation.size()),
+                        rapidjson::kObjectType);
+    }
     writer.EndObject();
     out.Put('\n');
 }

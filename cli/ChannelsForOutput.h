@@ -3,6 +3,8 @@
 // as one JSON object.
 #pragma once
 
+#include <string>
+
 #include "ChannelsNeeded.h"
 #include "Output.h"
 
@@ -19,3 +21,8 @@ void WriteChannelsForText(const ChannelTarget& target, const LossSystem& system,
 // "theory" and "theory_below" are null and "reason" tells why (in English).
 void WriteChannelsForJson(const ChannelTarget& target, const LossSystem& system,
                           const ChannelsAnswer& answer, OutBuffer& out);
+// The same with a last key "simulation" of the given JSON text (smo-cli's "null" without
+// replications).
+void WriteChannelsForJson(const ChannelTarget& target, const LossSystem& system,
+                          const ChannelsAnswer& answer, const std::string& simulation,
+                          OutBuffer& out);

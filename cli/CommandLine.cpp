@@ -124,6 +124,10 @@ struct OptionValues {
     std::optional<std::string> warmUpText;
     std::optional<double> precision;
     bool transient = false;
+    std::optional<Sweep> parameterSweep;
+    std::optional<ServiceLaw> serviceLaw;
+    std::optional<ChannelTarget> channelsFor;
+    std::string sweepText, lawText, targetText;  // read into the three above
     CLI::Option* manual = nullptr;
     CLI::Option* maxRequestsOption = nullptr;
     CLI::Option* precisionOption = nullptr;
@@ -231,19 +235,86 @@ void AddReplicationOptions(CLI::App& app, OptionValues& o)
                  "exact probability from the start");
 }
 
+// A laboratory text (a sweep, a law, a target) read by `parse`; its InputError's message,
+// which names the part at fault, is CLI11's message after the option's name.
+template <class Value, class Parse>
+CLI::Validator LabText(std::optional<Value>& value, Parse parse)
+{
+    return CLI::Validator(
+        [&value, parse](std::string& text) -> std::string {
+            try {
+                value = parse(text);
+            } catch (const InputError& error) {
+                return error.Message();
+            }
+            return {};
+        },
+        "");
+}
+
+// The queueing laboratory: any parameter swept, other service laws, the channels needed.
+void AddLabOptions(CLI::App& app, OptionValues& o)
+{
+    app.add_option("--sweep", o.sweepText, "replications for every point of one parameter (channels, "
+                              "arrival-rate, service-rate, service-time or time) from A to B "
+                              "by STEP, or in POINTS equal steps (default 11 points), with the "
+                              "same seeds")
+        ->type_name("PARAM=A:B[:STEP|#POINTS]")
+        ->check(LabText(o.parameterSweep, [](const std::string& t) { return ParseSweep(t); }))
+        ->excludes("--sweep-channels");
+    app.add_option("--service-law", o.lawText,
+                   "the service law of the replications: exp, fixed, uniform:A,B, erlang:K or "
+                   "hyper:CV (same mean as the fields, uniform its own; fixed ticks the fixed "
+                   "service time)")
+        ->type_name("LAW")
+        ->check(LabText(o.serviceLaw, [](const std::string& t) { return ParseServiceLaw(t); }));
+    app.add_option("--channels-for", o.targetText,
+                   "the fewest channels that meet a target such as 'P<=0.2' or 'A>=1.2', by the "
+                   "formula, with the theory at N and N - 1; with --replications simulated at "
+                   "both")
+        ->type_name("TARGET")
+        ->check(LabText(o.channelsFor,
+                        [](const std::string& t) { return ParseChannelTarget(t); }))
+        ->excludes("--sweep")
+        ->excludes("--sweep-channels")
+        ->excludes(o.manual)
+        ->excludes(o.maxRequestsOption);
+}
+
 // What the options ask for together: the options of replications need a job of replications,
 // which --precision alone asks for; replications give their figures, not the rows of a run.
 bool CheckTogether(const CLI::App& app, const OptionValues& o)
 {
     const bool job = o.replications || o.precisionOption->count() > 0;
     if (!job) {
-        for (const char* name : {"--jobs", "--sweep-channels", "--warm-up", "--transient"}) {
+        for (const char* name : {"--jobs", "--sweep-channels", "--warm-up", "--transient",
+                                 "--sweep", "--service-law"}) {
+            if (std::string_view(name) == "--service-law" && o.channelsFor)
+                continue;  // the law's mean enters the formula
             if (app.count(name) > 0) {
                 PrintError(std::string(name) + " requires --replications\n"
                            "Run with --help for more information.");
                 return false;
             }
         }
+    }
+    if (o.channelsFor && (o.format == kFormatCsv || o.format == kFormatRecords)) {
+        PrintError("--channels-for is written as text or json\n"
+                   "Run with --help for more information.");
+        return false;
+    }
+    if (o.serviceLaw && o.serviceLaw->kind == ServiceLawKind::Exponential &&
+        (o.serviceTime || (o.parameterSweep &&
+                           o.parameterSweep->parameter == SweepParameter::ServiceTime))) {
+        PrintError("--service-law exp draws random service times: not with a fixed service "
+                   "time\nRun with --help for more information.");
+        return false;
+    }
+    if (o.serviceLaw && o.serviceLaw->kind == ServiceLawKind::Fixed && o.parameterSweep &&
+        o.parameterSweep->parameter == SweepParameter::ServiceRate) {
+        PrintError("--service-law fixed has a fixed service time: not with a sweep of the "
+                   "service rate\nRun with --help for more information.");
+        return false;
     }
     if (job && o.format == kFormatRecords) {
         PrintError("--format records is the rows of one run: replications are written as "
@@ -265,7 +336,8 @@ CommandLine LineOf(const OptionValues& o)
     parameters.numberOfChannel = o.channels ? FieldText(*o.channels) : "1";
     parameters.totalTimeOfService = o.totalTime ? FieldText(*o.totalTime) : "30";
     parameters.lambdaOfComing = o.arrivalRate ? FieldText(*o.arrivalRate) : defaultRate;
-    parameters.ted = o.serviceTime.has_value();
+    parameters.ted = o.serviceTime.has_value() ||
+                     (o.serviceLaw && o.serviceLaw->kind == ServiceLawKind::Fixed);
     parameters.timeOfServicingEachDemand = o.serviceTime ? FieldText(*o.serviceTime) : defaultRate;
     parameters.lambdaOfServicing = o.serviceRate ? FieldText(*o.serviceRate) : defaultRate;
     parameters.manualRndNumbers = o.manualPath.has_value();
@@ -285,6 +357,15 @@ CommandLine LineOf(const OptionValues& o)
         request.precision = o.precision;
         request.transient = o.transient;
         request.warmUpText = o.warmUpText;
+        request.parameterSweep = o.parameterSweep;
+        request.serviceLaw = o.serviceLaw;
+    }
+    if (o.channelsFor) {
+        ChannelsForRequest& request = line.channelsFor.emplace();
+        request.target = *o.channelsFor;
+        request.serviceLaw = o.serviceLaw;
+        request.replications = line.replications;
+        line.replications.reset();
     }
     return line;
 }
@@ -302,6 +383,7 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, char** argv)
     OptionValues values;
     AddRunOptions(app, values);
     AddReplicationOptions(app, values);
+    AddLabOptions(app, values);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -20,6 +20,8 @@ struct CommandLine {
     OutputForm form = OutputForm::Text;
     // Asked for by --replications, or by --precision alone.
     std::optional<ReplicationRequest> replications;
+    // Asked for by --channels-for; its replications are those above, if any.
+    std::optional<ChannelsForRequest> channelsFor;
 };
 
 // The command line read; or, where the command ends with the options, its exit status: the

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "OneRun.h"
+#include "ChannelsNeeded.h"
 #include "Replications.h"
 #include "RunParameters.h"
 
@@ -18,6 +19,16 @@ struct ReplicationRequest {
     std::optional<double> precision;
     bool transient = false;
     std::optional<std::string> warmUpText;  // W as given, "auto" included
+    std::optional<Sweep> parameterSweep;    // --sweep PARAM=A:B[:STEP]
+    std::optional<ServiceLaw> serviceLaw;   // --service-law
+};
+
+// The channel count needed for a target (--channels-for), by the formula; with replications
+// (K > 0) also simulated at N - 1 and N.
+struct ChannelsForRequest {
+    ChannelTarget target;
+    std::optional<ServiceLaw> serviceLaw;
+    std::optional<ReplicationRequest> replications;
 };
 
 // A number of the options of replications, in the C locale's form ("0.5", "6", "1e-3"); the
@@ -28,3 +39,7 @@ std::optional<double> OptionNumber(const std::string& text);
 // or JSON); gives the exit status.
 int RunReplicationCommand(const RunParameters& parameters, char separator, std::int64_t seed,
                           ReplicationRequest request, OutputForm form);
+
+// The answer by the formula, then, with replications, the job at N - 1 and N; text or JSON.
+int RunChannelsForCommand(const RunParameters& parameters, char separator, std::int64_t seed,
+                          const ChannelsForRequest& request, OutputForm form);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include "NumberText.h"
@@ -180,6 +181,104 @@ void PutTransient(Writer& writer, const std::vector<TransientPoint>& transient)
     writer.EndObject();
 }
 
+template <typename Writer>
+void PutStates(Writer& writer, const ReplicationSummary& summary)
+{
+    PutKey(writer, "states");
+    writer.StartObject();
+    PutKey(writer, "theory");
+    writer.StartArray();
+    for (const double p : summary.stateTheory)
+        PutNumber(writer, p);
+    writer.EndArray();
+    PutKey(writer, "simulation");
+    if (summary.states.empty()) {
+        writer.Null();
+        PutKey(writer, "ci95");
+        writer.Null();
+    } else {
+        writer.StartArray();
+        for (const RatioEstimate& share : summary.states)
+            PutNumber(writer, share.estimate);
+        writer.EndArray();
+        PutKey(writer, "ci95");
+        writer.StartArray();
+        for (const RatioEstimate& share : summary.states)
+            PutInterval(writer, std::optional<ConfidenceInterval>(share.ci95));
+        writer.EndArray();
+    }
+    writer.EndObject();
+}
+
+template <typename Writer>
+void PutResult(Writer& writer, const ReplicationHeading& heading,
+               const ReplicationSummary& summary)
+{
+    writer.StartObject();
+    if (heading.sweep && summary.sweptValue) {
+        PutKey(writer, SweepParameterKey(heading.sweep->parameter));
+        PutNumber(writer, *summary.sweptValue);
+        PutKey(writer, "warm_up");
+        PutNumber(writer, summary.warmUp);
+    }
+    PutKey(writer, "channels");
+    writer.Int(summary.channels);
+    PutKey(writer, "runs");
+    writer.Int64(summary.runs);
+    PutKey(writer, "runs_with_figures");
+    writer.Int64(summary.runsWithFigures);
+    PutKey(writer, "cut_runs");
+    writer.Int64(summary.cutRuns);
+
+    const TheoryFigures& theory = summary.theory;
+    PutKey(writer, "theory");
+    writer.StartObject();
+    PutKey(writer, "load");
+    PutNumber(writer, theory.load);
+    PutKey(writer, "refusal_probability");
+    PutNumber(writer, theory.refusalProbability);
+    PutKey(writer, "relative_throughput");
+    PutNumber(writer, theory.relativeThroughput);
+    PutKey(writer, "absolute_throughput");
+    PutNumber(writer, theory.absoluteThroughput);
+    PutKey(writer, "mean_busy_channels");
+    PutNumber(writer, theory.meanBusyChannels);
+    writer.EndObject();
+
+    PutKey(writer, "simulation");
+    writer.StartObject();
+    PutRatio(writer, "refusal_probability", summary.refusalProbability, true);
+    PutRatio(writer, "relative_throughput", summary.relativeThroughput, true);
+    PutRatio(writer, "absolute_throughput", summary.absoluteThroughput, false);
+    PutRatio(writer, "mean_busy_channels", summary.meanBusyChannels, false);
+    PutStatistics(writer, "requests", summary.requests);
+    writer.EndObject();
+
+    PutTransient(writer, summary.transient);
+    PutStates(writer, summary);
+    writer.EndObject();
+}
+
+// The captions of the parameters in the text form.
+std::string_view ParameterCaption(SweepParameter parameter)
+{
+    switch (parameter) {
+    case SweepParameter::Channels: return "Количество каналов";
+    case SweepParameter::ArrivalRate: return "Интенсивность входящего потока";
+    case SweepParameter::ServiceRate: return "Интенсивность обслуживания";
+    case SweepParameter::ServiceTime: return "Время обслуживания заявки";
+    case SweepParameter::Time: return "Общее время обслуживания";
+    }
+    return "";
+}
+
+// The value of a point of a sweep as a CSV field: the shortest form, with a point.
+std::string ShortestText(double value)
+{
+    char text[kShortestCapacity];
+    return std::string(text, ShortestTo(text, value));
+}
+
 // The mark of an interval built on too few events, and its note under the block.
 constexpr std::string_view kFewEventsMark = " *";
 constexpr std::string_view kFewEventsNote =
@@ -219,22 +318,50 @@ void WriteReplicationText(const ReplicationHeading& heading,
     if (heading.precision)
         out.Append("Точность: полуширина интервала вероятности отказа не больше " +
                    FloatToStr(*heading.precision, separator) + "\n");
-    out.Append("Общее время обслуживания: " + FloatToStr(settings.totalTime, separator) + "\n");
-    out.Append("Интенсивность входящего потока: " + FloatToStr(settings.arrivalRate, separator) +
-               "\n");
-    if (settings.fixedService)
-        out.Append("Время обслуживания заявки: " + FloatToStr(settings.serviceTime, separator) +
-                   "\n");
+    // The swept parameter's line gives its range; its values head the blocks.
+    const std::optional<SweepParameter> swept =
+        heading.sweep ? std::optional<SweepParameter>(heading.sweep->parameter) : std::nullopt;
+    const bool perPoint = swept && *swept != SweepParameter::Channels;
+    auto parameterLine = [&](SweepParameter parameter, double value) {
+        std::string text(ParameterCaption(parameter));
+        text += ": ";
+        if (swept == parameter) {
+            text += "от " + FloatToStr(heading.sweep->points.front(), separator) + " до " +
+                    FloatToStr(heading.sweep->points.back(), separator) + ", точек: " +
+                    Int64Text(static_cast<std::int64_t>(heading.sweep->points.size()));
+        } else {
+            text += FloatToStr(value, separator);
+        }
+        out.Append(text + "\n");
+    };
+    if (swept == SweepParameter::Channels)
+        parameterLine(SweepParameter::Channels, 0);
+    parameterLine(SweepParameter::Time, settings.totalTime);
+    parameterLine(SweepParameter::ArrivalRate, settings.arrivalRate);
+    if (swept == SweepParameter::ServiceTime || swept == SweepParameter::ServiceRate)
+        parameterLine(*swept, 0);
+    else if (settings.fixedService)
+        parameterLine(SweepParameter::ServiceTime, settings.serviceTime);
     else
-        out.Append("Интенсивность обслуживания: " + FloatToStr(settings.serviceRate, separator) +
-                   "\n");
-    out.Append("Нагрузка, Эрл: " + FloatToStr(settings.load, separator) + "\n");
-    out.Append("Разогрев: " + FloatToStr(settings.warmUp, separator) +
-               " (каждый прогон наблюдается с этого времени)\n");
+        parameterLine(SweepParameter::ServiceRate, settings.serviceRate);
+    if (heading.law)
+        out.Append("Закон обслуживания: " + ServiceLawText(*heading.law) + "\n");
+    if (!perPoint) {
+        out.Append("Нагрузка, Эрл: " + FloatToStr(settings.load, separator) + "\n");
+        out.Append("Разогрев: " + FloatToStr(settings.warmUp, separator) +
+                   " (каждый прогон наблюдается с этого времени)\n");
+    }
 
     for (const ReplicationSummary& summary : summaries) {
         out.Append(kLineEnd);
+        if (perPoint && summary.sweptValue)
+            out.Append(std::string(ParameterCaption(*swept)) + ": " +
+                       FloatToStr(*summary.sweptValue, separator) + "\n");
         out.Append("Количество каналов: " + Int64Text(summary.channels) + "\n");
+        if (perPoint) {
+            out.Append("Нагрузка, Эрл: " + FloatToStr(summary.theory.load, separator) + "\n");
+            out.Append("Разогрев: " + FloatToStr(summary.warmUp, separator) + "\n");
+        }
         const TheoryFigures& theory = summary.theory;
         auto line = [&](std::string caption, double expected, const RatioStatistics& statistics) {
             std::string interval = Interval(statistics.ci95, separator);
@@ -269,6 +396,27 @@ void WriteReplicationText(const ReplicationHeading& heading,
         out.Append("Прогонов использовано: " + Int64Text(summary.runs) + ", с показателями: " +
                    Int64Text(summary.runsWithFigures) + ", прерванных числом 0: " +
                    Int64Text(summary.cutRuns) + "\n");
+        if (heading.stateTable) {
+            out.Append("Доли времени с k занятыми каналами\n");
+            std::vector<std::vector<std::string>> lines = {
+                {"k", "Теория, установившийся режим", "Оценка по прогонам", "Ст. ошибка",
+                 "Интервал 95 %"}};
+            for (std::size_t k = 0; k < summary.stateTheory.size(); ++k) {
+                const bool observed = k < summary.states.size();
+                const RatioEstimate* share = observed ? &summary.states[k] : nullptr;
+                lines.push_back(
+                    {Int64Text(static_cast<std::int64_t>(k)),
+                     Decimals(summary.stateTheory[k], separator),
+                     Decimals(share ? std::optional<double>(share->estimate) : std::nullopt,
+                              separator),
+                     Decimals(share ? std::optional<double>(share->stderror) : std::nullopt,
+                              separator),
+                     Interval(share ? std::optional<ConfidenceInterval>(share->ci95)
+                                    : std::nullopt,
+                              separator)});
+            }
+            WriteAligned(lines, out);
+        }
         if (summary.transient.empty())
             continue;
         out.Append("Переходный режим: доля прогонов, в которых заняты все каналы\n");
@@ -309,48 +457,62 @@ void WriteReplicationJson(const ReplicationHeading& heading,
     writer.EndObject();
     PutKey(writer, "time");
     PutNumber(writer, settings.totalTime);
+    if (heading.law) {
+        PutKey(writer, "service_law");
+        const std::string law = ServiceLawText(*heading.law);
+        writer.String(law.data(), static_cast<rapidjson::SizeType>(law.size()));
+    }
+    if (heading.sweep) {
+        PutKey(writer, "sweep");
+        const std::string_view key = SweepParameterKey(heading.sweep->parameter);
+        writer.String(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+    }
 
     PutKey(writer, "results");
     writer.StartArray();
-    for (const ReplicationSummary& summary : summaries) {
-        writer.StartObject();
-        PutKey(writer, "channels");
-        writer.Int(summary.channels);
-        PutKey(writer, "runs");
-        writer.Int64(summary.runs);
-        PutKey(writer, "runs_with_figures");
-        writer.Int64(summary.runsWithFigures);
-        PutKey(writer, "cut_runs");
-        writer.Int64(summary.cutRuns);
-
-        const TheoryFigures& theory = summary.theory;
-        PutKey(writer, "theory");
-        writer.StartObject();
-        PutKey(writer, "load");
-        PutNumber(writer, theory.load);
-        PutKey(writer, "refusal_probability");
-        PutNumber(writer, theory.refusalProbability);
-        PutKey(writer, "relative_throughput");
-        PutNumber(writer, theory.relativeThroughput);
-        PutKey(writer, "absolute_throughput");
-        PutNumber(writer, theory.absoluteThroughput);
-        PutKey(writer, "mean_busy_channels");
-        PutNumber(writer, theory.meanBusyChannels);
-        writer.EndObject();
-
-        PutKey(writer, "simulation");
-        writer.StartObject();
-        PutRatio(writer, "refusal_probability", summary.refusalProbability, true);
-        PutRatio(writer, "relative_throughput", summary.relativeThroughput, true);
-        PutRatio(writer, "absolute_throughput", summary.absoluteThroughput, false);
-        PutRatio(writer, "mean_busy_channels", summary.meanBusyChannels, false);
-        PutStatistics(writer, "requests", summary.requests);
-        writer.EndObject();
-
-        PutTransient(writer, summary.transient);
-        writer.EndObject();
-    }
+    for (const ReplicationSummary& summary : summaries)
+        PutResult(writer, heading, summary);
     writer.EndArray();
     writer.EndObject();
     out.Put('\n');
+}
+
+std::string ReplicationResultsJson(const ReplicationHeading& heading,
+                                   const std::vector<ReplicationSummary>& summaries)
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartArray();
+    for (const ReplicationSummary& summary : summaries)
+        PutResult(writer, heading, summary);
+    writer.EndArray();
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+void WriteReplicationCsvHeader(SweepParameter parameter, OutBuffer& out)
+{
+    out.Append(SweepParameterKey(parameter));
+    out.Put(',');
+    out.Append(kReplicationCsvHeader);
+}
+
+void WriteReplicationCsvRuns(double sweptValue, int channels, std::int64_t firstSeed,
+                             std::span<const RunFigures> runs, OutBuffer& out)
+{
+    constexpr std::size_t kRunsPerBlock = 64;
+    const std::string field = ShortestText(sweptValue) + ",";
+    std::string lines;
+    for (std::size_t begin = 0; begin < runs.size(); begin += kRunsPerBlock) {
+        const std::size_t count = std::min(kRunsPerBlock, runs.size() - begin);
+        lines.clear();
+        AppendReplicationCsvRuns(channels, firstSeed, runs.subspan(begin, count), lines,
+                                 static_cast<std::int64_t>(begin));
+        // Every line, CR LF at its end, gets the point's value in front.
+        for (std::size_t at = 0; at < lines.size();) {
+            const std::size_t end = lines.find('\n', at);
+            out.Append(field);
+            out.Append(std::string_view(lines).substr(at, end + 1 - at));
+            at = end + 1;
+        }
+    }
 }

@@ -21,7 +21,11 @@ struct ReplicationHeading {
     std::optional<double> precision;  // H
     int jobs = 0;                     // J as asked
     char separator = ',';             // of the text form
-    ReplicationSettings settings;     // with the warm-up used
+    ReplicationSettings settings;     // with the warm-up used (of the first point of a sweep)
+    // --sweep of a parameter (named in every result), with its range for the text form.
+    std::optional<Sweep> sweep;
+    std::optional<ServiceLaw> law;    // --service-law
+    bool stateTable = false;          // the text form's table of the states in every block
 };
 
 // The CSV captions' line (CR LF at its end, as every CSV line of smo-cli).
@@ -31,6 +35,15 @@ void WriteReplicationCsvHeader(OutBuffer& out);
 // which the analysis window saves too.
 void WriteReplicationCsvRuns(int channels, std::int64_t firstSeed,
                              std::span<const RunFigures> runs, OutBuffer& out);
+// With a sweep of a parameter other than the channels: its name first (arrival_rate, ...),
+// then the captions; each line of runs begins with the point's value.
+void WriteReplicationCsvHeader(SweepParameter parameter, OutBuffer& out);
+void WriteReplicationCsvRuns(double sweptValue, int channels, std::int64_t firstSeed,
+                             std::span<const RunFigures> runs, OutBuffer& out);
+
+// The results array of the JSON form alone, as one JSON text (for --channels-for).
+std::string ReplicationResultsJson(const ReplicationHeading& heading,
+                                   const std::vector<ReplicationSummary>& summaries);
 
 // The job in a few lines with the warm-up, then a block per channel count: the steady-state
 // theory beside each estimate, its standard error and 95 % interval, the requests per run, the

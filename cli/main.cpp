@@ -52,6 +52,12 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
     // With a sweep the channel field is not read: its check passes on the sweep's first count.
     if (line.replications && line.replications->sweep)
         line.parameters.numberOfChannel = IntToStr(line.replications->sweep->first);
+    if (line.replications && line.replications->parameterSweep &&
+        line.replications->parameterSweep->parameter == SweepParameter::Channels)
+        line.parameters.numberOfChannel =
+            IntToStr(static_cast<int>(line.replications->parameterSweep->points.front()));
+    if (line.channelsFor)
+        line.parameters.numberOfChannel = "1";
     if (const std::optional<std::string> refusal =
             CheckParameters(line.parameters, line.separator)) {
         PrintError(*refusal);
@@ -59,6 +65,9 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
     }
 
     const std::int64_t seed = line.seed ? *line.seed : CalendarSeconds();
+    if (line.channelsFor)
+        return RunChannelsForCommand(line.parameters, line.separator, seed, *line.channelsFor,
+                                     line.form);
     if (line.replications)
         return RunReplicationCommand(line.parameters, line.separator, seed, *line.replications,
                                      line.form);

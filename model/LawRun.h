@@ -39,8 +39,18 @@ struct LawRunOutcome {
 };
 
 // Runs one run from the generator as it stands (seed it first) and tells every request that
-// counts, in order: events.Served(arrival, end) or events.Refused(arrival). Bad settings are
-// std::invalid_argument.
+// counts, in order: events.Served(arrival, end) or events.Refused(arrival). Events that want the
+// channel too (0 the first) have Take(channel, arrival, end) in place of Served. Bad settings
+// are std::invalid_argument.
+template <class Events>
+void TellServed(Events& events, int channel, double arrival, double end)
+{
+    if constexpr (requires { events.Take(channel, arrival, end); })
+        events.Take(channel, arrival, end);
+    else
+        events.Served(arrival, end);
+}
+
 template <class Events>
 LawRunOutcome SimulateLawRun(const LawRunSettings& settings, const ServiceSampler& service,
                              Generator& generator, Events& events)
@@ -66,7 +76,7 @@ LawRunOutcome SimulateLawRun(const LawRunSettings& settings, const ServiceSample
         return cut(1, 0);
     ends[0] = first;
     ++outcome.served;
-    events.Served(0.0, first);
+    TellServed(events, 0, 0.0, first);
 
     for (std::int32_t request = 2;; ++request) {
         const double gap = gaps.Draw(generator);
@@ -84,7 +94,7 @@ LawRunOutcome SimulateLawRun(const LawRunSettings& settings, const ServiceSample
         if (chosen < channels) {
             ends[static_cast<std::size_t>(chosen)] = arrival + time;
             ++outcome.served;
-            events.Served(arrival, arrival + time);
+            TellServed(events, chosen, arrival, arrival + time);
         } else {
             ++outcome.refused;
             events.Refused(arrival);

@@ -60,6 +60,28 @@ void RatioAccumulator::Add(double x, double y)
     yy_ += dy * (y - meanY_);
 }
 
+void RatioAccumulator::Merge(const RatioAccumulator& other)
+{
+    if (other.count_ == 0)
+        return;
+    if (count_ == 0) {
+        *this = other;
+        return;
+    }
+    const double before = static_cast<double>(count_);
+    const double added = static_cast<double>(other.count_);
+    const double total = before + added;
+    const double dx = other.meanX_ - meanX_;
+    const double dy = other.meanY_ - meanY_;
+    const double weight = before * added / total;
+    meanX_ += dx * (added / total);
+    meanY_ += dy * (added / total);
+    xx_ += other.xx_ + dx * dx * weight;
+    xy_ += other.xy_ + dx * dy * weight;
+    yy_ += other.yy_ + dy * dy * weight;
+    count_ += other.count_;
+}
+
 RatioEstimate RatioAccumulator::Estimate(bool share) const
 {
     if (count_ < 1 || !(meanY_ > 0))
@@ -74,4 +96,28 @@ RatioEstimate RatioAccumulator::Estimate(bool share) const
         stderror = std::sqrt(squares / (n - 1)) / (meanY_ * std::sqrt(n));
     }
     return WithInterval(estimate, stderror, count_, share);
+}
+
+RatioAccumulator RatioAccumulator::FromMoments(std::int64_t count, double meanX, double meanY,
+                                               double xx, double xy, double yy)
+{
+    RatioAccumulator accumulator;
+    accumulator.count_ = count;
+    accumulator.meanX_ = meanX;
+    accumulator.meanY_ = meanY;
+    accumulator.xx_ = std::max(0.0, xx);
+    accumulator.xy_ = xy;
+    accumulator.yy_ = std::max(0.0, yy);
+    return accumulator;
+}
+
+RatioAccumulator ShiftedRatioSums::Accumulator() const
+{
+    if (count_ == 0)
+        return {};
+    const double n = static_cast<double>(count_);
+    const double mx = dx_ / n;
+    const double my = dy_ / n;
+    return RatioAccumulator::FromMoments(count_, x0_ + mx, y0_ + my, xx_ - dx_ * mx,
+                                         xy_ - dx_ * my, yy_ - dy_ * my);
 }

@@ -26,9 +26,16 @@ RatioEstimate RatioOfSums(std::span<const double> x, std::span<const double> y, 
 class RatioAccumulator {
 public:
     void Add(double x, double y);
+    // The runs of `other` told after these (Chan's pairwise update of the centred moments):
+    // folded in a fixed order, the same runs give the same bits however they were split.
+    void Merge(const RatioAccumulator& other);
     std::int64_t Count() const { return count_; }
     // Count() >= 1 and mean y > 0, else std::invalid_argument.
     RatioEstimate Estimate(bool share) const;
+
+    // From the count, the means and the centred second moments (ShiftedRatioSums).
+    static RatioAccumulator FromMoments(std::int64_t count, double meanX, double meanY,
+                                        double xx, double xy, double yy);
 
 private:
     std::int64_t count_ = 0;
@@ -37,4 +44,33 @@ private:
     double xx_ = 0;  // sum (x - mean x)^2
     double xy_ = 0;  // sum (x - mean x) (y - mean y)
     double yy_ = 0;  // sum (y - mean y)^2
+};
+
+// A few runs (a round of them) told one at a time without a division: the sums of the
+// differences from the first run (the shifted data, which keeps the squares from cancelling as
+// raw sums would), made into a RatioAccumulator at the end.
+class ShiftedRatioSums {
+public:
+    void Add(double x, double y)
+    {
+        if (count_ == 0) {
+            x0_ = x;
+            y0_ = y;
+        }
+        ++count_;
+        const double dx = x - x0_;
+        const double dy = y - y0_;
+        dx_ += dx;
+        dy_ += dy;
+        xx_ += dx * dx;
+        xy_ += dx * dy;
+        yy_ += dy * dy;
+    }
+    std::int64_t Count() const { return count_; }
+    RatioAccumulator Accumulator() const;
+
+private:
+    std::int64_t count_ = 0;
+    double x0_ = 0, y0_ = 0;
+    double dx_ = 0, dy_ = 0, xx_ = 0, xy_ = 0, yy_ = 0;
 };

@@ -16,6 +16,8 @@
 
 #include "Errors.h"
 #include "GeneratedRun.h"
+#include "LawRun.h"
+#include "LossTheory.h"
 #include "NumberText.h"
 #include "Random.h"
 #include "Records.h"
@@ -105,6 +107,39 @@ struct CountPlan {
     const ReplicationSettings* settings = nullptr;
     const GeneratedRunPlan* generated = nullptr;  // absent: through the model
     const std::array<double, kTransientPoints>* times = nullptr;  // with the transient
+    const ServiceSampler* law = nullptr;  // a law of its own draws: SimulateLawRun
+    bool states = true;                   // the time in each state followed
+    std::optional<double> sweptValue;
+};
+
+// A run under a law of its own told to the observer, the stop looked at now and then.
+class LawEvents {
+public:
+    LawEvents(RunObserver& observer, const std::atomic<bool>& stop)
+        : observer_(observer), stop_(stop)
+    {
+    }
+    void Take(int channel, double arrival, double end)
+    {
+        Look();
+        observer_.Take(channel, arrival, end);
+    }
+    void Refused(double arrival)
+    {
+        Look();
+        observer_.Refuse(arrival);
+    }
+
+private:
+    void Look()
+    {
+        if ((++told_ & (kStopCheckRequests - 1)) == 0 && stop_.load(std::memory_order_relaxed))
+            [[unlikely]]
+            throw RunStopped{};
+    }
+    RunObserver& observer_;
+    const std::atomic<bool>& stop_;
+    std::int32_t told_ = 0;
 };
 
 // One thread's means of making runs of any channel count; nothing in it allocates once it is
@@ -126,9 +161,19 @@ public:
 
     RunFigures Run(const CountPlan& plan, std::int64_t seed, TransientMarks* marks)
     {
+        observer_.TrackStates(plan.states ? &states_ : nullptr);
         observer_.Begin(plan.settings->totalTime, plan.settings->warmUp, plan.channels,
                         marks ? plan.times : nullptr, marks);
-        if (plan.generated) {
+        if (plan.law) {
+            generator_.Seed(seed);
+            LawEvents events(observer_, stop_);
+            const LawRunSettings run{plan.channels, plan.settings->totalTime,
+                                     plan.settings->arrivalRate};
+            if (SimulateLawRun(run, *plan.law, generator_, events).cut)
+                observer_.Cut();
+            else
+                observer_.Stop();
+        } else if (plan.generated) {
             RunGenerated(*plan.generated, plan.channels, seed, observer_, marks != nullptr,
                          stop_);
         } else {
@@ -142,8 +187,11 @@ public:
 
     // Room for a round of runs that nobody keeps: summed, then forgotten.
     std::span<RunFigures> Round() { return round_; }
+    // The time in each state of the run made last.
+    std::span<const double> States() const { return states_.Times(); }
 
 private:
+    StateTimes states_;
     std::array<RunFigures, kReplicationRound> round_;
     char separator_;
     const std::atomic<bool>& stop_;
@@ -155,20 +203,45 @@ private:
     RunEnvironment environment_;
 };
 
-// The channel count first, as a run reads it, then the other texts.
-ReplicationSettings ConvertSettings(const ReplicationJob& job)
+// A law that draws its own service times (not the window's run).
+bool OwnDraws(const std::optional<ServiceLaw>& law)
 {
-    if (!job.sweep) {
-        if (const auto refusal = CheckChannelLimit(StrToInt(job.parameters.numberOfChannel)))
-            throw Exception(*refusal);
+    return law && law->kind != ServiceLawKind::Exponential && law->kind != ServiceLawKind::Fixed;
+}
+
+// The mean service time of the fields: 1 / mu, or s.
+double MeanOfFields(const ReplicationSettings& settings)
+{
+    return settings.fixedService ? settings.serviceTime : 1.0 / settings.serviceRate;
+}
+
+// The texts of one point converted as a run reads them, with the law's load and warm-up.
+ReplicationSettings ConvertPoint(const ReplicationJob& job, const RunParameters& parameters)
+{
+    ReplicationSettings settings = ConvertReplicationSettings(parameters, job.decimalSeparator);
+    if (job.serviceLaw) {
+        const ServiceLawKind kind = job.serviceLaw->kind;
+        if ((kind == ServiceLawKind::Exponential && settings.fixedService) ||
+            (kind == ServiceLawKind::Fixed && !settings.fixedService))
+            throw std::invalid_argument("RunReplications: the law and the fixed service disagree");
+        if (OwnDraws(job.serviceLaw)) {
+            settings.load =
+                settings.arrivalRate * ServiceMean(*job.serviceLaw, MeanOfFields(settings));
+            settings.warmUp = AutomaticWarmUp(settings, *job.serviceLaw);
+        }
     }
-    ReplicationSettings settings = ConvertReplicationSettings(job.parameters, job.decimalSeparator);
     if (job.warmUp) {
         if (!(*job.warmUp >= 0 && *job.warmUp < settings.totalTime))
             throw std::invalid_argument("RunReplications: the warm-up is outside [0, T)");
         settings.warmUp = *job.warmUp;
     }
     return settings;
+}
+
+bool SweepsChannels(const ReplicationJob& job)
+{
+    return job.sweep || (job.parameterSweep && job.parameterSweep->parameter ==
+                                                   SweepParameter::Channels);
 }
 
 void CheckJob(const ReplicationJob& job)
@@ -180,9 +253,114 @@ void CheckJob(const ReplicationJob& job)
         throw std::invalid_argument("RunReplications: a channel range outside 1 to 100");
     if (job.precision && !(*job.precision > 0 && *job.precision < 1))
         throw std::invalid_argument("RunReplications: a precision outside (0, 1)");
+    if (job.parameterSweep) {
+        const Sweep& sweep = *job.parameterSweep;
+        if (job.sweep || sweep.points.empty() ||
+            sweep.points.size() > static_cast<std::size_t>(kMaxSweepPoints))
+            throw std::invalid_argument("RunReplications: two sweeps, or a sweep of no points");
+        for (const double value : sweep.points) {
+            const bool bad = sweep.parameter == SweepParameter::Channels
+                                 ? !(value >= 1 && value <= kMaxChannels &&
+                                     value == std::floor(value))
+                                 : !(value > 0 && std::isfinite(value));
+            if (bad)
+                throw std::invalid_argument("RunReplications: a swept value out of range");
+        }
+    }
+}
+
+// One point of the job: a channel count, or a value of the swept parameter.
+struct JobPoint {
+    RunParameters parameters;  // the texts its runs read
+    int channels = 0;
+    ReplicationSettings settings;
+    std::optional<double> sweptValue;  // a parameter other than the channels
+};
+
+// The points in order, their texts converted before any run.
+std::vector<JobPoint> PointsOf(const ReplicationJob& job)
+{
+    std::vector<JobPoint> points;
+    if (job.parameterSweep && !SweepsChannels(job)) {
+        const Sweep& sweep = *job.parameterSweep;
+        for (const double value : sweep.points) {
+            JobPoint point;
+            point.parameters =
+                WithSweptText(job.parameters, sweep.parameter, value, job.decimalSeparator);
+            if (points.empty()) {
+                if (const auto refusal =
+                        CheckChannelLimit(StrToInt(point.parameters.numberOfChannel)))
+                    throw Exception(*refusal);
+            }
+            point.channels = StrToInt(point.parameters.numberOfChannel);
+            point.settings = ConvertPoint(job, point.parameters);
+            point.sweptValue = SweptValueAsRead(sweep.parameter, value, job.decimalSeparator);
+            points.push_back(std::move(point));
+        }
+        return points;
+    }
+    std::vector<int> counts;
+    if (job.sweep) {
+        for (int channels = job.sweep->first; channels <= job.sweep->last; ++channels)
+            counts.push_back(channels);
+    } else if (job.parameterSweep) {
+        for (const double value : job.parameterSweep->points)
+            counts.push_back(static_cast<int>(value));
+    } else {
+        const int channels = StrToInt(job.parameters.numberOfChannel);
+        if (const auto refusal = CheckChannelLimit(channels))
+            throw Exception(*refusal);
+        counts.push_back(channels);
+    }
+    const ReplicationSettings settings = ConvertPoint(job, job.parameters);
+    for (const int channels : counts) {
+        JobPoint point;
+        point.parameters = job.parameters;
+        if (SweepsChannels(job))
+            point.parameters.numberOfChannel = IntToStr(channels);
+        point.channels = channels;
+        point.settings = settings;
+        points.push_back(std::move(point));
+    }
+    return points;
+}
+
+// What the runs of a point need beyond its texts, made once for the points that share their
+// settings, or when the group of a swept point starts.
+struct PointMeans {
+    std::unique_ptr<GeneratedRunPlan> generated;
+    std::optional<ServiceSampler> law;
+    std::array<double, kTransientPoints> times{};
+};
+
+std::unique_ptr<PointMeans> MeansOf(const ReplicationJob& job, const ReplicationSettings& settings)
+{
+    auto means = std::make_unique<PointMeans>();
+    means->times = TransientTimes(settings.totalTime);
+    if (OwnDraws(job.serviceLaw)) {
+        means->law.emplace(*job.serviceLaw, MeanOfFields(settings));
+    } else {
+        means->generated = GeneratedRunPlan::For(
+            settings.totalTime, settings.warmUp, settings.arrivalRate, settings.fixedService,
+            settings.serviceRate, settings.serviceTime);
+    }
+    return means;
 }
 
 static_assert(kSummaryRound == kReplicationRound, "a round is summed where it is made");
+
+// One run's times in each state into the round's sums, as PooledStates adds them: a run
+// observed over no time tells nothing of shares.
+void AddStates(std::span<const double> times, std::span<ShiftedRatioSums> states)
+{
+    double observed = 0;
+    for (const double time : times)
+        observed += time;
+    if (!(observed > 0))
+        return;
+    for (std::size_t k = 0; k < times.size(); ++k)
+        states[k].Add(times[k], observed);
+}
 
 // The runs of one channel count: run i at index i, the sums and the transient of each round.
 class CountWork {
@@ -198,6 +376,8 @@ public:
     {
         if (keep)
             runs_.resize(static_cast<std::size_t>(job.replications));
+        if (plan_.states)
+            states_.resize(static_cast<std::size_t>(Rounds() * (plan_.channels + 1)));
     }
 
     std::int64_t Rounds() const
@@ -220,10 +400,16 @@ public:
             keep_ ? std::span<RunFigures>(runs_).subspan(static_cast<std::size_t>(first),
                                                          static_cast<std::size_t>(last - first))
                   : runner.Round().first(static_cast<std::size_t>(last - first));
+        const std::span<ShiftedRatioSums> states =
+            std::span<ShiftedRatioSums>(states_).subspan(
+                static_cast<std::size_t>(round * (plan_.channels + 1)),
+                static_cast<std::size_t>(plan_.channels + 1));
         for (std::int64_t index = first; index < last; ++index) {
             try {
                 made[static_cast<std::size_t>(index - first)] =
                     runner.Run(plan_, ReplicationSeed(job_.firstSeed, index), transient);
+                if (plan_.states)
+                    AddStates(runner.States(), states);
             } catch (const RunStopped&) {
                 return false;
             } catch (...) {
@@ -264,6 +450,21 @@ public:
     {
         return tallies_[static_cast<std::size_t>(round)];
     }
+    // The state shares of the first `rounds` rounds, folded in order.
+    std::vector<RatioEstimate> States(std::int64_t rounds) const
+    {
+        const auto count = static_cast<std::size_t>(plan_.channels + 1);
+        std::vector<RatioAccumulator> pooled(count);
+        for (std::int64_t round = 0; round < rounds && plan_.states; ++round)
+            for (std::size_t k = 0; k < count; ++k)
+                pooled[k].Merge(states_[static_cast<std::size_t>(round) * count + k].Accumulator());
+        std::vector<RatioEstimate> shares;
+        if (!plan_.states || pooled.front().Count() == 0)
+            return shares;
+        for (const RatioAccumulator& state : pooled)
+            shares.push_back(state.Estimate(true));
+        return shares;
+    }
     // The index of the first run that failed (K while none, -1 for a failure outside the
     // runs), and its error thrown again.
     std::int64_t FirstFailure() const { return firstFailure_.load(); }
@@ -281,6 +482,7 @@ private:
     std::vector<RunFigures>& runs_;
     std::vector<RoundSums> sums_;
     std::vector<TransientTally> tallies_;
+    std::vector<ShiftedRatioSums> states_;  // N + 1 of each round
     std::atomic<std::int64_t> done_{0};
     std::atomic<std::int64_t> firstFailure_;  // K while none failed
     mutable std::mutex failureMutex_;
@@ -402,6 +604,8 @@ int RunGroup(Group& group, int threads, Tell tell)
 // Channel counts run together while their runs stay within this many, so that a short job
 // starts its threads once and a long one never holds more than one count's runs.
 constexpr std::int64_t kGroupRuns = std::int64_t{1} << 18;
+// Swept points of their own settings run together up to this many (each holds its tables).
+constexpr std::size_t kGroupPlans = 16;
 
 }  // namespace
 
@@ -425,9 +629,22 @@ double AutomaticWarmUp(const ReplicationSettings& settings)
     return std::isfinite(warmUp) && warmUp > 0 ? warmUp : 0.0;
 }
 
+double AutomaticWarmUp(const ReplicationSettings& settings, const ServiceLaw& law)
+{
+    if (!OwnDraws(law))
+        return AutomaticWarmUp(settings);
+    const double scale = ServiceSampler(law, MeanOfFields(settings)).WarmUpScale();
+    const double warmUp = std::min(kWarmUpServiceTimes * scale, settings.totalTime / 2);
+    return std::isfinite(warmUp) && warmUp > 0 ? warmUp : 0.0;
+}
+
 std::int64_t ReplicationRuns(const ReplicationJob& job)
 {
-    const std::int64_t counts = job.sweep ? job.sweep->last - job.sweep->first + 1 : 1;
+    std::int64_t counts = 1;
+    if (job.sweep)
+        counts = job.sweep->last - job.sweep->first + 1;
+    else if (job.parameterSweep)
+        counts = static_cast<std::int64_t>(job.parameterSweep->points.size());
     return counts * job.replications;
 }
 
@@ -435,20 +652,15 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
 {
     CheckJob(job);
     ReplicationOutcome outcome;
-    outcome.settings = ConvertSettings(job);
+    const std::vector<JobPoint> points = PointsOf(job);
+    // The job's own settings: those of every point, or of the first point of a sweep.
+    outcome.settings = points.front().settings;
     outcome.replications = job.replications;
-    const ReplicationSettings& settings = outcome.settings;
+    const bool ownSettings = job.parameterSweep && !SweepsChannels(job);
 
-    ChannelRange range;
-    if (job.sweep) {
-        range = *job.sweep;
-    } else {
-        range.first = range.last = StrToInt(job.parameters.numberOfChannel);
-    }
     const std::int64_t total = ReplicationRuns(job);
     const int threads = static_cast<int>(std::min<std::int64_t>(
         job.jobs, (job.replications + kReplicationRound - 1) / kReplicationRound));
-    const std::array<double, kTransientPoints> times = TransientTimes(settings.totalTime);
     // Never backwards: the counts of a group end together, and are told one by one after.
     std::int64_t told = -1;
     auto tell = [&](std::int64_t done) {
@@ -458,40 +670,48 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
         }
     };
 
-    const std::unique_ptr<GeneratedRunPlan> generated = GeneratedRunPlan::For(
-        settings.totalTime, settings.warmUp, settings.arrivalRate, settings.fixedService,
-        settings.serviceRate, settings.serviceTime);
-    auto planFor = [&](int channels) {
+    // The means shared by every point of the same settings.
+    const std::unique_ptr<PointMeans> shared =
+        ownSettings ? nullptr : MeansOf(job, outcome.settings);
+    auto planFor = [&](const JobPoint& point, const PointMeans& means) {
         CountPlan plan;
-        plan.parameters = job.parameters;
-        if (job.sweep)
-            plan.parameters.numberOfChannel = IntToStr(channels);
-        plan.channels = channels;
-        plan.settings = &settings;
-        plan.times = &times;
-        plan.generated = generated.get();
+        plan.parameters = point.parameters;
+        plan.channels = point.channels;
+        plan.settings = &point.settings;
+        plan.times = &means.times;
+        plan.generated = means.generated.get();
+        plan.law = means.law ? &*means.law : nullptr;
+        plan.sweptValue = point.sweptValue;
+        plan.states = job.states;
         return plan;
     };
     // The runs used of a count done: its summary, told to the caller. False once stopped.
     auto deliver = [&](const CountWork& work, std::int64_t used, bool reached) {
         if (work.FirstFailure() < used)
             work.ThrowFailure();
-        const int channels = work.Plan().channels;
+        const CountPlan& plan = work.Plan();
+        const ReplicationSettings& settings = *plan.settings;
+        const int channels = plan.channels;
         const std::int64_t rounds = (used + kReplicationRound - 1) / kReplicationRound;
         ReplicationSummary summary = SummariseRounds(channels, settings.arrivalRate,
                                                      settings.load, work.Sums(rounds));
         summary.precisionReached = reached;
+        summary.sweptValue = plan.sweptValue;
+        summary.warmUp = settings.warmUp;
+        summary.stateTheory = StateProbabilities(channels, settings.load);
+        summary.states = work.States(rounds);
         if (job.transient) {
             TransientTally tally;
             for (std::int64_t round = 0; round < rounds; ++round)
                 tally.Add(work.Tally(round));
             std::vector<double> theory;
-            if (!settings.fixedService)
+            if (!settings.fixedService && !plan.law)
                 theory = AllBusyProbability(channels, settings.arrivalRate, settings.serviceRate,
-                                            times);
-            SummariseTransient(times, tally, theory, summary);
+                                            *plan.times);
+            SummariseTransient(*plan.times, tally, theory, summary);
         }
         outcome.summaries.push_back(std::move(summary));
+        outcome.pointSettings.push_back(settings);
         if (control.finished)
             control.finished(outcome.summaries.back(), work.Runs(used));
         return !control.stop.load();
@@ -505,24 +725,30 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
     // nobody looks at the runs.
     std::vector<std::vector<RunFigures>> rooms;
     const bool keep = static_cast<bool>(control.finished);
+    const auto pointCount = static_cast<std::int64_t>(points.size());
 
     if (!job.precision) {
-        for (int first = range.first; first <= range.last;) {
-            // The counts of this group, each with all its runs.
-            int last = first;
-            while (last < range.last && (last - first + 2) * job.replications <= kGroupRuns)
+        for (std::int64_t first = 0; first < pointCount;) {
+            // The points of this group, each with all its runs.
+            std::int64_t last = first;
+            while (last + 1 < pointCount && (last - first + 2) * job.replications <= kGroupRuns &&
+                   (!ownSettings || static_cast<std::size_t>(last - first + 1) < kGroupPlans))
                 ++last;
+            std::vector<std::unique_ptr<PointMeans>> means;
             std::vector<std::unique_ptr<CountWork>> works;
             std::vector<CountWork*> counts;
             rooms.resize(std::max(rooms.size(), static_cast<std::size_t>(last - first + 1)));
-            for (int channels = first; channels <= last; ++channels) {
+            for (std::int64_t at = first; at <= last; ++at) {
+                const JobPoint& point = points[static_cast<std::size_t>(at)];
+                if (ownSettings)
+                    means.push_back(MeansOf(job, point.settings));
                 works.push_back(std::make_unique<CountWork>(
-                    planFor(channels), job, keep,
-                    rooms[static_cast<std::size_t>(channels - first)]));
+                    planFor(point, ownSettings ? *means.back() : *shared), job, keep,
+                    rooms[static_cast<std::size_t>(at - first)]));
                 counts.push_back(works.back().get());
             }
             Group group(counts, 0, rounds, job, control);
-            const std::int64_t doneBefore = (first - range.first) * job.replications;
+            const std::int64_t doneBefore = first * job.replications;
             const int groupThreads =
                 static_cast<int>(std::min<std::int64_t>(job.jobs, group.Items()));
             outcome.threads = std::max(
@@ -544,9 +770,14 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
     // With a precision each count on its own, its rounds in stages, each as long as all before
     // it, looked at in order: the runs after the round that reaches it are not used.
     rooms.resize(1);
-    for (int channels = range.first; channels <= range.last; ++channels) {
-        CountWork work(planFor(channels), job, keep, rooms[0]);
-        const std::int64_t doneBefore = (channels - range.first) * job.replications;
+    for (std::int64_t at = 0; at < pointCount; ++at) {
+        const JobPoint& point = points[static_cast<std::size_t>(at)];
+        const std::unique_ptr<PointMeans> own = ownSettings ? MeansOf(job, point.settings)
+                                                            : nullptr;
+        CountWork work(planFor(point, ownSettings ? *own : *shared), job, keep, rooms[0]);
+        const ReplicationSettings& settings = point.settings;
+        const int channels = point.channels;
+        const std::int64_t doneBefore = at * job.replications;
         std::int64_t used = 0;
         bool reached = false;
         for (std::int64_t round = 0; round < rounds && !reached;) {

@@ -26,6 +26,8 @@
 
 #include "RunFigures.h"
 #include "RunParameters.h"
+#include "ServiceLaw.h"
+#include "Sweep.h"
 
 // Channel counts from `first` to `last`, both included.
 struct ChannelRange {
@@ -55,6 +57,23 @@ struct ReplicationJob {
     // How the runs leave their start: the share of runs with all channels busy at
     // kTransientPoints times over [0, T], beside the exact probability.
     bool transient = false;
+    // A sweep of any one parameter (ParseSweep): every point a job of its own with the same
+    // seeds. The channels are the same as `sweep` over the sweep's points; a service rate
+    // unticks the fixed service, a service time ticks it (WithSweptText). Not with `sweep`.
+    // With a fixed warm-up, W must be below every total time swept.
+    std::optional<Sweep> parameterSweep;
+    // The service law of the runs. Absent, or exp with random service, or fixed with a fixed
+    // time: the window's run itself. Uniform, Erlang-k and the two-phase law draw their own
+    // times (ServiceSampler) of the fields' mean (1 / mu, or s, by the tick), the uniform law
+    // of its own; the transient then has no theory. Exp with the tick, or fixed without it, is
+    // a contradiction (std::invalid_argument).
+    std::optional<ServiceLaw> serviceLaw;
+    // The time shares of the states p_0 .. p_N in every summary (ReplicationSummary::states).
+    // They follow every request's end in order, which takes a request of the generated runs
+    // 1.5 to 2 times as long (33 to 40 against 56 to 66 M requests a second on one thread at
+    // the window's defaults): a caller that shows no states may leave them out (stateTheory
+    // is there anyway).
+    bool states = true;
 };
 
 // Runs are made, and a precision looked at, in rounds of this many, in order of i.
@@ -95,6 +114,10 @@ struct ReplicationSettings {
 
 // The automatic warm-up: 3 mean service times (3 / mu, or 3 s), at most T / 2.
 double AutomaticWarmUp(const ReplicationSettings& settings);
+// Under any law: 3 times the law's WarmUpScale() (the mean for exp and fixed, B for the
+// uniform law, the slow phase's mean for the two-phase law), at most T / 2. A run from the
+// empty start forgets it at the pace of its slowest service, not of its mean.
+double AutomaticWarmUp(const ReplicationSettings& settings, const ServiceLaw& law);
 
 struct ReplicationOutcome {
     ReplicationSettings settings;
@@ -103,6 +126,9 @@ struct ReplicationOutcome {
     int threads = 0;                            // threads the runs had (fewer when the system
                                                 // would not give more)
     std::int64_t replications = 0;              // K: the runs, or the most with a precision
+    // One per summary: the parameters its runs had (those of the point of a sweep; the load
+    // with the uniform law is lambda (A + B) / 2).
+    std::vector<ReplicationSettings> pointSettings;
 };
 
 // The texts after the channel count (T, lambda, then the service time or mu) converted in the

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Erlang.h"
+#include "RatioEstimate.h"
 #include "Statistics.h"
 
 // One run's figures over its observed window [W, t]: t = T for a run that reaches its stop
@@ -75,6 +76,15 @@ struct ReplicationSummary {
     RatioStatistics meanBusyChannels;
     SampleStatistics requests;       // the plain statistics of n
     std::vector<TransientPoint> transient;  // kTransientPoints of them, or none
+    // Of a job that sweeps a parameter other than the channels: this point's value as its
+    // runs read it (the channels name the point of a channel sweep).
+    std::optional<double> sweptValue;
+    double warmUp = 0;               // W of these runs
+    // The law of the busy channels: p_0 .. p_N in the steady state (the truncated Poisson
+    // law), and the share of the observed time with k busy, pooled over the runs with figures
+    // as ratios of sums with their intervals (empty when no run has figures).
+    std::vector<double> stateTheory;
+    std::vector<RatioEstimate> states;
 };
 
 // Below this many refusals or served in P its interval is not trusted.

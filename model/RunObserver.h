@@ -12,6 +12,7 @@
 
 #include "RunFigures.h"
 #include "RunParameters.h"
+#include "StateTimes.h"
 
 // The transient of a few runs as differences: each run adds 1 at the first time it is observed
 // (0) and takes it off after the last, and likewise for every stretch of times at which all
@@ -56,6 +57,10 @@ class RunObserver {
 public:
     static constexpr double kNever = std::numeric_limits<double>::infinity();
 
+    // The time in each state of the busy channels of the runs begun after this, or none
+    // (nullptr, the default).
+    void TrackStates(StateTimes* states) { states_ = states; }
+
     // A new run of `channels` channels over [0, T] seen from W; `times` and `marks` (both or
     // neither) for the transient.
     void Begin(double totalTime, double warmUp, int channels,
@@ -71,6 +76,8 @@ public:
         cursorTime_ = times ? (*times)[0] : kNever;
         markedFrom_ = markedTo_ = 0;
         figures_ = {};
+        if (states_)
+            states_->Begin(channels, warmUp);
         lastArrival_ = 0;
         last_ = Last::None;
         // The channels the run before took, all from the first on: the others are still 0.
@@ -106,6 +113,8 @@ public:
         figures_.busyTime += std::max(0.0, end_[c] - start_[c]);
         start_[c] = std::max(arrival, warmUp_);
         end_[c] = end;
+        if (states_)
+            states_->Served(arrival, end);
         Count(arrival, Last::Served);
     }
 
@@ -198,6 +207,8 @@ private:
     void Finish(double end)
     {
         figures_.endTime = end;
+        if (states_)
+            states_->Finish(end);
         if (times_) [[unlikely]] {
             // Observed at the times up to the end; a stretch marked beyond it (a cut run's last)
             // loses its times after the end.
@@ -253,6 +264,7 @@ private:
     int used_ = kMaxChannels;  // channels taken from the first on, all of them at first
     const std::array<double, kTransientPoints>* times_ = nullptr;
     TransientMarks* marks_ = nullptr;
+    StateTimes* states_ = nullptr;
     double timeScale_ = 0;  // (points - 1) / T
     int cursor_ = 0;            // the first time at or after the last stretch's start
     double cursorTime_ = kNever;

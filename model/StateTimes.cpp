@@ -14,38 +14,14 @@ void StateTimes::Begin(int channels, double warmUp)
     warmUp_ = warmUp;
     now_ = 0;
     busy_ = 0;
-    std::fill(times_.begin(), times_.end(), 0.0);
+    first_ = 0;
+    // Only the states of this run: Times() shows no more.
+    std::fill_n(times_.begin(), channels + 1, 0.0);
 }
 
-// The time from now to `until` in the present state, the part within [W, until] only.
-void StateTimes::Spend(double until)
+void StateTimes::TooMany()
 {
-    const double from = std::max(now_, warmUp_);
-    if (until > from)
-        times_[static_cast<std::size_t>(busy_)] += until - from;
-    now_ = until;
-}
-
-// Every service that ends by `time` ends, in order of its end; then the state holds to it.
-void StateTimes::AdvanceTo(double time)
-{
-    const auto heapEnd = [this] { return ends_.begin() + busy_; };
-    while (busy_ > 0 && ends_.front() <= time) {
-        Spend(ends_.front());
-        std::pop_heap(ends_.begin(), heapEnd(), std::greater<>());
-        --busy_;
-    }
-    Spend(time);
-}
-
-void StateTimes::Served(double arrival, double end)
-{
-    AdvanceTo(arrival);
-    if (busy_ == channels_)
-        throw std::invalid_argument("StateTimes: more requests in service than channels");
-    ends_[static_cast<std::size_t>(busy_)] = end;
-    ++busy_;
-    std::push_heap(ends_.begin(), ends_.begin() + busy_, std::greater<>());
+    throw std::invalid_argument("StateTimes: more requests in service than channels");
 }
 
 void StateTimes::Finish(double end)
@@ -73,6 +49,14 @@ void PooledStates::Add(std::span<const double> times)
         return;  // a run observed over no time tells nothing of shares
     for (std::size_t k = 0; k < times.size(); ++k)
         states_[k].Add(times[k], observed);
+}
+
+void PooledStates::Merge(const PooledStates& other)
+{
+    if (other.states_.size() != states_.size())
+        throw std::invalid_argument("PooledStates: merged with another channel count");
+    for (std::size_t k = 0; k < states_.size(); ++k)
+        states_[k].Merge(other.states_[k]);
 }
 
 std::vector<RatioEstimate> PooledStates::Shares() const

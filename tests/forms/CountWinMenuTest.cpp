@@ -412,9 +412,12 @@ TEST_F(ResultsMenuTest, ASaveOnAFullDiskKeepsTheOldFileAndSaysWhy)
             shown);
         if (!made)
             GTEST_SKIP() << "no filesystem of our own can be mounted here";
+        // The system's words, in the language of Qt's texts where its translation is loaded.
+        const std::string full =
+            QCoreApplication::translate("QIODevice", "No space left on device").toStdString();
         EXPECT_EQ(shown, "not saved\n" + std::to_string(int(BoxIcon::Error)) +
-                             " Не удалось сохранить файл «" + path.toStdString() +
-                             "»: No space left on device\nold");
+                             " Не удалось сохранить файл «" + path.toStdString() + "»: " + full +
+                             "\nold");
     }
 }
 

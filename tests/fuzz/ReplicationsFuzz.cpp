@@ -150,6 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        SameBits(a.requests.mean, b.requests.mean) &&
                        SameBits(a.requests.stddev, b.requests.stddev),
                    "the summary differs with threads for " + input);
+        bool sameStates = a.states.size() == b.states.size() && a.stateTheory == b.stateTheory;
+        for (std::size_t k = 0; sameStates && k < a.states.size(); ++k)
+            sameStates = SameBits(a.states[k].estimate, b.states[k].estimate) &&
+                         SameBits(a.states[k].stderror, b.states[k].stderror);
+        FUZZ_CHECK(sameStates, "the states differ with threads for " + input);
     }
 
     // Against the reference, channel count by channel count, run by run.
@@ -222,6 +227,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckRatio(m.relativeThroughput, s.q, "Q of " + where);
         CheckRatio(m.absoluteThroughput, s.a, "A of " + where);
         CheckRatio(m.meanBusyChannels, s.k, "k of " + where);
+        // The states' shares add up to 1, and with k their mean to the busy channels.
+        FUZZ_CHECK(m.stateTheory.size() == std::size_t(n + 1) &&
+                       m.states.size() == (s.withFigures > 0 ? std::size_t(n + 1) : 0),
+                   "the states of " + where);
+        if (!m.states.empty()) {
+            double total = 0;
+            double busy = 0;
+            for (std::size_t k = 0; k < m.states.size(); ++k) {
+                total += m.states[k].estimate;
+                busy += double(k) * m.states[k].estimate;
+            }
+            FUZZ_CHECK(Near(total, 1) && Near(busy, s.k.estimate.value_or(0)),
+                       "the states' shares " + Text(total) + " and mean " + Text(busy) + " of " +
+                           where);
+        }
         FUZZ_CHECK(m.refusalProbability.fewEvents == s.fewEvents &&
                        m.relativeThroughput.fewEvents == s.fewEvents,
                    "few events of " + where);

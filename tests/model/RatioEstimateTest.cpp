@@ -1,6 +1,7 @@
 // The ratio of sums: worked by hand, clipped only for a share, and the samples it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <stdexcept>
@@ -69,8 +70,24 @@ TEST(RatioEstimateTest, OneRunAtATimeAgreesWithTwoPasses)
         EXPECT_NEAR(streamed.stderror, passes.stderror, 1e-9 * passes.stderror);
         EXPECT_NEAR(streamed.ci95.low, passes.ci95.low, 1e-9 * passes.stderror + 1e-300);
         EXPECT_NEAR(streamed.ci95.high, passes.ci95.high, 1e-9 * passes.stderror);
+        // In rounds, each summed about its first run without a division, merged in order:
+        // how replications fold the shares of the states, whatever the threads.
+        for (const int round : {100, 7, 1}) {
+            RatioAccumulator merged;
+            for (int first = 0; first < c.runs; first += round) {
+                ShiftedRatioSums sums;
+                for (int i = first; i < std::min(c.runs, first + round); ++i)
+                    sums.Add(x[static_cast<std::size_t>(i)], y[static_cast<std::size_t>(i)]);
+                merged.Merge(sums.Accumulator());
+            }
+            const RatioEstimate folded = merged.Estimate(true);
+            EXPECT_EQ(merged.Count(), c.runs) << round;
+            EXPECT_NEAR(folded.estimate, passes.estimate, 1e-13 * passes.estimate) << round;
+            EXPECT_NEAR(folded.stderror, passes.stderror, 1e-9 * passes.stderror) << round;
+        }
     }
     EXPECT_THROW(RatioAccumulator().Estimate(true), std::invalid_argument);
+    EXPECT_EQ(ShiftedRatioSums().Accumulator().Count(), 0);
 }
 
 TEST(RatioEstimateTest, SamplesRefused)
