@@ -274,8 +274,9 @@ void ManualFile::BeginRun()
         return;
     begun_ = true;
     // A stream whose wait cannot be ended is read at the draws: a run that ends early must not
-    // be kept waiting for it.
-    if (source_->CanStop()) {
+    // be kept waiting for it. So is any source on one processor, where a reading ahead only
+    // takes turns with the run.
+    if (source_->CanStop() && ProcessorCount() > 1) {
         ahead_ = std::make_unique<ReadAhead>(*source_, *decimalSeparator_);
         if (!ahead_->Start())
             ahead_.reset();
