@@ -577,4 +577,7 @@ TEST(NumberTextExactness, EveryTextOfFourDecimals)
     }
     for (const char* bad : {"0,12a4", "0,123/", "0,12:4", "a,1234", "0,,234", "0, 234"})
         EXPECT_THROW(StrToFloat(bad, ','), Exception) << bad;
+    // A digit for the separator is a digit in the text.
+    for (const Case c : {Case{"000335", 335.0}, Case{"505050", 505050.0}, Case{"900000", 9e5}})
+        EXPECT_EQ(StrToFloat(c.text, c.text[1]), c.value) << c.text;
 }
