@@ -74,10 +74,7 @@ public:
         const std::size_t line = at_++;
         if (line != drawing_.notConverted[failedAt_] && separator == separator_) [[likely]]
             return drawing_.numbers[line];
-        failedAt_ += line == drawing_.notConverted[failedAt_];
-        const std::uint32_t begin = line == 0 ? 0 : drawing_.ends[line - 1];
-        return Convert(std::string_view(drawing_.bytes).substr(begin, drawing_.ends[line] - begin),
-                       separator, drawing_.utf8);
+        return ConvertAgain(line, separator);
     }
 
 private:
@@ -104,6 +101,15 @@ private:
         bool last = false;  // the end of the lines or a failure follows
         std::exception_ptr failure;
     };
+
+    // Out of line, so that the draws' common case saves no registers for it.
+    [[gnu::noinline]] double ConvertAgain(std::size_t line, char separator)
+    {
+        failedAt_ += line == drawing_.notConverted[failedAt_];
+        const std::uint32_t begin = line == 0 ? 0 : drawing_.ends[line - 1];
+        return Convert(std::string_view(drawing_.bytes).substr(begin, drawing_.ends[line] - begin),
+                       separator, drawing_.utf8);
+    }
 
     void ReadBatches()
     {
@@ -135,7 +141,19 @@ private:
         Batch& batch = filling_;
         if (batch.used + line.size() > batch.bytes.size()) [[unlikely]]
             batch.bytes.resize(2 * (batch.used + line.size()));
-        std::memcpy(batch.bytes.data() + batch.used, line.data(), line.size());
+        char* const to = batch.bytes.data() + batch.used;
+        if (line.size() >= 4 && line.size() <= 8) [[likely]] {
+            // A short line, nearly every one, copied without a call: two words, which overlap
+            // when it is shorter than eight bytes.
+            std::uint32_t head;
+            std::uint32_t tail;
+            std::memcpy(&head, line.data(), 4);
+            std::memcpy(&tail, line.data() + line.size() - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + line.size() - 4, &tail, 4);
+        } else {
+            std::memcpy(to, line.data(), line.size());
+        }
         batch.used += line.size();
         batch.ends[batch.count] = static_cast<std::uint32_t>(batch.used);
         try {
@@ -256,8 +274,9 @@ void ManualFile::BeginRun()
         return;
     begun_ = true;
     // A stream whose wait cannot be ended is read at the draws: a run that ends early must not
-    // be kept waiting for it.
-    if (source_->CanStop()) {
+    // be kept waiting for it. So is any source on one processor, where a reading ahead only
+    // takes turns with the run.
+    if (source_->CanStop() && ProcessorCount() > 1) {
         ahead_ = std::make_unique<ReadAhead>(*source_, *decimalSeparator_);
         if (!ahead_->Start())
             ahead_.reset();
@@ -266,11 +285,21 @@ void ManualFile::BeginRun()
 
 GivenNumber ManualFile::Draw(bool /*showDialog*/)
 {
-    if (!begun_) [[unlikely]]
-        BeginRun();
     // The separator is read at every conversion: it may change between two draws.
-    if (ahead_)
+    if (ahead_) [[likely]]
         return ahead_->Draw(*decimalSeparator_);
+    return DrawHere();
+}
+
+// The first draw, and every draw without a reading thread: out of line, so that the common
+// case saves no registers for it.
+[[gnu::noinline]] GivenNumber ManualFile::DrawHere()
+{
+    if (!begun_) {
+        BeginRun();
+        if (ahead_)
+            return ahead_->Draw(*decimalSeparator_);
+    }
     // A failure to read is thrown again at every later draw.
     if (failure_)
         std::rethrow_exception(failure_);

@@ -56,6 +56,7 @@ public:
 
 private:
     class ReadAhead;
+    GivenNumber DrawHere();
     std::unique_ptr<ManualStream> source_;
     std::unique_ptr<ReadAhead> ahead_;  // when the system gives a thread
     std::exception_ptr failure_;        // of the reading at the draws

@@ -63,7 +63,9 @@ void PutJsonField(std::string_view key, OutBuffer& out, PutValue putValue)
 
 unsigned OutputWorkers()
 {
-    return std::min(static_cast<unsigned>(ProcessorCount()), kMaxWorkers);
+    // On one processor a worker only adds a switch of threads at every block.
+    const auto processors = static_cast<unsigned>(ProcessorCount());
+    return processors > 1 ? std::min(processors, kMaxWorkers) : 0;
 }
 
 OutBuffer::OutBuffer(std::FILE* file, std::size_t capacity)

@@ -661,6 +661,14 @@ bool ReadPlainDecimal(std::string_view text, char decimalSeparator, double& valu
 
 double StrToFloat(std::string_view text, char decimalSeparator)
 {
+    // "0,2202", one digit and four decimals, the form of a table of random numbers and of most
+    // numbers typed by hand: the plain reading's significand and division, with no loop. A
+    // separator that is a digit is read as a digit, as the plain reading does.
+    if (std::uint32_t four; text.size() == 6 && text[1] == decimalSeparator &&
+                            !IsDigit(decimalSeparator) && IsDigit(text[0]) &&
+                            ReadFourDigits(text.data() + 2, four)) [[likely]]
+        return static_cast<double>(static_cast<std::uint32_t>(text[0] - '0') * 10000 + four) /
+               kExactPow10[4];
     if (double value; ReadPlainDecimal(text, decimalSeparator, value)) [[likely]]
         return value;
     return ReadGeneralFloat(text, decimalSeparator);

@@ -20,14 +20,34 @@
 
 namespace {
 
+// Values below 2^36 whose texts have a width of their own: at the edges of a digit more,
+// of the sign and of rounding to zero.
+constexpr double kWidthEdges[] = {0.0,      -0.0,      1e-20,     -1e-20,   -0.00004, -0.00005,
+                                  0.99995,  0.999949,  9.99995,   9.99994,  -9.99995, 99.99995,
+                                  -0.00015, 123.45678, 68719476735.9, -68719476735.9};
+// Finite values from 2^36 on, whose texts are not all in that form.
+constexpr double kBeyondTwoTo36[] = {68719476736.0, -68719476736.0, 137438953471.99995,
+                                     9.9e17,        1e18,           1e19,
+                                     -1e300};
+
 // Records of every reach, with values the quick texts take and those they leave (large,
-// negative, INF, NAN), each draw's separators drawn from `separators`.
+// negative, INF, NAN), each draw's separators drawn from `separators`; or, `finite`, values
+// written with four decimals, many of them at the edges of their widths, and with `beyond`
+// now and then one from 2^36 on.
 void FillRecords(RunRecords& records, const TableShape& shape, const std::string& separators,
-                 int rows, unsigned seed)
+                 int rows, unsigned seed, bool finite = false, bool beyond = false)
 {
     std::mt19937 random(seed);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     auto value = [&]() -> double {
+        if (finite) {
+            if (beyond && pick(16) == 0)
+                return kBeyondTwoTo36[pick(std::size(kBeyondTwoTo36))];
+            if (pick(4) == 0)
+                return kWidthEdges[pick(std::size(kWidthEdges))];
+            const double magnitude = std::ldexp(static_cast<double>(random()), -pick(60));
+            return std::min(magnitude, 68719476735.0) * (pick(3) == 0 ? -1 : 1);
+        }
         switch (pick(8)) {
         case 0:
             return std::numeric_limits<double>::infinity();
@@ -165,6 +185,36 @@ TEST(TextRows, AlignAsTheCellsTextsDo)
         const std::string text(bytes, size);
         std::free(bytes);
         EXPECT_TRUE(text == ReferenceTable(records)) << form.name;
+    }
+}
+
+// Blocks of rows with values written with four decimals are measured by the extremes of each
+// column, and those with a larger value cell by cell: the same table as the cells' own texts
+// give, whichever row holds the widest cell.
+TEST(TextRows, MeasuredByExtremesAsByEachCell)
+{
+    for (const FormCase& form : kFormCases) {
+        for (unsigned seed = 0; seed < 120; ++seed) {
+            RunRecords records;
+            FillRecords(records, form.shape, form.separators, 2 + static_cast<int>(seed % 30),
+                        seed, true, seed % 2 == 1);
+            RunRecord record;
+            record.prepared = true;
+            record.channelCount = form.shape.channels;
+            record.randomService = form.shape.randomService;
+            record.records = &records;
+            char* bytes = nullptr;
+            std::size_t size = 0;
+            std::FILE* file = open_memstream(&bytes, &size);
+            {
+                OutBuffer out(file);
+                WriteText(record, out);
+            }
+            std::fclose(file);
+            const std::string text(bytes, size);
+            std::free(bytes);
+            ASSERT_TRUE(text == ReferenceTable(records)) << form.name << ", seed " << seed;
+        }
     }
 }
 

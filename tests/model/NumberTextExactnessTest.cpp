@@ -1,6 +1,7 @@
 // The quick 18-digit reduction against the exact big-integer one, and the texts of FloatToStr
 // and FormatFloat against a plain digit-string rendering of the rules, over doubles of every
 // magnitude, every tie of the first rounding that a double can hold, and the ties of the second.
+#include "Errors.h"
 #include "NumberText.h"
 #include "NumberTextDetail.h"
 
@@ -10,6 +11,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -538,4 +540,44 @@ TEST(NumberTextExactness, ShortTextsReadAsTheNearestDouble)
         EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected))
             << plain << " gave " << value << ", nearest " << expected;
     }
+}
+
+// Every text of one digit and four decimals, the form a table of random numbers gives, with
+// either separator: the nearest double, bit for bit, and a text whose separator is the other
+// one is refused.
+TEST(NumberTextExactness, EveryTextOfFourDecimals)
+{
+    for (const char separator : {',', '.'}) {
+        const char other = separator == ',' ? '.' : ',';
+        for (int whole = 0; whole <= 9; ++whole) {
+            for (int decimals = 0; decimals < 10000; ++decimals) {
+                char general[8];
+                std::snprintf(general, sizeof general, "%d.%04d", whole, decimals);
+                double expected = 0;
+                std::from_chars(general, general + 6, expected);
+                std::string ours(general, 6);
+                ours[1] = separator;
+                const double value = StrToFloat(ours, separator);
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(value),
+                          std::bit_cast<std::uint64_t>(expected))
+                    << ours << " gave " << value << ", nearest " << expected;
+                ours[1] = other;
+                EXPECT_THROW(StrToFloat(ours, separator), Exception) << ours;
+            }
+        }
+    }
+    // Six bytes near the form that are not in it go to the general reading.
+    struct Case {
+        const char* text;
+        double value;
+    };
+    for (const Case c : {Case{"12,345", 12.345}, Case{"0,12E3", 120.0}, Case{",12345", 0.12345},
+                         Case{"0,1234", 0.1234}, Case{"123456", 123456.0}}) {
+        EXPECT_EQ(StrToFloat(c.text, ','), c.value) << c.text;
+    }
+    for (const char* bad : {"0,12a4", "0,123/", "0,12:4", "a,1234", "0,,234", "0, 234"})
+        EXPECT_THROW(StrToFloat(bad, ','), Exception) << bad;
+    // A digit for the separator is a digit in the text.
+    for (const Case c : {Case{"000335", 335.0}, Case{"505050", 505050.0}, Case{"900000", 9e5}})
+        EXPECT_EQ(StrToFloat(c.text, c.text[1]), c.value) << c.text;
 }
