@@ -2,11 +2,14 @@
 // (T = 30, lambda = mu = 0.5, channels 1 to 8) with 2000 runs per channel count, on one
 // thread and on several, with and without the transient; beside a minimal loop of the same
 // runs (the same seeds, draws and channel choice, counting only served, refused and busy time).
+// And the transient's share of longer runs (T = 100, lambda = 1.5, mu = 0.5, 1, 3 or 8 channels,
+// 20000 runs), on one thread.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "Random.h"
 #include "Replications.h"
@@ -120,6 +123,28 @@ BENCHMARK(BM_Replications)
     ->Args({8, 0})
     ->Args({8, 1})
     ->ArgNames({"jobs", "transient"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_LongRuns(benchmark::State& state)
+{
+    ReplicationJob job;
+    job.parameters = RunParameters{
+        .numberOfChannel = std::to_string(state.range(0)),
+        .totalTimeOfService = "100",
+        .lambdaOfComing = "1,5",
+        .lambdaOfServicing = "0,5",
+    };
+    job.firstSeed = 1;
+    job.replications = 20000;
+    job.jobs = 1;
+    job.transient = state.range(1) != 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunReplications(job));
+}
+BENCHMARK(BM_LongRuns)
+    ->ArgsProduct({{1, 3, 8}, {0, 1}})
+    ->ArgNames({"channels", "transient"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

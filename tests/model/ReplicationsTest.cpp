@@ -562,10 +562,104 @@ TEST(ReplicationsTest, PrecisionStopsEachChannelCountAfterTheRoundThatReachesIt)
     EXPECT_FALSE(most.summaries[0].precisionReached);
 }
 
-// The share of runs with all channels busy, tallied at the transient's times from the runs'
-// own tables, beside the chain's probability.
+// The share of runs with all channels busy at each transient time, worked out from the model's
+// own table of every run (observed up to the arrival before a cut, all busy where every channel
+// holds a request with arrival <= tau < end).
+std::vector<TransientPoint> TransientFromTables(const ReplicationJob& job, int channels,
+                                                double totalTime)
+{
+    const auto times = TransientTimes(totalTime);
+    std::vector<TransientPoint> points(times.size());
+    for (std::int64_t i = 0; i < job.replications; ++i) {
+        RunRecords records;
+        SilentFrame frame;
+        Generator generator;
+        const char separator = ',';
+        RunEnvironment environment;
+        environment.records = &records;
+        environment.frame = &frame;
+        environment.generator = &generator;
+        environment.reports = &frame;
+        environment.decimalSeparator = &separator;
+        const std::int64_t seed = ReplicationSeed(job.firstSeed, i);
+        environment.clock = [seed] { return seed; };
+        RunModel(job.parameters, environment);
+        double t = totalTime;
+        int kept = records.RowCount();
+        for (int row = 0; row < records.RowCount(); ++row) {
+            const RequestRecord& record = *records.Find(row);
+            if ((row > 0 && record.draws[0].ri == 0) || record.draws[1].ri == 0) {
+                kept = row;
+                t = row >= 1 ? records.Find(row - 1)->arrival : 0;
+                break;
+            }
+        }
+        for (std::size_t m = 0; m < times.size(); ++m) {
+            if (times[m] > t)
+                continue;
+            ++points[m].observed;
+            std::vector<bool> busy(static_cast<std::size_t>(channels));
+            for (int row = 0; row < kept; ++row) {
+                const RequestRecord& record = *records.Find(row);
+                if (record.reached == Reached::Worked && record.Served() &&
+                    record.arrival <= times[m] && times[m] < record.end)
+                    busy[static_cast<std::size_t>(record.channel)] = true;
+            }
+            points[m].allBusy +=
+                std::all_of(busy.begin(), busy.end(), [](bool b) { return b; }) ? 1 : 0;
+        }
+    }
+    return points;
+}
+
+// The runs' tallies against their tables, for short runs and for long ones of many stretches
+// with all channels busy (a heavy load) or few (a light one), with enough runs of many draws
+// that some are cut.
 TEST(ReplicationsTest, TransientTalliesTheRunsAndStandsBesideTheChain)
 {
+    struct Case {
+        const char* name;
+        int channels;
+        double totalTime;
+        const char* time;
+        const char* arrival;
+        const char* serviceRate;
+        std::int64_t runs;
+        std::int64_t cutAtLeast;
+    };
+    const Case cases[] = {
+        {"short runs, 2 channels", 2, 6, "6", "1,5", "1", 40, 0},
+        {"long runs, 1 channel at 3 erlangs", 1, 60, "60", "1,5", "0,5", 300, 1},
+        {"long runs, 3 channels at 3 erlangs", 3, 60, "60", "1,5", "0,5", 300, 1},
+        {"long runs, 4 channels at 1,5 erlangs", 4, 60, "60", "1,5", "1", 300, 1},
+        {"long runs, 2 channels at 1,5 erlangs", 2, 100, "100", "1,5", "1", 300, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplicationJob job;
+        job.parameters =
+            RandomService(std::to_string(c.channels), c.time, c.arrival, c.serviceRate);
+        job.firstSeed = 99;
+        job.replications = c.runs;
+        job.transient = true;
+        job.jobs = 3;
+        const ReplicationOutcome outcome = RunReplications(job);
+        EXPECT_GE(outcome.summaries[0].cutRuns, c.cutAtLeast);
+        const std::vector<TransientPoint>& transient = outcome.summaries[0].transient;
+        ASSERT_EQ(transient.size(), static_cast<std::size_t>(kTransientPoints));
+        const auto times = TransientTimes(c.totalTime);
+        const std::vector<TransientPoint> expected =
+            TransientFromTables(job, c.channels, c.totalTime);
+        for (int m = 0; m < kTransientPoints; ++m) {
+            const TransientPoint& point = transient[static_cast<std::size_t>(m)];
+            SCOPED_TRACE(m);
+            EXPECT_EQ(point.time, times[static_cast<std::size_t>(m)]);
+            EXPECT_EQ(point.observed, expected[static_cast<std::size_t>(m)].observed);
+            EXPECT_EQ(point.allBusy, expected[static_cast<std::size_t>(m)].allBusy);
+            ASSERT_TRUE(point.theory && point.ci95);
+        }
+    }
+
     ReplicationJob job;
     job.parameters = RandomService("2", "6", "1,5", "1");
     job.firstSeed = 99;
@@ -574,56 +668,6 @@ TEST(ReplicationsTest, TransientTalliesTheRunsAndStandsBesideTheChain)
     job.jobs = 3;
     const ReplicationOutcome outcome = RunReplications(job);
     const std::vector<TransientPoint>& transient = outcome.summaries[0].transient;
-    ASSERT_EQ(transient.size(), static_cast<std::size_t>(kTransientPoints));
-    const auto times = TransientTimes(6);
-    for (int m = 0; m < kTransientPoints; ++m) {
-        const TransientPoint& point = transient[static_cast<std::size_t>(m)];
-        SCOPED_TRACE(m);
-        EXPECT_EQ(point.time, times[static_cast<std::size_t>(m)]);
-        // From the tables: a run is observed at tau up to its end (the arrival before the cut),
-        // all busy where every channel holds a request with arrival <= tau < end.
-        std::int64_t observed = 0;
-        std::int64_t allBusy = 0;
-        for (std::int64_t i = 0; i < job.replications; ++i) {
-            RunRecords records;
-            SilentFrame frame;
-            Generator generator;
-            const char separator = ',';
-            RunEnvironment environment;
-            environment.records = &records;
-            environment.frame = &frame;
-            environment.generator = &generator;
-            environment.reports = &frame;
-            environment.decimalSeparator = &separator;
-            const std::int64_t seed = ReplicationSeed(job.firstSeed, i);
-            environment.clock = [seed] { return seed; };
-            RunModel(job.parameters, environment);
-            double t = 6;
-            int kept = records.RowCount();
-            for (int row = 0; row < records.RowCount(); ++row) {
-                const RequestRecord& record = *records.Find(row);
-                if ((row > 0 && record.draws[0].ri == 0) || record.draws[1].ri == 0) {
-                    kept = row;
-                    t = row >= 1 ? records.Find(row - 1)->arrival : 0;
-                    break;
-                }
-            }
-            if (point.time > t)
-                continue;
-            ++observed;
-            bool busy[2] = {false, false};
-            for (int row = 0; row < kept; ++row) {
-                const RequestRecord& record = *records.Find(row);
-                if (record.reached == Reached::Worked && record.Served() &&
-                    record.arrival <= point.time && point.time < record.end)
-                    busy[record.channel] = true;
-            }
-            allBusy += busy[0] && busy[1] ? 1 : 0;
-        }
-        EXPECT_EQ(point.observed, observed);
-        EXPECT_EQ(point.allBusy, allBusy);
-        ASSERT_TRUE(point.theory && point.ci95);
-    }
     EXPECT_EQ(transient[0].theory, 0.0);  // one busy channel of two at 0
     EXPECT_EQ(transient[0].fraction, 0.0);
     // A fixed service time has no chain to compare with.
