@@ -111,13 +111,19 @@ RatioAccumulator RatioAccumulator::FromMoments(std::int64_t count, double meanX,
     return accumulator;
 }
 
+RatioAccumulator RatioAccumulator::FromShiftedSums(std::int64_t count, double x0, double y0,
+                                                   double dx, double dy, double xx, double xy,
+                                                   double yy)
+{
+    if (count == 0)
+        return {};
+    const double n = static_cast<double>(count);
+    const double mx = dx / n;
+    const double my = dy / n;
+    return FromMoments(count, x0 + mx, y0 + my, xx - dx * mx, xy - dx * my, yy - dy * my);
+}
+
 RatioAccumulator ShiftedRatioSums::Accumulator() const
 {
-    if (count_ == 0)
-        return {};
-    const double n = static_cast<double>(count_);
-    const double mx = dx_ / n;
-    const double my = dy_ / n;
-    return RatioAccumulator::FromMoments(count_, x0_ + mx, y0_ + my, xx_ - dx_ * mx,
-                                         xy_ - dx_ * my, yy_ - dy_ * my);
+    return RatioAccumulator::FromShiftedSums(count_, x0_, y0_, dx_, dy_, xx_, xy_, yy_);
 }

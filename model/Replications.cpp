@@ -349,18 +349,76 @@ std::unique_ptr<PointMeans> MeansOf(const ReplicationJob& job, const Replication
 
 static_assert(kSummaryRound == kReplicationRound, "a round is summed where it is made");
 
-// One run's times in each state into the round's sums, as PooledStates adds them: a run
-// observed over no time tells nothing of shares.
-void AddStates(std::span<const double> times, std::span<ShiftedRatioSums> states)
-{
-    double observed = 0;
-    for (const double time : times)
-        observed += time;
-    if (!(observed > 0))
-        return;
-    for (std::size_t k = 0; k < times.size(); ++k)
-        states[k].Add(times[k], observed);
-}
+// The state times of a round's runs summed about its first run observed, as a
+// ShiftedRatioSums of each state would sum them, with the same bits: the runs' observed time is
+// the y of every state, so its part is summed once, and the x parts of all states go in one
+// loop without a branch.
+class StateRoundSums {
+public:
+    // Room for `rounds` rounds of N + 1 states.
+    void Resize(std::int64_t rounds, int channels)
+    {
+        states_ = static_cast<std::size_t>(channels) + 1;
+        shared_.resize(static_cast<std::size_t>(rounds));
+        sums_.resize(static_cast<std::size_t>(rounds) * kParts * states_);
+    }
+
+    // One run's Times() into `round`. A run observed over no time tells nothing of shares.
+    void Add(std::int64_t round, std::span<const double> times)
+    {
+        const std::size_t n = states_;
+        double observed = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            observed += times[k];
+        if (!(observed > 0))
+            return;
+        Shared& shared = shared_[static_cast<std::size_t>(round)];
+        double* x0 = sums_.data() + static_cast<std::size_t>(round) * kParts * n;
+        double* dx = x0 + n;
+        double* xx = dx + n;
+        double* xy = xx + n;
+        if (shared.count == 0) {
+            shared.y0 = observed;
+            std::copy_n(times.begin(), n, x0);
+        }
+        ++shared.count;
+        const double dy = observed - shared.y0;
+        shared.dy += dy;
+        shared.yy += dy * dy;
+        const double* x = times.data();
+        for (std::size_t k = 0; k < n; ++k) {
+            const double d = x[k] - x0[k];
+            dx[k] += d;
+            xx[k] += d * d;
+            xy[k] += d * dy;
+        }
+    }
+
+    // State k's sums of `round`.
+    RatioAccumulator Accumulator(std::int64_t round, std::size_t k) const
+    {
+        const Shared& shared = shared_[static_cast<std::size_t>(round)];
+        const double* x0 = sums_.data() + static_cast<std::size_t>(round) * kParts * states_;
+        const std::size_t n = states_;
+        return RatioAccumulator::FromShiftedSums(shared.count, x0[k], shared.y0, x0[n + k],
+                                                 shared.dy, x0[2 * n + k], x0[3 * n + k],
+                                                 shared.yy);
+    }
+
+private:
+    // Of each state: x0, then the sums of d, d^2 and d e.
+    static constexpr std::size_t kParts = 4;
+    // Of every state alike: the runs, y0, the sums of e and e^2.
+    struct Shared {
+        std::int64_t count = 0;
+        double y0 = 0;
+        double dy = 0;
+        double yy = 0;
+    };
+    std::size_t states_ = 0;
+    std::vector<Shared> shared_;
+    std::vector<double> sums_;
+};
 
 // The runs of one channel count: run i at index i, the sums and the transient of each round.
 class CountWork {
@@ -377,7 +435,7 @@ public:
         if (keep)
             runs_.resize(static_cast<std::size_t>(job.replications));
         if (plan_.states)
-            states_.resize(static_cast<std::size_t>(Rounds() * (plan_.channels + 1)));
+            states_.Resize(Rounds(), plan_.channels);
     }
 
     std::int64_t Rounds() const
@@ -400,16 +458,12 @@ public:
             keep_ ? std::span<RunFigures>(runs_).subspan(static_cast<std::size_t>(first),
                                                          static_cast<std::size_t>(last - first))
                   : runner.Round().first(static_cast<std::size_t>(last - first));
-        const std::span<ShiftedRatioSums> states =
-            std::span<ShiftedRatioSums>(states_).subspan(
-                static_cast<std::size_t>(round * (plan_.channels + 1)),
-                static_cast<std::size_t>(plan_.channels + 1));
         for (std::int64_t index = first; index < last; ++index) {
             try {
                 made[static_cast<std::size_t>(index - first)] =
                     runner.Run(plan_, ReplicationSeed(job_.firstSeed, index), transient);
                 if (plan_.states)
-                    AddStates(runner.States(), states);
+                    states_.Add(round, runner.States());
             } catch (const RunStopped&) {
                 return false;
             } catch (...) {
@@ -457,7 +511,7 @@ public:
         std::vector<RatioAccumulator> pooled(count);
         for (std::int64_t round = 0; round < rounds && plan_.states; ++round)
             for (std::size_t k = 0; k < count; ++k)
-                pooled[k].Merge(states_[static_cast<std::size_t>(round) * count + k].Accumulator());
+                pooled[k].Merge(states_.Accumulator(round, k));
         std::vector<RatioEstimate> shares;
         if (!plan_.states || pooled.front().Count() == 0)
             return shares;
@@ -482,7 +536,7 @@ private:
     std::vector<RunFigures>& runs_;
     std::vector<RoundSums> sums_;
     std::vector<TransientTally> tallies_;
-    std::vector<ShiftedRatioSums> states_;  // N + 1 of each round
+    StateRoundSums states_;
     std::atomic<std::int64_t> done_{0};
     std::atomic<std::int64_t> firstFailure_;  // K while none failed
     mutable std::mutex failureMutex_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 void StateTimes::Begin(int channels, double warmUp)
@@ -11,10 +12,13 @@ void StateTimes::Begin(int channels, double warmUp)
     if (channels < 1 || channels > kMaxChannels || !(warmUp >= 0))
         throw std::invalid_argument("StateTimes: channels outside 1 to 100 or a bad warm-up");
     channels_ = channels;
-    warmUp_ = warmUp;
-    now_ = 0;
-    busy_ = 0;
-    first_ = 0;
+    now_ = warmUp;
+    lastArrival_ = 0;
+    state_ = times_.data();
+    full_ = times_.data() + channels;
+    ends_[0] = -std::numeric_limits<double>::infinity();
+    front_ = top_ = ends_.data() + 1;
+    *top_ = std::numeric_limits<double>::infinity();
     // Only the states of this run: Times() shows no more.
     std::fill_n(times_.begin(), channels + 1, 0.0);
 }
@@ -24,11 +28,20 @@ void StateTimes::TooMany()
     throw std::invalid_argument("StateTimes: more requests in service than channels");
 }
 
+void StateTimes::MoveDown()
+{
+    // Served writes the end and the +inf above them next.
+    const auto count = top_ - front_;
+    std::copy_n(front_, count, ends_.data() + 1);
+    front_ = ends_.data() + 1;
+    top_ = front_ + count;
+}
+
 void StateTimes::Finish(double end)
 {
-    if (end < now_)
+    if (end < lastArrival_)
         throw std::invalid_argument("StateTimes: the window ends before a request told");
-    AdvanceTo(end);
+    PassTo(end);
 }
 
 PooledStates::PooledStates(int channels)

@@ -3,6 +3,8 @@
 // intervals' coverage of the truncated Poisson law over independent jobs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -57,6 +59,114 @@ TEST(StateTimesTest, TimelinesWorkedByHand)
     states.Served(0, 5);
     EXPECT_THROW(states.Served(1, 2), std::invalid_argument);  // the one channel is busy
     EXPECT_THROW(states.Finish(0.5), std::invalid_argument);   // before the arrival told
+}
+
+// The time in each state by the plainest means: every arrival taken and every end as an event,
+// sorted (an end before an arrival at the same time), swept from 0 to t with the stretches
+// before W left out.
+std::vector<double> SweptTimes(int channels, double warmUp,
+                               const std::vector<std::pair<double, double>>& served, double end)
+{
+    std::vector<std::pair<double, int>> events;  // (time, +1 for an arrival, -1 for an end)
+    for (const auto& [arrival, until] : served) {
+        events.push_back({arrival, +1});
+        events.push_back({until, -1});
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const auto& a, const auto& b) {
+                         return a.first < b.first || (a.first == b.first && a.second < b.second);
+                     });
+    std::vector<double> times(static_cast<std::size_t>(channels) + 1, 0.0);
+    double now = 0;
+    int busy = 0;
+    auto spend = [&](double until) {
+        const double from = std::max(now, warmUp);
+        if (until > from)
+            times[static_cast<std::size_t>(busy)] += until - from;
+        now = until;
+    };
+    for (const auto& [time, change] : events) {
+        if (time > end)
+            break;
+        spend(time);
+        busy += change;
+    }
+    spend(end);
+    return times;
+}
+
+// Timelines drawn at random under the rule of a loss system (a request finds a channel when
+// fewer than N are still in service at its arrival): exponential, fixed, zero and endless
+// services, times on a grid of whole numbers that makes ends meet arrivals and each other,
+// long runs whose ends pass through the whole room many times. The times must have the very
+// bits of the sweep over sorted events.
+TEST(StateTimesTest, SameBitsAsASweepOverTheSortedEvents)
+{
+    enum class Service { Exponential, Fixed, Zero, Grid, SomeEndless };
+    struct Case {
+        const char* name;
+        int channels;
+        double arrivalRate;
+        Service service;
+        int requests;
+        double warmUp;
+    };
+    const Case cases[] = {
+        {"one channel", 1, 1.0, Service::Exponential, 2000, 3},
+        {"three at a high load", 3, 4.0, Service::Exponential, 5000, 0},
+        {"eight", 8, 3.0, Service::Exponential, 5000, 10},
+        {"a hundred", 100, 80.0, Service::Exponential, 20000, 1},
+        {"fixed service", 4, 2.0, Service::Fixed, 3000, 2.5},
+        {"zero service", 2, 1.0, Service::Zero, 500, 0},
+        {"whole numbers", 3, 1.0, Service::Grid, 3000, 4},
+        {"whole numbers, one channel", 1, 1.0, Service::Grid, 1000, 0},
+        {"endless services", 5, 1.0, Service::SomeEndless, 400, 1},
+        {"all before the warm-up", 3, 1.0, Service::Exponential, 50, 1e9},
+    };
+    std::uint64_t state = 12345;
+    auto uniform = [&state] {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return (static_cast<double>(state >> 11) + 0.5) * 0x1p-53;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool grid = c.service == Service::Grid;
+        std::vector<std::pair<double, double>> served;
+        std::vector<double> inService;
+        double arrival = 0;
+        for (int i = 0; i < c.requests; ++i) {
+            arrival += grid ? std::floor(3 * uniform()) : -std::log(uniform()) / c.arrivalRate;
+            std::erase_if(inService, [&](double until) { return until <= arrival; });
+            if (static_cast<int>(inService.size()) == c.channels)
+                continue;
+            double service = 0;
+            switch (c.service) {
+            case Service::Exponential: service = -std::log(uniform()) * 2; break;
+            case Service::Fixed: service = 1.5; break;
+            case Service::Zero: service = 0; break;
+            case Service::Grid: service = std::floor(6 * uniform()); break;
+            case Service::SomeEndless:
+                service = uniform() < 0.1 ? std::numeric_limits<double>::infinity() : 2;
+                break;
+            }
+            served.push_back({arrival, arrival + service});
+            inService.push_back(arrival + service);
+        }
+        // The window ends at T beyond the last arrival, and, as a cut run's, at the last one.
+        for (const double end : {arrival + 1.25, served.empty() ? 0.0 : served.back().first}) {
+            StateTimes states;
+            states.Begin(c.channels, c.warmUp);
+            for (const auto& [from, until] : served)
+                states.Served(from, until);
+            states.Finish(end);
+            const std::vector<double> expected = SweptTimes(c.channels, c.warmUp, served, end);
+            ASSERT_EQ(states.Times().size(), expected.size());
+            for (std::size_t k = 0; k < expected.size(); ++k)
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(states.Times()[k]),
+                          std::bit_cast<std::uint64_t>(expected[k]))
+                    << "p" << k << ": " << states.Times()[k] << " against " << expected[k];
+        }
+    }
 }
 
 // A run's requests, told as the replications' sink tells them: the state times, and beside
