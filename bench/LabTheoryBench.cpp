@@ -28,8 +28,8 @@ void BM_TheoryCurveOfTheArrivalRate(benchmark::State& state)
 {
     const LossSystem system{static_cast<int>(state.range(0)), 1.5, false, 0.5, 0};
     for (auto _ : state)
-        benchmark::DoNotOptimize(TheoryCurve(system, SweepParameter::ArrivalRate, 0.1, 50,
-                                             Metric::RefusalProbability));
+        benchmark::DoNotOptimize(
+            TheoryCurve(system, SweepParameter::ArrivalRate, 0.1, 50, Metric::RefusalProbability));
 }
 BENCHMARK(BM_TheoryCurveOfTheArrivalRate)->Arg(8)->Arg(100)->Unit(benchmark::kMicrosecond);
 
@@ -98,8 +98,7 @@ void BM_SweepOf20PointsAnd200Runs(benchmark::State& state)
                 Generator generator;
                 generator.Seed(seed++);
                 events.states.Begin(3, 6);
-                events.states.Finish(
-                    SimulateLawRun({3, 30, rate}, service, generator, events).end);
+                events.states.Finish(SimulateLawRun({3, 30, rate}, service, generator, events).end);
             }
     }
 }

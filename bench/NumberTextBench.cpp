@@ -28,10 +28,10 @@ std::vector<double> MixedValues()
     const double fixed[] = {0.0346, 2.9734, 1234.5678, 0.5, 30, 0.03125, 9.99996, 0};
     for (std::size_t i = 0; values.size() < kSetSize; ++i) {
         switch (i % 5) {
-        case 0: values.push_back(unit(engine)); break;                       // r
-        case 1: values.push_back(-std::log(unit(engine) + 1e-300)); break;   // -Ln(r)
+        case 0: values.push_back(unit(engine)); break;                            // r
+        case 1: values.push_back(-std::log(unit(engine) + 1e-300)); break;        // -Ln(r)
         case 2: values.push_back(-std::log(unit(engine) + 1e-300) / 0.7); break;  // a gap
-        case 3: values.push_back(unit(engine) * 1e7); break;                 // an arrival time
+        case 3: values.push_back(unit(engine) * 1e7); break;                      // an arrival time
         default: values.push_back(fixed[i % std::size(fixed)]); break;
         }
     }

@@ -55,7 +55,7 @@ private:
 };
 
 constexpr std::int64_t kFirstSeed = 1700000000;
-constexpr int kSeedsPerIteration = 100;  // about a million requests in all
+constexpr int kSeedsPerIteration = 100;         // about a million requests in all
 constexpr std::int64_t kLongSeed = 1702759931;  // the longest run of three million seeds: 148 220
 
 RunParameters RandomService(const char* channels = "3")

@@ -47,8 +47,8 @@ std::string NoAnswerText(const ChannelTarget& target, const LossSystem& system,
     case NoAnswer::WrongWay: {
         LossSystem one = system;
         one.channels = 1;
-        const bool falls = target.metric == Metric::RefusalProbability ||
-                           target.metric == Metric::LoadPerChannel;
+        const bool falls =
+            target.metric == Metric::RefusalProbability || target.metric == Metric::LoadPerChannel;
         return "показатель " + symbol + (falls ? " убывает" : " растёт") +
                " с ростом числа каналов, а при одном канале равен " +
                FloatToStr(TheoryMetric(one, target.metric), separator);
@@ -61,8 +61,7 @@ std::string NoAnswerText(const ChannelTarget& target, const LossSystem& system,
         case Metric::MeanBusyChannels:
             return "показатель k не превышает нагрузки " + FloatToStr(system.Load(), separator) +
                    " ни при каком числе каналов";
-        default:
-            return "показатель " + symbol + " не превышает 1 ни при каком числе каналов";
+        default: return "показатель " + symbol + " не превышает 1 ни при каком числе каналов";
         }
     case NoAnswer::BeyondRoom:
         return "при 100 каналах показатель " + symbol + " равен " +

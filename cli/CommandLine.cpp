@@ -28,10 +28,7 @@ constexpr int kMaxJobs = 1024;
 
 // The decimal separator of the user's regional settings, by the rule the window follows too;
 // where none are chosen (the C or POSIX locale) it is the point, which scripts read.
-char LocaleDecimalSeparator()
-{
-    return UserDecimalSeparator(SeparatorUser::CommandLine);
-}
+char LocaleDecimalSeparator() { return UserDecimalSeparator(SeparatorUser::CommandLine); }
 
 // A text from the command line as the program holds texts: UTF-8, or else code page 1251.
 std::string FieldText(const std::string& argument)
@@ -144,8 +141,9 @@ void AddRunOptions(CLI::App& app, OptionValues& o)
                    "ticks the fixed service time and gives its text (default \"0\" SEP \"5 \")");
     app.add_option("--service-rate", o.serviceRate,
                    "text of the service rate (default \"0\" SEP \"5 \")");
-    o.manual = app.add_option("--manual", o.manualPath,
-                   "numbers by hand, one line per press of OK; \"-\" for standard input");
+    o.manual =
+        app.add_option("--manual", o.manualPath,
+                       "numbers by hand, one line per press of OK; \"-\" for standard input");
     app.add_option("--seed", o.seed,
                    "calendar seconds that seed the generator (default: the clock)")
         ->check(Within64Bits());
@@ -159,14 +157,15 @@ void AddRunOptions(CLI::App& app, OptionValues& o)
                            "to '~'";
                 // Such a separator would make texts that read two ways ("0-5 " or "-5").
                 if (std::string_view("0123456789Ee+- ").find(text[0]) != std::string_view::npos)
-                    return "'" + text + "' cannot be the separator: digits, E, e, +, - and the "
+                    return "'" + text +
+                           "' cannot be the separator: digits, E, e, +, - and the "
                            "blank are parts of numbers";
                 return {};
             },
             "CHAR"));
     o.maxRequestsOption =
         app.add_option("--max-requests", o.maxRequests, "end the run after request N (N >= 1)")
-        ->transform(DecimalCount(1, std::numeric_limits<std::int64_t>::max()));
+            ->transform(DecimalCount(1, std::numeric_limits<std::int64_t>::max()));
     app.add_option("--format", o.format,
                    "text, csv, json or records: one line of typed numbers a request "
                    "(default text)")
@@ -187,8 +186,7 @@ void AddReplicationOptions(CLI::App& app, OptionValues& o)
                    "threads for the replications, 1 to 1024 (default: the processors)")
         ->transform(DecimalCount(1, kMaxJobs));
     app.add_option_function<std::string>(
-           "--sweep-channels",
-           [&o](const std::string& text) { o.sweep = ParseChannelRange(text); },
+           "--sweep-channels", [&o](const std::string& text) { o.sweep = ParseChannelRange(text); },
            "replications for every channel count from A to B, with the same seeds")
         ->type_name("A:B")
         ->check(CLI::Validator(
@@ -200,8 +198,7 @@ void AddReplicationOptions(CLI::App& app, OptionValues& o)
             ""));
     o.precisionOption =
         app.add_option_function<std::string>(
-               "--precision",
-               [&o](const std::string& text) { o.precision = OptionNumber(text); },
+               "--precision", [&o](const std::string& text) { o.precision = OptionNumber(text); },
                "runs in rounds of 100 until the 95 % interval of the refusal probability has a "
                "half-width of at most H, 0 < H < 1; --replications is then the most runs "
                "(default 100000)")
@@ -255,10 +252,11 @@ CLI::Validator LabText(std::optional<Value>& value, Parse parse)
 // The queueing laboratory: any parameter swept, other service laws, the channels needed.
 void AddLabOptions(CLI::App& app, OptionValues& o)
 {
-    app.add_option("--sweep", o.sweepText, "replications for every point of one parameter (channels, "
-                              "arrival-rate, service-rate, service-time or time) from A to B "
-                              "by STEP, or in POINTS equal steps (default 11 points), with the "
-                              "same seeds")
+    app.add_option("--sweep", o.sweepText,
+                   "replications for every point of one parameter (channels, "
+                   "arrival-rate, service-rate, service-time or time) from A to B "
+                   "by STEP, or in POINTS equal steps (default 11 points), with the "
+                   "same seeds")
         ->type_name("PARAM=A:B[:STEP|#POINTS]")
         ->check(LabText(o.parameterSweep, [](const std::string& t) { return ParseSweep(t); }))
         ->excludes("--sweep-channels");
@@ -273,8 +271,7 @@ void AddLabOptions(CLI::App& app, OptionValues& o)
                    "formula, with the theory at N and N - 1; with --replications simulated at "
                    "both")
         ->type_name("TARGET")
-        ->check(LabText(o.channelsFor,
-                        [](const std::string& t) { return ParseChannelTarget(t); }))
+        ->check(LabText(o.channelsFor, [](const std::string& t) { return ParseChannelTarget(t); }))
         ->excludes("--sweep")
         ->excludes("--sweep-channels")
         ->excludes(o.manual)
@@ -292,34 +289,39 @@ bool CheckTogether(const CLI::App& app, const OptionValues& o)
             if (std::string_view(name) == "--service-law" && o.channelsFor)
                 continue;  // the law's mean enters the formula
             if (app.count(name) > 0) {
-                PrintError(std::string(name) + " requires --replications\n"
+                PrintError(std::string(name) +
+                           " requires --replications\n"
                            "Run with --help for more information.");
                 return false;
             }
         }
     }
     if (o.channelsFor && (o.format == kFormatCsv || o.format == kFormatRecords)) {
-        PrintError("--channels-for is written as text or json\n"
-                   "Run with --help for more information.");
+        PrintError(
+            "--channels-for is written as text or json\n"
+            "Run with --help for more information.");
         return false;
     }
     if (o.serviceLaw && o.serviceLaw->kind == ServiceLawKind::Exponential &&
-        (o.serviceTime || (o.parameterSweep &&
-                           o.parameterSweep->parameter == SweepParameter::ServiceTime))) {
-        PrintError("--service-law exp draws random service times: not with a fixed service "
-                   "time\nRun with --help for more information.");
+        (o.serviceTime ||
+         (o.parameterSweep && o.parameterSweep->parameter == SweepParameter::ServiceTime))) {
+        PrintError(
+            "--service-law exp draws random service times: not with a fixed service "
+            "time\nRun with --help for more information.");
         return false;
     }
     if (o.serviceLaw && o.serviceLaw->kind == ServiceLawKind::Fixed && o.parameterSweep &&
         o.parameterSweep->parameter == SweepParameter::ServiceRate) {
-        PrintError("--service-law fixed has a fixed service time: not with a sweep of the "
-                   "service rate\nRun with --help for more information.");
+        PrintError(
+            "--service-law fixed has a fixed service time: not with a sweep of the "
+            "service rate\nRun with --help for more information.");
         return false;
     }
     if (job && o.format == kFormatRecords) {
-        PrintError("--format records is the rows of one run: replications are written as "
-                   "text, csv or json\n"
-                   "Run with --help for more information.");
+        PrintError(
+            "--format records is the rows of one run: replications are written as "
+            "text, csv or json\n"
+            "Run with --help for more information.");
         return false;
     }
     return true;
@@ -336,8 +338,8 @@ CommandLine LineOf(const OptionValues& o)
     parameters.numberOfChannel = o.channels ? FieldText(*o.channels) : "1";
     parameters.totalTimeOfService = o.totalTime ? FieldText(*o.totalTime) : "30";
     parameters.lambdaOfComing = o.arrivalRate ? FieldText(*o.arrivalRate) : defaultRate;
-    parameters.ted = o.serviceTime.has_value() ||
-                     (o.serviceLaw && o.serviceLaw->kind == ServiceLawKind::Fixed);
+    parameters.ted =
+        o.serviceTime.has_value() || (o.serviceLaw && o.serviceLaw->kind == ServiceLawKind::Fixed);
     parameters.timeOfServicingEachDemand = o.serviceTime ? FieldText(*o.serviceTime) : defaultRate;
     parameters.lambdaOfServicing = o.serviceRate ? FieldText(*o.serviceRate) : defaultRate;
     parameters.manualRndNumbers = o.manualPath.has_value();
@@ -374,10 +376,11 @@ CommandLine LineOf(const OptionValues& o)
 
 std::variant<CommandLine, int> ParseCommandLine(int argc, char** argv)
 {
-    CLI::App app{"One run of the queueing system with refusals, as the start button of the "
-                 "parameters window and one showing of the results window do it; or, with "
-                 "--replications, many generated runs with their statistics beside the theory.",
-                 "smo-cli"};
+    CLI::App app{
+        "One run of the queueing system with refusals, as the start button of the "
+        "parameters window and one showing of the results window do it; or, with "
+        "--replications, many generated runs with their statistics beside the theory.",
+        "smo-cli"};
     app.set_version_flag("--version", std::string("smo-cli ") + SMO_VERSION,
                          "print the version and exit");
     OptionValues values;

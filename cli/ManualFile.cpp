@@ -62,7 +62,10 @@ public:
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     // False when the system gives no thread: the lines are then read at their draws.
-    bool Start() { return group_.Start([this] { ReadBatches(); }); }
+    bool Start()
+    {
+        return group_.Start([this] { ReadBatches(); });
+    }
 
     GivenNumber Draw(char separator)
     {
@@ -246,14 +249,14 @@ private:
     std::mutex mutex_;
     std::condition_variable readyOne_;  // a batch is ready to be drawn
     std::condition_variable room_;      // the queue has room, or the reading is to stop
-    std::deque<Batch> ready_;   // under mutex_
-    std::vector<Batch> drawn_;  // under mutex_
-    bool stop_ = false;         // under mutex_
-    bool readingWaits_ = false;  // under mutex_
-    Batch filling_;            // the reading's own
-    Batch drawing_;            // the draws' own
-    std::size_t at_ = 0;       // in drawing_
-    std::size_t failedAt_ = 0;  // in drawing_.notConverted
+    std::deque<Batch> ready_;           // under mutex_
+    std::vector<Batch> drawn_;          // under mutex_
+    bool stop_ = false;                 // under mutex_
+    bool readingWaits_ = false;         // under mutex_
+    Batch filling_;                     // the reading's own
+    Batch drawing_;                     // the draws' own
+    std::size_t at_ = 0;                // in drawing_
+    std::size_t failedAt_ = 0;          // in drawing_.notConverted
     ThreadGroup group_;
 };
 

@@ -114,8 +114,8 @@ void ManualStream::SetBeforeWaiting(std::function<void()> beforeWaiting)
 void ManualStream::Stop()
 {
     const std::uint64_t one = 1;
-    if (stopEvent_ >= 0)
-        [[maybe_unused]] const ssize_t written = write(stopEvent_, &one, sizeof one);
+    if (stopEvent_ >= 0) [[maybe_unused]]
+        const ssize_t written = write(stopEvent_, &one, sizeof one);
 }
 
 // The lines' source of bytes.
@@ -204,8 +204,7 @@ void ManualStream::Decide()
             return;
         }
         if (heldBytes_ >= mostHeldBytes_)
-            throw ManualFileError("cannot read " + name_ +
-                                  ": its encoding is still not known " +
+            throw ManualFileError("cannot read " + name_ + ": its encoding is still not known " +
                                   std::to_string(mostHeldBytes_ >> 20) +
                                   " MiB after its first byte that is not ASCII");
         std::string& block = held_.back().size() < kBlockBytes ? held_.back() : HoldBlock();

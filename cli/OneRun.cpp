@@ -111,19 +111,16 @@ private:
 const char* EndName(RunEnd end)
 {
     switch (end) {
-    case RunEnd::Stop:
-        return "stop";
-    case RunEnd::Abandoned:
-        return "abandoned";
-    case RunEnd::Limit:
-        return "limit";
+    case RunEnd::Stop: return "stop";
+    case RunEnd::Abandoned: return "abandoned";
+    case RunEnd::Limit: return "limit";
     }
     return "stop";
 }
 
 // One pass of the run into `record`; its error ends it there and is kept in the record.
-int Pass(const OneRunRequest& request, NumberSource* numbers, RunRecord& record,
-         RecordSink& sink, bool keepReports)
+int Pass(const OneRunRequest& request, NumberSource* numbers, RunRecord& record, RecordSink& sink,
+         bool keepReports)
 {
     RecordFrame frame(record);
     RecordReports reports(keepReports ? &record.reports : nullptr);
@@ -187,8 +184,10 @@ bool ReadableAgain(const std::string& path)
 
 // How a form's rows go out while the run goes: the text of a block of rows, and what goes
 // before the first.
-std::pair<RowStream::FormatBlock, RowStream::WriteHead> StreamedForm(
-    OutputForm form, const RunRecord& record, const ColumnWidths* widths, OutBuffer& out)
+std::pair<RowStream::FormatBlock, RowStream::WriteHead> StreamedForm(OutputForm form,
+                                                                     const RunRecord& record,
+                                                                     const ColumnWidths* widths,
+                                                                     OutBuffer& out)
 {
     switch (form) {
     case OutputForm::Text:
@@ -205,8 +204,7 @@ std::pair<RowStream::FormatBlock, RowStream::WriteHead> StreamedForm(
                     FormatJsonRows(shape, block, text);
                 },
                 [&record, &out] { WriteJsonHead(record, out); }};
-    case OutputForm::Records:
-        break;
+    case OutputForm::Records: break;
     }
     return {FormatRecordRows, [&out] { out.Append(kRecordsHeader); }};
 }
@@ -221,17 +219,13 @@ void WriteAfterTheRun(OutputForm form, const RunRecord& record, const ColumnWidt
             WriteTextHead(record, *widths, out);
         WriteTextTail(record, *widths, out, firstRow);
         break;
-    case OutputForm::Csv:
-        WriteCsv(record, out, firstRow);
-        break;
+    case OutputForm::Csv: WriteCsv(record, out, firstRow); break;
     case OutputForm::Json:
         if (firstRow == 0)
             WriteJsonHead(record, out);
         WriteJsonTail(record, out, firstRow);
         break;
-    case OutputForm::Records:
-        WriteRecords(record, out, firstRow);
-        break;
+    case OutputForm::Records: WriteRecords(record, out, firstRow); break;
     }
 }
 

@@ -18,18 +18,18 @@
 
 // Everything a run shows, as the window would show it; what the run never reached is empty.
 struct RunRecord {
-    std::int64_t seed = 0;                  // the seconds the generator was seeded with
-    std::optional<std::string> channels;    // the echo of N (NOC)
-    std::optional<std::string> time;        // the echo of T (FTOS)
-    bool prepared = false;                  // the table was prepared
-    int channelCount = 0;                   // as the table was prepared
+    std::int64_t seed = 0;                // the seconds the generator was seeded with
+    std::optional<std::string> channels;  // the echo of N (NOC)
+    std::optional<std::string> time;      // the echo of T (FTOS)
+    bool prepared = false;                // the table was prepared
+    int channelCount = 0;                 // as the table was prepared
     bool randomService = false;
-    std::optional<std::string> served;      // DD, once the end steps ran
-    std::optional<std::string> refused;     // DF
-    std::string end;                        // "stop", "abandoned", "limit" or "error"
-    std::vector<std::string> reports;       // the logarithm's error reports, in order
-    std::optional<std::string> error;       // the error box text
-    const RunRecords* records = nullptr;    // the table
+    std::optional<std::string> served;    // DD, once the end steps ran
+    std::optional<std::string> refused;   // DF
+    std::string end;                      // "stop", "abandoned", "limit" or "error"
+    std::vector<std::string> reports;     // the logarithm's error reports, in order
+    std::optional<std::string> error;     // the error box text
+    const RunRecords* records = nullptr;  // the table
 };
 
 // A byte sink that gathers output in a large block and hands it to a file in few writes.
@@ -91,8 +91,8 @@ unsigned OutputWorkers();
 
 // Rows [firstRow, the row count) of the record's table, in blocks formatted on the block
 // writer's threads and written in order: the part of a table that no stream has written.
-using FormatStoredRows = std::function<void(const RunRecords&, int begin, int end,
-                                            TextBuffer& text)>;
+using FormatStoredRows =
+    std::function<void(const RunRecords&, int begin, int end, TextBuffer& text)>;
 void WriteStoredRows(const RunRecord& record, int firstRow, const FormatStoredRows& format,
                      OutBuffer& out);
 
@@ -151,7 +151,6 @@ void WriteTextTail(const RunRecord& record, const ColumnWidths& widths, OutBuffe
 // inside). Numbers with a point, in the shortest form that reads back to the same double.
 inline constexpr std::string_view kRecordsHeader =
     "request,arrival_r,gap,arrival,service_r,service_time,channel,end,outcome\n";
-void FormatRecordRows(const TableShape& shape, const RunRecords::Block& block,
-                      TextBuffer& text);
+void FormatRecordRows(const TableShape& shape, const RunRecords::Block& block, TextBuffer& text);
 // The header (when firstRow is 0) and the rows from firstRow on.
 void WriteRecords(const RunRecord& record, OutBuffer& out, int firstRow = 0);

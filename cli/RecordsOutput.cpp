@@ -37,8 +37,8 @@ char* PutRecordLine(const TableShape& shape, const RequestRecord& record, char* 
     const DrawRecord& service = record.draws[static_cast<int>(DrawKind::Service)];
     const bool random = shape.randomService;
     at = random && reached >= Reached::ServiceRi ? PutNumber(service.ri, at) : PutWord(",", at);
-    at = random && reached >= Reached::ServiceTime ? PutNumber(service.value, at)
-                                                  : PutWord(",", at);
+    at =
+        random && reached >= Reached::ServiceTime ? PutNumber(service.value, at) : PutWord(",", at);
     const bool worked = reached == Reached::Worked;
     if (worked && record.Served()) {
         *at++ = ',';
@@ -64,8 +64,9 @@ void FormatRecordRowsOf(const TableShape& shape, Find find, int begin, int end, 
 
 void FormatRecordRows(const TableShape& shape, const RunRecords::Block& block, TextBuffer& text)
 {
-    FormatRecordRowsOf(shape, [&](int r) { return block.Find(r); }, block.FirstRow(),
-                       block.FirstRow() + block.Count(), text);
+    FormatRecordRowsOf(
+        shape, [&](int r) { return block.Find(r); }, block.FirstRow(),
+        block.FirstRow() + block.Count(), text);
 }
 
 void WriteRecords(const RunRecord& record, OutBuffer& out, int firstRow)
@@ -77,8 +78,8 @@ void WriteRecords(const RunRecord& record, OutBuffer& out, int firstRow)
     WriteStoredRows(
         record, firstRow,
         [](const RunRecords& records, int begin, int end, TextBuffer& text) {
-            FormatRecordRowsOf(records.Shape(), [&](int r) { return records.Find(r); }, begin,
-                               end, text);
+            FormatRecordRowsOf(
+                records.Shape(), [&](int r) { return records.Find(r); }, begin, end, text);
         },
         out);
 }

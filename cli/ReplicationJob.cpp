@@ -52,8 +52,8 @@ ReplicationJob JobOf(const RunParameters& parameters, char separator, std::int64
 }
 
 // What the text and JSON forms tell of the job besides its results.
-ReplicationHeading HeadingOf(std::int64_t seed, const ReplicationRequest& request,
-                             char separator, const ReplicationOutcome& outcome)
+ReplicationHeading HeadingOf(std::int64_t seed, const ReplicationRequest& request, char separator,
+                             const ReplicationOutcome& outcome)
 {
     ReplicationHeading heading;
     heading.seed = seed;
@@ -91,8 +91,8 @@ int RunReplicationJob(const RunParameters& parameters, char separator, std::int6
                     WriteReplicationCsvHeader(out);
             }
             if (swept && summary.sweptValue)
-                WriteReplicationCsvRuns(*summary.sweptValue, summary.channels, job.firstSeed,
-                                        runs, out);
+                WriteReplicationCsvRuns(*summary.sweptValue, summary.channels, job.firstSeed, runs,
+                                        out);
             else
                 WriteReplicationCsvRuns(summary.channels, job.firstSeed, runs, out);
         };
@@ -127,15 +127,15 @@ int RunReplicationCommand(const RunParameters& parameters, char separator, std::
         // W < T once T converts; a T that does not convert ends the job with its error.
         try {
             // Below the shortest total time of a sweep of it.
-            const bool timeSwept = request.parameterSweep &&
-                                   request.parameterSweep->parameter == SweepParameter::Time;
+            const bool timeSwept =
+                request.parameterSweep && request.parameterSweep->parameter == SweepParameter::Time;
             const double totalTime =
                 timeSwept ? SweptValueAsRead(SweepParameter::Time,
                                              request.parameterSweep->points.front(), separator)
                           : StrToFloat(parameters.totalTimeOfService, separator);
             if (!(*request.warmUp < totalTime)) {
-                PrintError("the warm-up " + *request.warmUpText +
-                           " is not below the total time " + FloatToStr(totalTime, separator));
+                PrintError("the warm-up " + *request.warmUpText + " is not below the total time " +
+                           FloatToStr(totalTime, separator));
                 return kExitRefused;
             }
         } catch (const Exception&) {
@@ -248,15 +248,12 @@ int RunChannelsForCommand(const RunParameters& parameters, char separator, std::
         if (outcome) {
             ReplicationHeading heading = HeadingOf(seed, *replications, separator, *outcome);
             heading.sweep.reset();
-            simulation = "{\"seed\":" + std::to_string(seed) +
-                         ",\"replications\":" + std::to_string(replications->replications) +
-                         ",\"warm_up\":" + NumberJson(outcome->settings.warmUp) +
-                         ",\"agrees\":" +
-                         (SimulationAgrees(outcome->summaries, request.target.metric)
-                              ? "true"
-                              : "false") +
-                         ",\"results\":" + ReplicationResultsJson(heading, outcome->summaries) +
-                         "}";
+            simulation =
+                "{\"seed\":" + std::to_string(seed) +
+                ",\"replications\":" + std::to_string(replications->replications) +
+                ",\"warm_up\":" + NumberJson(outcome->settings.warmUp) + ",\"agrees\":" +
+                (SimulationAgrees(outcome->summaries, request.target.metric) ? "true" : "false") +
+                ",\"results\":" + ReplicationResultsJson(heading, outcome->summaries) + "}";
         }
         WriteChannelsForJson(request.target, system, answer, simulation, out);
     } else {
@@ -272,16 +269,16 @@ int RunChannelsForCommand(const RunParameters& parameters, char separator, std::
             const std::string symbol(MetricSymbol(request.target.metric));
             for (const ReplicationSummary& summary : outcome->summaries) {
                 const auto [estimate, interval] = Estimated(summary, request.target.metric);
-                out.Append("N = " + IntToStr(summary.channels) + ": " + symbol + " = " +
-                           (estimate ? FormatFloat(*estimate, separator) : "—") + " " +
-                           (interval ? "[" + FormatFloat(interval->low, separator) + "; " +
-                                           FormatFloat(interval->high, separator) + "]"
-                                     : "—") +
-                           ", теория " +
-                           FormatFloat(MetricOf(summary.theory, summary.channels,
-                                                request.target.metric),
-                                       separator) +
-                           "\n");
+                out.Append(
+                    "N = " + IntToStr(summary.channels) + ": " + symbol + " = " +
+                    (estimate ? FormatFloat(*estimate, separator) : "—") + " " +
+                    (interval ? "[" + FormatFloat(interval->low, separator) + "; " +
+                                    FormatFloat(interval->high, separator) + "]"
+                              : "—") +
+                    ", теория " +
+                    FormatFloat(MetricOf(summary.theory, summary.channels, request.target.metric),
+                                separator) +
+                    "\n");
             }
             out.Append(SimulationAgrees(outcome->summaries, request.target.metric)
                            ? "Моделирование согласуется с теорией: интервалы содержат её\n"

@@ -87,7 +87,8 @@ void PutNumber(Writer& writer, double value)
 {
     char text[kShortestCapacity];
     const std::size_t size = ShortestTo(text, value);
-    writer.RawValue(text, size, std::isfinite(value) ? rapidjson::kNumberType : rapidjson::kNullType);
+    writer.RawValue(text, size,
+                    std::isfinite(value) ? rapidjson::kNumberType : rapidjson::kNullType);
 }
 
 template <typename Writer>
@@ -211,8 +212,7 @@ void PutStates(Writer& writer, const ReplicationSummary& summary)
 }
 
 template <typename Writer>
-void PutResult(Writer& writer, const ReplicationHeading& heading,
-               const ReplicationSummary& summary)
+void PutResult(Writer& writer, const ReplicationHeading& heading, const ReplicationSummary& summary)
 {
     writer.StartObject();
     if (heading.sweep && summary.sweptValue) {
@@ -286,13 +286,10 @@ constexpr std::string_view kFewEventsNote =
 
 }  // namespace
 
-void WriteReplicationCsvHeader(OutBuffer& out)
-{
-    out.Append(kReplicationCsvHeader);
-}
+void WriteReplicationCsvHeader(OutBuffer& out) { out.Append(kReplicationCsvHeader); }
 
-void WriteReplicationCsvRuns(int channels, std::int64_t firstSeed,
-                             std::span<const RunFigures> runs, OutBuffer& out)
+void WriteReplicationCsvRuns(int channels, std::int64_t firstSeed, std::span<const RunFigures> runs,
+                             OutBuffer& out)
 {
     // A block of lines at a time, so that a million runs never stand in memory as text; a
     // small one, which a job that left little memory can still have.
@@ -374,10 +371,9 @@ void WriteReplicationText(const ReplicationHeading& heading,
         };
         WriteAligned(
             {
-                {"Показатель", "Теория, установившийся режим", "Оценка по прогонам",
-                 "Ст. ошибка", "Интервал 95 %"},
-                line("Вероятность отказа", theory.refusalProbability,
-                     summary.refusalProbability),
+                {"Показатель", "Теория, установившийся режим", "Оценка по прогонам", "Ст. ошибка",
+                 "Интервал 95 %"},
+                line("Вероятность отказа", theory.refusalProbability, summary.refusalProbability),
                 line("Относительная пропускная способность", theory.relativeThroughput,
                      summary.relativeThroughput),
                 line("Абсолютная пропускная способность", theory.absoluteThroughput,
@@ -393,14 +389,14 @@ void WriteReplicationText(const ReplicationHeading& heading,
                    Decimals(requests.mean, separator) + ", ст. откл. " +
                    Decimals(requests.stddev, separator) + ", интервал 95 % " +
                    Interval(requests.ci95, separator) + "\n");
-        out.Append("Прогонов использовано: " + Int64Text(summary.runs) + ", с показателями: " +
-                   Int64Text(summary.runsWithFigures) + ", прерванных числом 0: " +
-                   Int64Text(summary.cutRuns) + "\n");
+        out.Append("Прогонов использовано: " + Int64Text(summary.runs) +
+                   ", с показателями: " + Int64Text(summary.runsWithFigures) +
+                   ", прерванных числом 0: " + Int64Text(summary.cutRuns) + "\n");
         if (heading.stateTable) {
             out.Append("Доли времени с k занятыми каналами\n");
-            std::vector<std::vector<std::string>> lines = {
-                {"k", "Теория, установившийся режим", "Оценка по прогонам", "Ст. ошибка",
-                 "Интервал 95 %"}};
+            std::vector<std::vector<std::string>> lines = {{"k", "Теория, установившийся режим",
+                                                            "Оценка по прогонам", "Ст. ошибка",
+                                                            "Интервал 95 %"}};
             for (std::size_t k = 0; k < summary.stateTheory.size(); ++k) {
                 const bool observed = k < summary.states.size();
                 const RatioEstimate* share = observed ? &summary.states[k] : nullptr;
@@ -411,8 +407,7 @@ void WriteReplicationText(const ReplicationHeading& heading,
                               separator),
                      Decimals(share ? std::optional<double>(share->stderror) : std::nullopt,
                               separator),
-                     Interval(share ? std::optional<ConfidenceInterval>(share->ci95)
-                                    : std::nullopt,
+                     Interval(share ? std::optional<ConfidenceInterval>(share->ci95) : std::nullopt,
                               separator)});
             }
             WriteAligned(lines, out);
@@ -424,8 +419,7 @@ void WriteReplicationText(const ReplicationHeading& heading,
             {"Время", "Теория, из начального состояния", "Оценка по прогонам", "Интервал 95 %"}};
         for (const TransientPoint& point : summary.transient)
             lines.push_back({FloatToStr(point.time, separator), Decimals(point.theory, separator),
-                             Decimals(point.fraction, separator),
-                             Interval(point.ci95, separator)});
+                             Decimals(point.fraction, separator), Interval(point.ci95, separator)});
         WriteAligned(lines, out);
     }
 }

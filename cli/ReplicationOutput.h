@@ -24,8 +24,8 @@ struct ReplicationHeading {
     ReplicationSettings settings;     // with the warm-up used (of the first point of a sweep)
     // --sweep of a parameter (named in every result), with its range for the text form.
     std::optional<Sweep> sweep;
-    std::optional<ServiceLaw> law;    // --service-law
-    bool stateTable = false;          // the text form's table of the states in every block
+    std::optional<ServiceLaw> law;  // --service-law
+    bool stateTable = false;        // the text form's table of the states in every block
 };
 
 // The CSV captions' line (CR LF at its end, as every CSV line of smo-cli).
@@ -33,8 +33,8 @@ void WriteReplicationCsvHeader(OutBuffer& out);
 // One line per run used of one channel count, run i named with its seed; a run without
 // figures leaves its counts and rates empty. The lines are the model's (ReplicationCsv.h),
 // which the analysis window saves too.
-void WriteReplicationCsvRuns(int channels, std::int64_t firstSeed,
-                             std::span<const RunFigures> runs, OutBuffer& out);
+void WriteReplicationCsvRuns(int channels, std::int64_t firstSeed, std::span<const RunFigures> runs,
+                             OutBuffer& out);
 // With a sweep of a parameter other than the channels: its name first (arrival_rate, ...),
 // then the captions; each line of runs begins with the point's value.
 void WriteReplicationCsvHeader(SweepParameter parameter, OutBuffer& out);

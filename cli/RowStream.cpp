@@ -5,8 +5,8 @@
 #include <memory>
 #include <utility>
 
-RowStream::RowStream(const RunRecord& record, RunRecords& records, OutBuffer& out,
-                     unsigned workers, FormatBlock format, WriteHead head)
+RowStream::RowStream(const RunRecord& record, RunRecords& records, OutBuffer& out, unsigned workers,
+                     FormatBlock format, WriteHead head)
     : record_(record),
       records_(records),
       out_(out),
@@ -28,8 +28,8 @@ void RowStream::TakeBlocksBefore(int row)
     }
     while (row >= (nextBlock_ + 1) * kRowsPerBlock) {
         auto block = std::make_shared<RunRecords::Block>(records_.TakeBlock(nextBlock_));
-        const bool going = writer_->Add(
-            [this, block](TextBuffer& text) { format_(shape_, *block, text); });
+        const bool going =
+            writer_->Add([this, block](TextBuffer& text) { format_(shape_, *block, text); });
         // Add waited until the block Slots() before this one was written: its records take
         // the rows to come, where fresh memory would be faulted in page by page. After a
         // failure a worker may still read them.

@@ -17,8 +17,8 @@
 class RowStream final : public RecordSink {
 public:
     // The text of a block of rows taken out of the records.
-    using FormatBlock = std::function<void(const TableShape&, const RunRecords::Block&,
-                                           TextBuffer& text)>;
+    using FormatBlock =
+        std::function<void(const TableShape&, const RunRecords::Block&, TextBuffer& text)>;
     // Writes what goes before the first row; called once, on the run's thread, before the
     // first block is written.
     using WriteHead = std::function<void()>;

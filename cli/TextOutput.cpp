@@ -56,7 +56,8 @@ constexpr int kMaxColumns = kFirstChannelColumnRandom + kMaxChannels + 2;
 // The cells of one row, their texts made in `room` (a CellBuffer a column) where they are not
 // constants. Only the widths are known when they are measured (kTexts false): a number's from
 // its digits, where the quick form gives it.
-template <bool kTexts> class RowTexts {
+template <bool kTexts>
+class RowTexts {
 public:
     // The cells of the record's row, or nothing for a row without a record.
     const Cell* Make(const TableShape& shape, const RequestRecord* record)
@@ -108,8 +109,8 @@ private:
         };
         const auto digits = static_cast<std::uint32_t>(
             kTexts ? IntToStrTo(room_[kRequestColumn], record.number)
-                   : static_cast<std::size_t>(pattern_text::DecimalDigits(
-                         static_cast<std::uint64_t>(record.number))));
+                   : static_cast<std::size_t>(
+                         pattern_text::DecimalDigits(static_cast<std::uint64_t>(record.number))));
         cells_[kRequestColumn] = {room_[kRequestColumn], digits, digits};
         const DrawRecord& arrivalDraw = record.draws[0];
         put(kArrivalDrawColumn, arrivalDraw.ri, record.separators[0][0]);
@@ -147,14 +148,15 @@ private:
     };
     static Word MakeWord(std::string_view text)
     {
-        Word word{{}, static_cast<std::uint32_t>(text.size()),
+        Word word{{},
+                  static_cast<std::uint32_t>(text.size()),
                   static_cast<std::uint32_t>(Utf8CharacterCount(text))};
         std::memcpy(word.bytes, text.data(), text.size());
         return word;
     }
     enum { kFree, kBusy, kMarked, kNotMarked };
-    inline static const Word kWords[] = {MakeWord(kFreeWord), MakeWord(kBusyWord),
-                                         MakeWord(kMark), MakeWord(kNoMark)};
+    inline static const Word kWords[] = {MakeWord(kFreeWord), MakeWord(kBusyWord), MakeWord(kMark),
+                                         MakeWord(kNoMark)};
 
     Cell cells_[kMaxColumns];
     CellBuffer room_[kMaxColumns];
@@ -342,23 +344,26 @@ void ColumnWidths::Merge(const std::vector<std::size_t>& widths)
 void ColumnWidths::Measure(const TableShape& shape, const RunRecords::Block& block)
 {
     std::vector<std::size_t> widths(widths_.size(), 0);
-    MeasureRows(shape, [&](int r) { return block.Find(r); }, block.FirstRow(),
-                block.FirstRow() + block.Count(), widths);
+    MeasureRows(
+        shape, [&](int r) { return block.Find(r); }, block.FirstRow(),
+        block.FirstRow() + block.Count(), widths);
     Merge(widths);
 }
 
 void ColumnWidths::Measure(const RunRecords& records, int begin, int end)
 {
     std::vector<std::size_t> widths(widths_.size(), 0);
-    MeasureRows(records.Shape(), [&](int r) { return records.Find(r); }, begin, end, widths);
+    MeasureRows(
+        records.Shape(), [&](int r) { return records.Find(r); }, begin, end, widths);
     Merge(widths);
 }
 
 void FormatTextRows(const TableShape& shape, const RunRecords::Block& block,
                     const ColumnWidths& widths, TextBuffer& text)
 {
-    FormatTextRowsOf(shape, [&](int r) { return block.Find(r); }, block.FirstRow(),
-                     block.FirstRow() + block.Count(), widths.Widths(), text);
+    FormatTextRowsOf(
+        shape, [&](int r) { return block.Find(r); }, block.FirstRow(),
+        block.FirstRow() + block.Count(), widths.Widths(), text);
 }
 
 void WriteTextHead(const RunRecord& record, const ColumnWidths& widths, OutBuffer& out)
@@ -391,8 +396,9 @@ void WriteTextTail(const RunRecord& record, const ColumnWidths& widths, OutBuffe
         WriteStoredRows(
             record, firstRow,
             [&](const RunRecords& records, int begin, int end, TextBuffer& text) {
-                FormatTextRowsOf(records.Shape(), [&](int r) { return records.Find(r); }, begin,
-                                 end, widths.Widths(), text);
+                FormatTextRowsOf(
+                    records.Shape(), [&](int r) { return records.Find(r); }, begin, end,
+                    widths.Widths(), text);
             },
             out);
     }

@@ -64,8 +64,8 @@ TAboutWin::TAboutWin(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     BitBtn1 = ui->BitBtn1;
 
     // A dialog frame: title bar and close button only, fixed size.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(kClientSize);
     move(kScreenPosition);
 

@@ -92,8 +92,8 @@ constexpr int kChannelsBeyondN = 4;
 constexpr int kDefaultLastChannels = 8;
 
 const QString kNone = QStringLiteral("—");
-const QString kFewEventsTip = QStringLiteral(
-    "Меньше 10 отказов или 10 обслуженных заявок: интервалу P доверять нельзя");
+const QString kFewEventsTip =
+    QStringLiteral("Меньше 10 отказов или 10 обслуженных заявок: интервалу P доверять нельзя");
 
 // The table's columns: one number in each cell, so that a spreadsheet can compute with a copy.
 enum Column {
@@ -164,20 +164,11 @@ QString ToQt(const std::string& text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-std::string ToModel(const QString& text)
-{
-    return text.toStdString();
-}
+std::string ToModel(const QString& text) { return text.toStdString(); }
 
-QString Integer(std::int64_t value)
-{
-    return QString::number(value);
-}
+QString Integer(std::int64_t value) { return QString::number(value); }
 
-int ProcessorThreads()
-{
-    return ProcessorCount();
-}
+int ProcessorThreads() { return ProcessorCount(); }
 
 // The job's own fields as the last window left them: kept while the program runs.
 struct Choices {
@@ -283,13 +274,12 @@ QString SweepMessage(const InputError& error)
         return field + QStringLiteral("диапазон пуст — начало A равно концу B");
     case InputProblem::ReversedRange:
         return field + QStringLiteral("начало A больше конца B — диапазон задан наоборот");
-    case InputProblem::ZeroStep:
-        return field + QStringLiteral("шаг не может быть равен 0");
-    case InputProblem::NegativeStep:
-        return field + QStringLiteral("шаг должен быть больше 0");
+    case InputProblem::ZeroStep: return field + QStringLiteral("шаг не может быть равен 0");
+    case InputProblem::NegativeStep: return field + QStringLiteral("шаг должен быть больше 0");
     case InputProblem::TooManyPoints:
-        return field + QStringLiteral("больше 1000 точек — увеличьте шаг или уменьшите число "
-                                      "точек");
+        return field + QStringLiteral(
+                           "больше 1000 точек — увеличьте шаг или уменьшите число "
+                           "точек");
     case InputProblem::OutOfRange:
         if (error.Field() == "POINTS")
             return field + QStringLiteral("число точек — целое от 2 до 1000");
@@ -297,8 +287,9 @@ QString SweepMessage(const InputError& error)
     default:
         if (error.Field() == "POINTS")
             return field + QStringLiteral("число точек — целое от 2 до 1000");
-        return field + QStringLiteral("введите диапазон A:B, A:B:шаг или A:B#точек, "
-                                      "например 0,5:5#20");
+        return field + QStringLiteral(
+                           "введите диапазон A:B, A:B:шаг или A:B#точек, "
+                           "например 0,5:5#20");
     }
 }
 
@@ -430,10 +421,7 @@ const std::vector<QString>& TAnalysisForm::ColumnCaptions()
     return captions;
 }
 
-void TAnalysisForm::ForgetChoices()
-{
-    KeptChoices().reset();
-}
+void TAnalysisForm::ForgetChoices() { KeptChoices().reset(); }
 
 TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSeparator,
                              QWidget* parent)
@@ -527,8 +515,8 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     Chart->setAccessibleName(QStringLiteral("Вероятность отказа по числу каналов"));
     Runs->setText(Integer(kDefaultRuns));
     FirstChannels->setText(Integer(1));
-    const int defaultLast =
-        std::min(kMaxChannels, std::max(settings_.channels + kChannelsBeyondN, kDefaultLastChannels));
+    const int defaultLast = std::min(
+        kMaxChannels, std::max(settings_.channels + kChannelsBeyondN, kDefaultLastChannels));
     LastChannels->setText(Integer(defaultLast));
     WarmUp->setText(Decimals(::AutomaticWarmUp(settings_)));
     WarmUpNote->setText(settings_.fixedService ? QStringLiteral("авто: 3·s, не более T/2")
@@ -563,8 +551,9 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     TargetAnswer->setAccessibleName(QStringLiteral("Нужное число каналов"));
     // The check from the target's own menu (after its editing items) and from the answer's.
     CheckTarget = new QAction(QStringLiteral("Проверить прогонами"), this);
-    CheckTarget->setToolTip(QStringLiteral("Прогоны только при N − 1 и N ответа, с числом "
-                                           "прогонов, разогревом и законом окна"));
+    CheckTarget->setToolTip(
+        QStringLiteral("Прогоны только при N − 1 и N ответа, с числом "
+                       "прогонов, разогревом и законом окна"));
     connect(CheckTarget, &QAction::triggered, this,
             [this] { Guard([this] { CheckTargetClick(); }); });
     TargetAnswer->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -623,8 +612,8 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     Table->setColumnCount(kColumnCount);
     Table->setRowCount(0);
     for (int column = 0; column < kColumnCount; ++column)
-        Table->setHorizontalHeaderItem(column,
-                                       new QTableWidgetItem(QString::fromUtf8(kShownCaptions[column])));
+        Table->setHorizontalHeaderItem(
+            column, new QTableWidgetItem(QString::fromUtf8(kShownCaptions[column])));
     Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     Table->horizontalHeader()->setStretchLastSection(true);
     Table->horizontalHeader()->setSectionsClickable(false);
@@ -659,8 +648,7 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     Chart->addAction(copyChart);
     Chart->addAction(saveChartCsv);
     connect(copyChart, &QAction::triggered, this, [this] { Guard([this] { CopyChart(); }); });
-    connect(saveChartCsv, &QAction::triggered, this,
-            [this] { Guard([this] { SaveChartCsv(); }); });
+    connect(saveChartCsv, &QAction::triggered, this, [this] { Guard([this] { SaveChartCsv(); }); });
     auto* copyTransient = new QAction(QStringLiteral("Копировать"), TransientChart);
     copyTransient->setShortcut(QKeySequence::Copy);
     copyTransient->setShortcutContext(Qt::WidgetShortcut);
@@ -692,10 +680,10 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     StateChart->setAccessibleName(QStringLiteral("Вероятности состояний"));
     StateTable->setAccessibleName(QStringLiteral("Вероятности состояний по числу занятых каналов"));
     StateTable->setColumnCount(5);
-    StateTable->setHorizontalHeaderLabels(
-        {QStringLiteral("k"), QStringLiteral("p_k, теория\n(установившийся режим)"),
-         QStringLiteral("Оценка\nпо прогонам"), QStringLiteral("95 %\nот"),
-         QStringLiteral("95 %\nдо")});
+    StateTable->setHorizontalHeaderLabels({QStringLiteral("k"),
+                                           QStringLiteral("p_k, теория\n(установившийся режим)"),
+                                           QStringLiteral("Оценка\nпо прогонам"),
+                                           QStringLiteral("95 %\nот"), QStringLiteral("95 %\nдо")});
     StateTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     StateTable->horizontalHeader()->setSectionsClickable(false);
     StateTable->verticalHeader()->hide();
@@ -719,8 +707,7 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     auto* printKey = new QAction(this);
     printKey->setShortcut(QKeySequence::Print);
     addAction(printKey);
-    connect(printKey, &QAction::triggered, this,
-            [this] { Guard([this] { PrintReportClick(); }); });
+    connect(printKey, &QAction::triggered, this, [this] { Guard([this] { PrintReportClick(); }); });
 
     if (keptSweep < 0 || keptSweep >= static_cast<int>(std::size(kSweepChoices)))
         keptSweep = 0;
@@ -752,8 +739,7 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
         if (picked.isEmpty())
             return;
         const auto row = static_cast<std::size_t>(picked.front()->row());
-        if (row < summaries_.size())
-        {
+        if (row < summaries_.size()) {
             chosenRow_ = static_cast<int>(row);
             ShowTransient(summaries_[row].channels);
             ShowStates(summaries_[row].channels);
@@ -763,8 +749,10 @@ TAnalysisForm::TAnalysisForm(const RunParameters& parameters, char decimalSepara
     for (QChartView* view : {Chart, TransientChart})
         view->installEventFilter(this);
 
-    connect(StartButton, &QPushButton::clicked, this, [this] { Guard([this] { StartButtonClick(); }); });
-    connect(StopButton, &QPushButton::clicked, this, [this] { Guard([this] { StopButtonClick(); }); });
+    connect(StartButton, &QPushButton::clicked, this,
+            [this] { Guard([this] { StartButtonClick(); }); });
+    connect(StopButton, &QPushButton::clicked, this,
+            [this] { Guard([this] { StopButtonClick(); }); });
     SetRunning(false);
     Runs->setFocus();
     Runs->selectAll();
@@ -777,10 +765,7 @@ TAnalysisForm::~TAnalysisForm()
     work_.Stop();
 }
 
-QString TAnalysisForm::Decimals(double value) const
-{
-    return ToQt(FormatFloat(value, separator_));
-}
+QString TAnalysisForm::Decimals(double value) const { return ToQt(FormatFloat(value, separator_)); }
 
 void TAnalysisForm::ShowParameters()
 {
@@ -811,10 +796,10 @@ void TAnalysisForm::ShowParameters()
 
 void TAnalysisForm::KeepChoices() const
 {
-    Choices choices{Runs->text(),      FirstChannels->text(),       LastChannels->text(),
-                    std::nullopt,      PrecisionOn->isChecked(),    Precision->text(),
-                    MaxRuns->text(),   MetricChoice->currentIndex(), Target->text(),
-                    ServiceLaw->text(), SweepChoice->currentIndex(), SweepRange->text()};
+    Choices choices{Runs->text(),       FirstChannels->text(),        LastChannels->text(),
+                    std::nullopt,       PrecisionOn->isChecked(),     Precision->text(),
+                    MaxRuns->text(),    MetricChoice->currentIndex(), Target->text(),
+                    ServiceLaw->text(), SweepChoice->currentIndex(),  SweepRange->text()};
     // The warm-up as shown is the automatic one, made again for the next window's parameters.
     if (WarmUp->text() != Decimals(AutomaticWarmUp()) &&
         WarmUp->text() != Decimals(::AutomaticWarmUp(settings_)))
@@ -869,14 +854,16 @@ std::optional<AnalysisJob> TAnalysisForm::ReadJob(bool withRange)
             return std::nullopt;
         }
         if (*swept == SweepParameter::ServiceTime && !settings_.fixedService) {
-            ShowMessage(QStringLiteral("Перебор: s — постоянное время обслуживания; в окне "
-                                       "параметров оно не задано, перебирайте μ"));
+            ShowMessage(
+                QStringLiteral("Перебор: s — постоянное время обслуживания; в окне "
+                               "параметров оно не задано, перебирайте μ"));
             FocusWithTextSelected(SweepRange);
             return std::nullopt;
         }
         if (*swept == SweepParameter::ServiceRate && settings_.fixedService) {
-            ShowMessage(QStringLiteral("Перебор: в окне параметров задано постоянное время "
-                                       "обслуживания, перебирайте s"));
+            ShowMessage(
+                QStringLiteral("Перебор: в окне параметров задано постоянное время "
+                               "обслуживания, перебирайте s"));
             FocusWithTextSelected(SweepRange);
             return std::nullopt;
         }
@@ -993,12 +980,12 @@ void TAnalysisForm::StartButtonClick()
     // the work (its destructor waits for it), so the calls never find it gone.
     AnalysisNews news;
     news.progress = [this](std::int64_t done, std::int64_t total) {
-        QMetaObject::invokeMethod(this, [this, done, total] { OnProgress(done, total); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, done, total] { OnProgress(done, total); }, Qt::QueuedConnection);
     };
     news.finished = [this](const ReplicationSummary& summary) {
-        QMetaObject::invokeMethod(this, [this, summary] { AddSummary(summary); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, summary] { AddSummary(summary); }, Qt::QueuedConnection);
     };
     news.ended = [this](std::optional<std::string> error, bool stopped) {
         QMetaObject::invokeMethod(
@@ -1047,12 +1034,12 @@ void TAnalysisForm::CheckTargetClick()
     // As a press's news: queued back to the window, which outlives the work.
     AnalysisNews news;
     news.progress = [this](std::int64_t done, std::int64_t total) {
-        QMetaObject::invokeMethod(this, [this, done, total] { OnProgress(done, total); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, done, total] { OnProgress(done, total); }, Qt::QueuedConnection);
     };
     news.finished = [this](const ReplicationSummary& summary) {
-        QMetaObject::invokeMethod(this, [this, summary] { checked_.push_back(summary); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, summary] { checked_.push_back(summary); }, Qt::QueuedConnection);
     };
     news.ended = [this](std::optional<std::string> error, bool stopped) {
         QMetaObject::invokeMethod(
@@ -1127,9 +1114,8 @@ void TAnalysisForm::done(int result)
     // What was typed and not yet pressed is kept as well; untouched fields are not, so that
     // the default range still follows N.
     bool typed = false;
-    for (QLineEdit* field :
-         {Runs, FirstChannels, LastChannels, WarmUp, Precision, MaxRuns, Target, ServiceLaw,
-          SweepRange})
+    for (QLineEdit* field : {Runs, FirstChannels, LastChannels, WarmUp, Precision, MaxRuns, Target,
+                             ServiceLaw, SweepRange})
         typed = typed || field->isModified();
     const Choices kept = KeptChoices().value_or(Choices{});
     if (typed || PrecisionOn->isChecked() != kept.precisionOn ||
@@ -1280,10 +1266,7 @@ std::string TAnalysisForm::TableCsv() const
     return text;
 }
 
-void TAnalysisForm::CopyTable()
-{
-    QApplication::clipboard()->setText(TableText());
-}
+void TAnalysisForm::CopyTable() { QApplication::clipboard()->setText(TableText()); }
 
 namespace {
 
@@ -1306,8 +1289,9 @@ void SaveText(const QString& path, const std::string& text)
 
 void TellNothingToSave()
 {
-    ShowMessage(QStringLiteral("Сохранять пока нечего: нажмите «Моделировать» и дождитесь "
-                               "конца прогонов"));
+    ShowMessage(
+        QStringLiteral("Сохранять пока нечего: нажмите «Моделировать» и дождитесь "
+                       "конца прогонов"));
 }
 
 }  // namespace
@@ -1346,8 +1330,7 @@ void TAnalysisForm::SaveRunsCsv()
         // Its lines name the channel count alone, the same at every point.
         ShowMessage(QStringLiteral("Прогоны сохраняются как CSV при переборе числа каналов; "
                                    "для перебора ") +
-                    SweepSymbol(shownSweep_->parameter) +
-                    QStringLiteral(" сохраните таблицу"));
+                    SweepSymbol(shownSweep_->parameter) + QStringLiteral(" сохраните таблицу"));
         return;
     }
     const QString path = AskSaveFileName(
@@ -1515,8 +1498,8 @@ void TAnalysisForm::ResetChart(int first, int last)
     case SweepParameter::Time: current = settings_.totalTime; break;
     }
     if (shownSweep_)
-        currentName = SweepSymbol(parameter) + QStringLiteral(" = ") +
-                      ToQt(FloatToStr(current, separator_));
+        currentName =
+            SweepSymbol(parameter) + QStringLiteral(" = ") + ToQt(FloatToStr(current, separator_));
     currentX_ = current;
     // Short, so that the legend's four names fit one line of a window of 700 pixels.
     currentChannels_->setName(currentName);
@@ -1534,8 +1517,7 @@ namespace {
 // ends; gives the axis' range.
 std::pair<double, double> FitFigureAxis(const QChart& chart, QValueAxis& axis, double highest);
 
-std::pair<double, double> FitProbabilityAxis(const QChart& chart, QValueAxis& axis,
-                                             double highest)
+std::pair<double, double> FitProbabilityAxis(const QChart& chart, QValueAxis& axis, double highest)
 {
     const double plotHeight = std::max(1.0, chart.plotArea().height());
     // A label's line, with the margins of the text item it is drawn in.
@@ -1602,9 +1584,8 @@ void TAnalysisForm::FitValueAxis()
     if (IsShareMetric(metric_))
         probabilityAxis_->setLabelFormat(QStringLiteral("%.2f"));
     const auto [low, high] =
-        IsShareMetric(metric_)
-            ? FitProbabilityAxis(*chart_, *probabilityAxis_, highestProbability_)
-            : FitFigureAxis(*chart_, *probabilityAxis_, highestProbability_);
+        IsShareMetric(metric_) ? FitProbabilityAxis(*chart_, *probabilityAxis_, highestProbability_)
+                               : FitFigureAxis(*chart_, *probabilityAxis_, highestProbability_);
     currentChannels_->replace({QPointF(currentX_, low), QPointF(currentX_, high)});
     fitting_ = false;
 }
@@ -1706,9 +1687,9 @@ void TAnalysisForm::PrepareTransientChart()
     transientSimulation_->setMarkerSize(5);
     transientSimulation_->setColor(kSimulationColour);
     transientSimulation_->setBorderColor(kSimulationColour);
-    for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{
-             warmUpBand_, transientInterval_, steadyLevel_, transientTheory_,
-             transientSimulation_}) {
+    for (QAbstractSeries* series :
+         std::initializer_list<QAbstractSeries*>{warmUpBand_, transientInterval_, steadyLevel_,
+                                                 transientTheory_, transientSimulation_}) {
         transient_->addSeries(series);
         series->attachAxis(timeAxis_);
         series->attachAxis(busyAxis_);
@@ -1745,11 +1726,11 @@ void TAnalysisForm::ShowTransient(int channels)
     transientChannels_ = channels;
     const ReplicationSummary* shown = SummaryOf(channels);
     // A point of a sweep has its own time, warm-up and steady state.
-    const double total = shown && !shown->transient.empty() ? shown->transient.back().time
-                                                             : settings_.totalTime;
+    const double total =
+        shown && !shown->transient.empty() ? shown->transient.back().time : settings_.totalTime;
     const double warmUp = shown ? shown->warmUp : WarmUpShown();
-    const double steady = shown ? shown->theory.refusalProbability
-                                : ErlangLoss(channels, TheorySystem().Load());
+    const double steady =
+        shown ? shown->theory.refusalProbability : ErlangLoss(channels, TheorySystem().Load());
     double highest = steady;
 
     QList<QPointF> theory;
@@ -1792,8 +1773,7 @@ void TAnalysisForm::ShowTransient(int channels)
     const auto [bottom, top] = FitProbabilityAxis(*transient_, *busyAxis_, highest);
     steadyLevel_->setName(QStringLiteral("Установившийся режим: ") + Decimals(steady));
     steadyLevel_->replace({QPointF(0, steady), QPointF(total, steady)});
-    warmUpBand_->setName(QStringLiteral("Разогрев W = ") +
-                         ToQt(FloatToStr(warmUp, separator_)));
+    warmUpBand_->setName(QStringLiteral("Разогрев W = ") + ToQt(FloatToStr(warmUp, separator_)));
     warmUpBand_->lowerSeries()->replace({QPointF(0, bottom), QPointF(warmUp, bottom)});
     warmUpBand_->upperSeries()->replace({QPointF(0, top), QPointF(warmUp, top)});
     Charts->setTabText(Charts->indexOf(ui->TransientPage),
@@ -1830,10 +1810,7 @@ std::array<std::optional<double>, std::size(kTransientCaptions)> TransientFigure
 }
 
 // The counts among the transient's columns.
-bool IsTransientCount(std::size_t column)
-{
-    return column >= 5;
-}
+bool IsTransientCount(std::size_t column) { return column >= 5; }
 
 }  // namespace
 
@@ -1886,10 +1863,7 @@ std::string TAnalysisForm::TransientCsv() const
     return text;
 }
 
-void TAnalysisForm::CopyTransient()
-{
-    QApplication::clipboard()->setText(TransientText());
-}
+void TAnalysisForm::CopyTransient() { QApplication::clipboard()->setText(TransientText()); }
 
 void TAnalysisForm::SaveTransientCsv()
 {
@@ -1997,9 +1971,8 @@ void TAnalysisForm::SaveChart()
         if (path.isEmpty())
             return;
         const QImage picture = StatesPicture();
-        const QString failure = SaveWhole(path, [&picture](QIODevice& file) {
-            return picture.save(&file, "PNG");
-        });
+        const QString failure =
+            SaveWhole(path, [&picture](QIODevice& file) { return picture.save(&file, "PNG"); });
         if (!failure.isEmpty())
             TellNotWritten(path, failure);
         return;
@@ -2012,9 +1985,8 @@ void TAnalysisForm::SaveChart()
     if (path.isEmpty())
         return;
     const QImage picture = ChartPicture(transient);
-    const QString failure = SaveWhole(path, [&picture](QIODevice& file) {
-        return picture.save(&file, "PNG");
-    });
+    const QString failure =
+        SaveWhole(path, [&picture](QIODevice& file) { return picture.save(&file, "PNG"); });
     if (!failure.isEmpty())
         TellNotWritten(path, failure);
 }
@@ -2022,10 +1994,7 @@ void TAnalysisForm::SaveChart()
 // ---------------------------------------------------------------------------------------------
 // The chart's figure and the channels a target needs
 
-Metric TAnalysisForm::ChartMetric() const
-{
-    return metric_;
-}
+Metric TAnalysisForm::ChartMetric() const { return metric_; }
 
 void TAnalysisForm::SetChartMetric(Metric metric)
 {
@@ -2049,8 +2018,9 @@ QString TargetMessage(const InputError& error)
     const QString symbol = QString::fromStdString(error.Field());
     switch (error.Problem()) {
     case InputProblem::UnknownName:
-        return field + QStringLiteral("начните с показателя P, Q, A, k или k/N, например "
-                                      "«P <= 0,2»");
+        return field + QStringLiteral(
+                           "начните с показателя P, Q, A, k или k/N, например "
+                           "«P <= 0,2»");
     case InputProblem::Syntax:
         return field + QStringLiteral("после показателя нужен знак сравнения: <=, >=, < или >");
     case InputProblem::BadNumber:
@@ -2059,10 +2029,8 @@ QString TargetMessage(const InputError& error)
         return symbol == QStringLiteral("A") || symbol == QStringLiteral("k")
                    ? field + QStringLiteral("введите для ") + symbol +
                          QStringLiteral(" число больше 0")
-                   : field + symbol +
-                         QStringLiteral(" — доля, введите число больше 0 и меньше 1");
-    default:
-        return field + QString::fromStdString(error.what());
+                   : field + symbol + QStringLiteral(" — доля, введите число больше 0 и меньше 1");
+    default: return field + QString::fromStdString(error.what());
     }
 }
 
@@ -2091,8 +2059,7 @@ void TAnalysisForm::AnswerTarget()
     const ChannelsAnswer answer = ChannelsNeeded(TheorySystem(), target);
     const QString symbol = MetricSymbolText(target.metric);
     const auto figure = [&](const TheoryFigures& theory, int channels) {
-        return symbol + QStringLiteral(" = ") +
-               Decimals(MetricOf(theory, channels, target.metric));
+        return symbol + QStringLiteral(" = ") + Decimals(MetricOf(theory, channels, target.metric));
     };
     if (!answer.channels) {
         TargetAnswer->setStyleSheet(QStringLiteral("color: #a00000"));
@@ -2179,8 +2146,8 @@ QString TAnalysisForm::SimulationCheck(const ChannelTarget& target, int channels
     const Verdict belowVerdict = below ? verdict(*below, belowText) : Verdict::NotMet;
     if (atVerdict == Verdict::None || belowVerdict == Verdict::None)
         return {};
-    QString text = QStringLiteral(". Прогоны, ") + symbol + QStringLiteral(" и 95 % интервал: ") +
-                   atText;
+    QString text =
+        QStringLiteral(". Прогоны, ") + symbol + QStringLiteral(" и 95 % интервал: ") + atText;
     if (below)
         text += QStringLiteral(", ") + belowText;
     if (atVerdict == Verdict::Met && belowVerdict == Verdict::NotMet)
@@ -2190,10 +2157,7 @@ QString TAnalysisForm::SimulationCheck(const ChannelTarget& target, int channels
     return text + QStringLiteral(" — цель в пределах интервала: прогонов мало, чтобы решить");
 }
 
-QString TAnalysisForm::TargetAnswerText() const
-{
-    return TargetAnswer->text();
-}
+QString TAnalysisForm::TargetAnswerText() const { return TargetAnswer->text(); }
 
 // ---------------------------------------------------------------------------------------------
 // The report
@@ -2216,12 +2180,12 @@ QString TAnalysisForm::CliCommand() const
         option("--replications", Integer(lastJob_->runs));
         option("--seed", Integer(lastJob_->firstSeed));
         if (lastJob_->parameterSweep)
-            option("--sweep", QString::fromUtf8(SweepParameterName(
-                                  lastJob_->parameterSweep->parameter).data()) +
+            option("--sweep", QString::fromUtf8(
+                                  SweepParameterName(lastJob_->parameterSweep->parameter).data()) +
                                   u'=' + pressedSweepRange_);
         else
-            option("--sweep-channels", Integer(lastJob_->firstChannels) + u':' +
-                                           Integer(lastJob_->lastChannels));
+            option("--sweep-channels",
+                   Integer(lastJob_->firstChannels) + u':' + Integer(lastJob_->lastChannels));
         if (lastJob_->warmUp)
             option("--warm-up", ToQt(Shortest(*lastJob_->warmUp)));
         if (lastJob_->precision)
@@ -2252,28 +2216,27 @@ ReportData TAnalysisForm::Report()
         {QStringLiteral("Разогрев W"), ToQt(FloatToStr(WarmUpShown(), separator_))},
     };
     if (const std::optional<::ServiceLaw> law = lastJob_ ? lastJob_->serviceLaw : ChosenLaw())
-        data.parameters.append({QStringLiteral("Закон обслуживания в прогонах"),
-                                ToQt(ServiceLawText(*law))});
-    if (lastJob_) {
         data.parameters.append(
-            {QStringLiteral("Прогонов"),
-             lastJob_->precision
-                 ? QStringLiteral("до точности ± ") +
-                       ToQt(FloatToStr(*lastJob_->precision, separator_)) +
-                       QStringLiteral(", не более ") + Integer(lastJob_->runs)
-                 : Integer(lastJob_->runs)});
+            {QStringLiteral("Закон обслуживания в прогонах"), ToQt(ServiceLawText(*law))});
+    if (lastJob_) {
+        data.parameters.append({QStringLiteral("Прогонов"),
+                                lastJob_->precision
+                                    ? QStringLiteral("до точности ± ") +
+                                          ToQt(FloatToStr(*lastJob_->precision, separator_)) +
+                                          QStringLiteral(", не более ") + Integer(lastJob_->runs)
+                                    : Integer(lastJob_->runs)});
         if (lastJob_->parameterSweep)
-            data.parameters.append({QStringLiteral("Перебор ") +
-                                        SweepSymbol(lastJob_->parameterSweep->parameter),
-                                    pressedSweepRange_});
+            data.parameters.append(
+                {QStringLiteral("Перебор ") + SweepSymbol(lastJob_->parameterSweep->parameter),
+                 pressedSweepRange_});
         else
             data.parameters.append({QStringLiteral("Число каналов"),
                                     QStringLiteral("от ") + Integer(lastJob_->firstChannels) +
                                         QStringLiteral(" до ") + Integer(lastJob_->lastChannels)});
     }
     if (!Target->text().trimmed().isEmpty())
-        data.parameters.append({QStringLiteral("Цель: ") + Target->text().trimmed(),
-                                TargetAnswer->text()});
+        data.parameters.append(
+            {QStringLiteral("Цель: ") + Target->text().trimmed(), TargetAnswer->text()});
     data.seed = seed_ ? Integer(*seed_) : QStringLiteral("— (прогонов ещё не было)");
     data.command = CliCommand();
     for (const char* caption : kShownCaptions)
@@ -2285,16 +2248,16 @@ ReportData TAnalysisForm::Report()
             cells << CellText(column, figures[static_cast<std::size_t>(column)]);
         data.tableRows << cells;
     }
-    data.charts = {{QStringLiteral("Рисунок 1. ") + MetricName(metric_) +
-                        (shownSweep_ ? QStringLiteral(" по ") + SweepSymbol(shownSweep_->parameter)
-                                     : QStringLiteral(" по числу каналов")),
-                    ChartPicture(false)},
-                   {QStringLiteral("Рисунок 2. Переходный режим, N = ") +
-                        Integer(transientChannels_),
-                    ChartPicture(true)}};
-    data.charts.append({QStringLiteral("Рисунок 3. Вероятности состояний, N = ") +
-                            Integer(stateChannels_),
-                        StatesPicture()});
+    data.charts = {
+        {QStringLiteral("Рисунок 1. ") + MetricName(metric_) +
+             (shownSweep_ ? QStringLiteral(" по ") + SweepSymbol(shownSweep_->parameter)
+                          : QStringLiteral(" по числу каналов")),
+         ChartPicture(false)},
+        {QStringLiteral("Рисунок 2. Переходный режим, N = ") + Integer(transientChannels_),
+         ChartPicture(true)}};
+    data.charts.append(
+        {QStringLiteral("Рисунок 3. Вероятности состояний, N = ") + Integer(stateChannels_),
+         StatesPicture()});
     data.date = QDate::currentDate();
     return data;
 }
@@ -2346,11 +2309,10 @@ void TAnalysisForm::ShowStates(int channels)
     for (int k = 0; k < static_cast<int>(theory.size()); ++k) {
         const auto index = static_cast<std::size_t>(k);
         const bool measured = index < shares.size();
-        const QString cells[5] = {
-            Integer(k), Decimals(theory[index]),
-            measured ? Decimals(shares[index].estimate) : kNone,
-            measured ? Decimals(shares[index].ci95.low) : kNone,
-            measured ? Decimals(shares[index].ci95.high) : kNone};
+        const QString cells[5] = {Integer(k), Decimals(theory[index]),
+                                  measured ? Decimals(shares[index].estimate) : kNone,
+                                  measured ? Decimals(shares[index].ci95.low) : kNone,
+                                  measured ? Decimals(shares[index].ci95.high) : kNone};
         for (int column = 0; column < 5; ++column) {
             auto* item = new QTableWidgetItem(cells[column]);
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -2377,10 +2339,7 @@ QString TAnalysisForm::StatesText() const
     return lines.join(u'\n') + u'\n';
 }
 
-void TAnalysisForm::CopyStates()
-{
-    QApplication::clipboard()->setText(StatesText());
-}
+void TAnalysisForm::CopyStates() { QApplication::clipboard()->setText(StatesText()); }
 
 QString TAnalysisForm::StatesTitle() const
 {
@@ -2402,10 +2361,10 @@ QImage TAnalysisForm::StatesPicture()
     // A chart of its own in a scene of its own, laid out at the print size: the one on view
     // keeps its size.
     const ReplicationSummary* summary = SummaryOf(stateChannels_);
-    const std::vector<double> theory = summary && !summary->stateTheory.empty()
-                                           ? summary->stateTheory
-                                           : StateProbabilities(stateChannels_,
-                                                                TheorySystem().Load());
+    const std::vector<double> theory =
+        summary && !summary->stateTheory.empty()
+            ? summary->stateTheory
+            : StateProbabilities(stateChannels_, TheorySystem().Load());
     const std::vector<RatioEstimate> none;
     QGraphicsScene scene;
     QChart* chart = MakeStateChart({theory, summary ? summary->states : none}, font(), separator_);
@@ -2442,8 +2401,9 @@ QString ServiceLawMessage(const InputError& error)
     if (error.Problem() == InputProblem::UnknownName || part == "law")
         return field + QStringLiteral("введите exp, fixed, uniform:A;B, erlang:K или hyper:CV");
     if (part == "A" || part == "B")
-        return field + QStringLiteral("для uniform:A;B нужны два времени 0 ≤ A < B, "
-                                      "например uniform:1;3");
+        return field + QStringLiteral(
+                           "для uniform:A;B нужны два времени 0 ≤ A < B, "
+                           "например uniform:1;3");
     if (part == "K")
         return field + QStringLiteral("для erlang:K нужно целое K от 1 до 100");
     if (part == "CV")
@@ -2488,8 +2448,8 @@ LossSystem TAnalysisForm::TheorySystem() const
 void TAnalysisForm::OnServiceLawEdited()
 {
     const std::optional<::ServiceLaw> law = ChosenLaw();
-    const bool ownPace = law && law->kind != ServiceLawKind::Exponential &&
-                         law->kind != ServiceLawKind::Fixed;
+    const bool ownPace =
+        law && law->kind != ServiceLawKind::Exponential && law->kind != ServiceLawKind::Fixed;
     WarmUpNote->setText(ownPace ? QStringLiteral("авто: 3 × время забывания закона, не более T/2")
                         : settings_.fixedService ? QStringLiteral("авто: 3·s, не более T/2")
                                                  : QStringLiteral("авто: 3/μ, не более T/2"));
@@ -2530,8 +2490,7 @@ void TAnalysisForm::OnSweepChosen()
 namespace {
 
 // The chart's figures of a point: x, the formula, the runs' estimate, its interval.
-std::array<std::optional<double>, 5> ChartFigures(const ReplicationSummary& summary,
-                                                  Metric metric)
+std::array<std::optional<double>, 5> ChartFigures(const ReplicationSummary& summary, Metric metric)
 {
     const MetricEstimate estimate = EstimateOf(summary, metric);
     std::array<std::optional<double>, 5> figures;
@@ -2590,10 +2549,7 @@ std::string TAnalysisForm::ChartCsv() const
     return text;
 }
 
-void TAnalysisForm::CopyChart()
-{
-    QApplication::clipboard()->setText(ChartText());
-}
+void TAnalysisForm::CopyChart() { QApplication::clipboard()->setText(ChartText()); }
 
 void TAnalysisForm::SaveChartCsv()
 {

@@ -66,11 +66,11 @@ public:
     QLineEdit* Runs = nullptr;
     QLineEdit* FirstChannels = nullptr;
     QLineEdit* LastChannels = nullptr;
-    QLineEdit* WarmUp = nullptr;     // W, the automatic value at first
-    QLabel* WarmUpNote = nullptr;    // how the automatic value is made
+    QLineEdit* WarmUp = nullptr;   // W, the automatic value at first
+    QLabel* WarmUpNote = nullptr;  // how the automatic value is made
     QCheckBox* PrecisionOn = nullptr;
-    QLineEdit* Precision = nullptr;  // the half-width of P's interval to reach
-    QLineEdit* MaxRuns = nullptr;    // the most runs per channel count with a precision
+    QLineEdit* Precision = nullptr;    // the half-width of P's interval to reach
+    QLineEdit* MaxRuns = nullptr;      // the most runs per channel count with a precision
     QComboBox* SweepChoice = nullptr;  // what is swept: the channels, λ, μ, s or T
     QLineEdit* SweepRange = nullptr;   // its range "A:B", "A:B:STEP" or "A:B#POINTS"
     TBitBtn* StartButton = nullptr;
@@ -84,7 +84,7 @@ public:
     // "Проверить прогонами" of the target's and the answer's context menus: the runs at N - 1
     // and N alone, whatever the sweep.
     QAction* CheckTarget = nullptr;
-    QLineEdit* ServiceLaw = nullptr;    // the law of the replications; empty: the fields' own
+    QLineEdit* ServiceLaw = nullptr;  // the law of the replications; empty: the fields' own
     QTabWidget* Charts = nullptr;
     QChartView* Chart = nullptr;           // the refusal probability by channel count
     QChartView* TransientChart = nullptr;  // all channels busy against time, for one count
@@ -270,12 +270,12 @@ private:
     QAreaSeries* warmUpBand_ = nullptr;
     int transientChannels_ = 1;
     bool drawingTransient_ = false;  // as fitting_, for the transient chart
-    int stateChannels_ = 1;  // the count whose states are shown
+    int stateChannels_ = 1;          // the count whose states are shown
     // The sweep the chart shows, other than of the channels; the row picked in the table.
     std::optional<Sweep> shownSweep_;
     int chosenRow_ = -1;
-    QString pressedSweepRange_;  // the range's text at the last press
-    double currentX_ = 1;  // where the dashed line of the window's own value stands
+    QString pressedSweepRange_;     // the range's text at the last press
+    double currentX_ = 1;           // where the dashed line of the window's own value stands
     QString automaticWarmUpShown_;  // the automatic warm-up's text as the field shows it
 
     // Last, so that it goes first: its threads end before anything they report to.

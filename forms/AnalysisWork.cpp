@@ -57,20 +57,14 @@ AnalysisSettings ConvertAnalysisSettings(const RunParameters& parameters, char d
 
 AnalysisWork::AnalysisWork() : control_(std::make_unique<ReplicationControl>()) {}
 
-AnalysisWork::~AnalysisWork()
-{
-    Stop();
-}
+AnalysisWork::~AnalysisWork() { Stop(); }
 
 std::int64_t AnalysisWork::TotalRuns(const AnalysisJob& job)
 {
     return ReplicationRuns(ReplicationJobFor(job));
 }
 
-void AnalysisWork::RequestStop()
-{
-    control_->stop.store(true);
-}
+void AnalysisWork::RequestStop() { control_->stop.store(true); }
 
 void AnalysisWork::Stop()
 {
@@ -102,8 +96,8 @@ void AnalysisWork::Start(const AnalysisJob& job, AnalysisNews news)
         // A block of runs at a time, so that a million runs never stand in memory as text.
         for (std::size_t begin = 0; begin < runs.size() && csvWhole_; begin += kCsvRunsPerBlock) {
             const std::size_t count = std::min(kCsvRunsPerBlock, runs.size() - begin);
-            AppendReplicationCsvRuns(summary.channels, firstSeed, runs.subspan(begin, count),
-                                     lines, static_cast<std::int64_t>(begin));
+            AppendReplicationCsvRuns(summary.channels, firstSeed, runs.subspan(begin, count), lines,
+                                     static_cast<std::int64_t>(begin));
             if (!WriteAll(csv_.get(), lines))
                 csvWhole_ = false;
             lines.clear();
@@ -127,7 +121,8 @@ void AnalysisWork::Start(const AnalysisJob& job, AnalysisNews news)
     });
 }
 
-bool AnalysisWork::WriteCsv(const std::function<bool(const char* data, std::size_t size)>& write) const
+bool AnalysisWork::WriteCsv(
+    const std::function<bool(const char* data, std::size_t size)>& write) const
 {
     if (!ended_.load() || !csvWhole_)
         return false;

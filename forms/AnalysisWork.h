@@ -36,7 +36,7 @@ struct AnalysisJob {
     RunParameters parameters;
     char decimalSeparator = ',';
     std::int64_t firstSeed = 0;
-    std::int64_t runs = 2;  // K; with a precision, the most runs
+    std::int64_t runs = 2;            // K; with a precision, the most runs
     std::optional<double> warmUp;     // W; absent: the automatic one
     std::optional<double> precision;  // the half-width of P's interval to stop at
     int firstChannels = 1;

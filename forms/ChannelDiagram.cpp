@@ -138,15 +138,9 @@ void DiagramCanvas::SetData(const DiagramData* data)
     update();
 }
 
-int DiagramCanvas::LaneCount() const
-{
-    return data_ ? int(data_->lanes.size()) + 1 : 1;
-}
+int DiagramCanvas::LaneCount() const { return data_ ? int(data_->lanes.size()) + 1 : 1; }
 
-double DiagramCanvas::MinSpan() const
-{
-    return data_ ? data_->totalTime / kZoomRange : 1;
-}
+double DiagramCanvas::MinSpan() const { return data_ ? data_->totalTime / kZoomRange : 1; }
 
 void DiagramCanvas::SetView(double start, double span)
 {
@@ -383,9 +377,9 @@ void DiagramCanvas::paintEvent(QPaintEvent* event)
                 // The label stays in view while a long bar reaches beyond the plot's edges.
                 const QRectF visible = rect.intersected(plot);
                 painter.setPen(barText);
-                painter.drawText(visible.width() >= digits * digitWidth + kLabelPadding ? visible
-                                                                                        : rect,
-                                 Qt::AlignCenter, QString::number(span.number));
+                painter.drawText(
+                    visible.width() >= digits * digitWidth + kLabelPadding ? visible : rect,
+                    Qt::AlignCenter, QString::number(span.number));
             }
         }
         flush();
@@ -526,8 +520,7 @@ TChannelDiagram::TChannelDiagram(DiagramData data, QWidget* parent)
     setSizeGripEnabled(true);
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     const QWidget* main = Application ? Application->MainWindow() : nullptr;
-    resize(DiagramStartSize(int(data_.lanes.size()),
-                            screen ? screen->availableGeometry() : QRect(),
+    resize(DiagramStartSize(int(data_.lanes.size()), screen ? screen->availableGeometry() : QRect(),
                             main ? KnownFrameMargins(main) : QMargins()));
 
     TimeBar->setRange(0, 0);
@@ -536,10 +529,7 @@ TChannelDiagram::TChannelDiagram(DiagramData data, QWidget* parent)
     Canvas->SetData(&data_);
 }
 
-TChannelDiagram::~TChannelDiagram()
-{
-    delete ui;
-}
+TChannelDiagram::~TChannelDiagram() { delete ui; }
 
 void TChannelDiagram::UpdateBar()
 {

@@ -207,14 +207,12 @@ TCountingForm::TCountingForm(QWidget* parent) : QDialog(parent, kFrame), ui(new 
     EnableTableItems();
 }
 
-TCountingForm::~TCountingForm()
-{
-    delete ui;
-}
+TCountingForm::~TCountingForm() { delete ui; }
 
 int TCountingForm::ChannelCaptionCount() const
 {
-    return int(std::count_if(ChannelLabels.begin(), ChannelLabels.end(), [](QLabel* l) { return l != nullptr; }));
+    return int(std::count_if(ChannelLabels.begin(), ChannelLabels.end(),
+                             [](QLabel* l) { return l != nullptr; }));
 }
 
 // Showing -------------------------------------------------------------------------------------
@@ -278,7 +276,8 @@ void TCountingForm::RunModel()
         }
     } runEnd{this};
 
-    const RunParameters parameters = sources_.parameters ? sources_.parameters() : MainForm->ReadParameters();
+    const RunParameters parameters =
+        sources_.parameters ? sources_.parameters() : MainForm->ReadParameters();
     MathErrorReports reports([this] { ShowProgress(); });
     // The numbers come after the table is laid out: they belong to the run on view.
     WatchedNumbers manual(
@@ -306,10 +305,7 @@ void TCountingForm::RunModel()
     shownRun_.end = outcome.end;
 }
 
-void TCountingForm::ShowProgress()
-{
-    SG->UpdateWhole();
-}
+void TCountingForm::ShowProgress() { SG->UpdateWhole(); }
 
 void TCountingForm::EnableTableItems()
 {
@@ -326,11 +322,8 @@ void TCountingForm::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        event->accept();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
+    case Qt::Key_Escape: event->accept(); return;
+    default: QDialog::keyPressEvent(event);
     }
 }
 
@@ -357,15 +350,9 @@ void TCountingForm::FormClose()
 
 // The frame of a run ----------------------------------------------------------------------------
 
-void TCountingForm::EchoChannelCount(const std::string& text)
-{
-    NOC->setText(ToQt(text));
-}
+void TCountingForm::EchoChannelCount(const std::string& text) { NOC->setText(ToQt(text)); }
 
-void TCountingForm::EchoTotalTime(const std::string& text)
-{
-    FTOS->setText(ToQt(text));
-}
+void TCountingForm::EchoTotalTime(const std::string& text) { FTOS->setText(ToQt(text)); }
 
 void TCountingForm::PrepareTable(int channelCount, bool randomService)
 {
@@ -432,7 +419,8 @@ void TCountingForm::LayoutScrollAreas()
     // The inner area is as wide as the larger of the table and the outer area, with room for
     // its bar.
     const int innerWidth = std::max(width, SB1->width()) + kInnerWidthMargin;
-    SB2->setGeometry(0, stripHeight + 1, innerWidth, SB1->height() - stripHeight - kInnerHeightMargin);
+    SB2->setGeometry(0, stripHeight + 1, innerWidth,
+                     SB1->height() - stripHeight - kInnerHeightMargin);
 
     // A table narrower than what the outer area shows would leave the outer area still and the
     // inner area's bar beyond its right edge: the outer range then takes the whole inner area,
@@ -465,8 +453,8 @@ QString TCountingForm::ProposedCsvName() const
 {
     // The run's channel count and time, and its seed, or "manual" for numbers by hand.
     const RunParameters& run = shownRun_.parameters;
-    const QString source = run.manualRndNumbers ? QStringLiteral("manual")
-                                                : QStringLiteral("s%1").arg(shownRun_.seed);
+    const QString source =
+        run.manualRndNumbers ? QStringLiteral("manual") : QStringLiteral("s%1").arg(shownRun_.seed);
     return QStringLiteral("smo-N%1-T%2-%3.csv")
         .arg(FileNamePart(ToQt(run.numberOfChannel)), FileNamePart(ToQt(run.totalTimeOfService)),
              source);
@@ -476,8 +464,7 @@ void TCountingForm::SaveClick()
 {
     const QString name = AskSaveFileName(
         SaveFileQuestion{QStringLiteral("Сохранить как CSV"),
-                         QStringLiteral("Файлы CSV (*.csv);;Все файлы (*)"),
-                         ProposedCsvName()});
+                         QStringLiteral("Файлы CSV (*.csv);;Все файлы (*)"), ProposedCsvName()});
     if (!name.isEmpty())
         SaveCsv(name);
 }
@@ -496,10 +483,7 @@ bool TCountingForm::SaveCsv(const QString& fileName)
     return failure.isEmpty();
 }
 
-TChannelDiagram* TCountingForm::Diagram() const
-{
-    return diagram_;
-}
+TChannelDiagram* TCountingForm::Diagram() const { return diagram_; }
 
 void TCountingForm::DiagramClick()
 {
@@ -508,10 +492,10 @@ void TCountingForm::DiagramClick()
         const double totalTime = StrToFloat(shownRun_.parameters.totalTimeOfService, separator);
         // A run that did not reach its end steps (an error) is drawn up to T.
         const RunEnding ending = Ending();
-        diagram_ = new TChannelDiagram(
-            DiagramData::FromRecords(records_, totalTime, separator,
-                                     shownRun_.finished ? &ending : nullptr),
-            this);
+        diagram_ =
+            new TChannelDiagram(DiagramData::FromRecords(records_, totalTime, separator,
+                                                         shownRun_.finished ? &ending : nullptr),
+                                this);
         diagram_->setAttribute(Qt::WA_DeleteOnClose);
     }
     diagram_->show();

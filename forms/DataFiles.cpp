@@ -13,13 +13,14 @@ const QString kDataFolder = QStringLiteral("smo");
 
 QString InstalledCopy(const QString& name)
 {
-    const QString found = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                                 kDataFolder + u'/' + name);
+    const QString found =
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation, kDataFolder + u'/' + name);
     if (!found.isEmpty())
         return found;
     // An installation under another prefix: bin/smo beside share/smo.
-    const QString beside = QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                                           QStringLiteral("/../share/") + kDataFolder + u'/' + name);
+    const QString beside =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/") +
+                        kDataFolder + u'/' + name);
     return QFileInfo(beside).isFile() ? beside : QString();
 }
 

@@ -11,10 +11,7 @@
 
 namespace {
 
-QUrl PageUrl(const QString& page)
-{
-    return QUrl(QStringLiteral("qrc:/help/") + page);
-}
+QUrl PageUrl(const QString& page) { return QUrl(QStringLiteral("qrc:/help/") + page); }
 
 }  // namespace
 
@@ -23,8 +20,8 @@ THelpForm::THelpForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     Q_INIT_RESOURCE(Help);
     ui->setupUi(this);
     Browser = ui->Browser;
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     // One look for every page, set before any page is read.
     QFile style(QStringLiteral(":/help/style.css"));
     if (style.open(QIODevice::ReadOnly))

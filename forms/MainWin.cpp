@@ -41,15 +41,9 @@ QString FromModel(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string ToModel(const QString& text)
-{
-    return text.toStdString();
-}
+std::string ToModel(const QString& text) { return text.toStdString(); }
 
-char CurrentDecimalSeparator()
-{
-    return Application ? Application->DecimalSeparator() : '.';
-}
+char CurrentDecimalSeparator() { return Application ? Application->DecimalSeparator() : '.'; }
 
 }  // namespace
 
@@ -84,9 +78,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     HelpItem = ui->HelpItem;
 
     // A single border, a system menu and a minimise button; no maximise, no resizing.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     centralWidget()->setFixedSize(kClientSize);
     setFixedSize(kClientSize.width(), kClientSize.height() + MainMenu1->sizeHint().height());
     move(kScreenPosition);
@@ -193,15 +187,9 @@ void TMainForm::BitBtn1Click()
     CountingForm->exec();
 }
 
-void TMainForm::N3Click()
-{
-    close();
-}
+void TMainForm::N3Click() { close(); }
 
-void TMainForm::N4Click()
-{
-    AboutWin->exec();
-}
+void TMainForm::N4Click() { AboutWin->exec(); }
 
 void TMainForm::HelpItemClick()
 {
@@ -242,10 +230,7 @@ void TMainForm::UpdateSeedItem()
                      : QStringLiteral("&Начальное значение..."));
 }
 
-void TMainForm::FormClose()
-{
-    LambdaCaptions.reset();
-}
+void TMainForm::FormClose() { LambdaCaptions.reset(); }
 
 void TMainForm::showEvent(QShowEvent* event)
 {

@@ -75,7 +75,8 @@ void NumbersListModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
-    const int more = static_cast<int>(std::min<std::size_t>(lines_.Count() - shown_, kRowsPerFetch));
+    const int more =
+        static_cast<int>(std::min<std::size_t>(lines_.Count() - shown_, kRowsPerFetch));
     beginInsertRows(QModelIndex(), shown_, shown_ + more - 1);
     shown_ += more;
     endInsertRows();
@@ -96,10 +97,7 @@ void MouseDownListBox::Press(QMouseEvent* event)
     emit MouseDown();
 }
 
-void MouseDownListBox::mousePressEvent(QMouseEvent* event)
-{
-    Press(event);
-}
+void MouseDownListBox::mousePressEvent(QMouseEvent* event) { Press(event); }
 
 void MouseDownListBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
@@ -117,10 +115,7 @@ void MouseDownListBox::mouseMoveEvent(QMouseEvent* event)
     QListView::mouseMoveEvent(event);
 }
 
-void MouseDownListBox::mouseReleaseEvent(QMouseEvent* event)
-{
-    event->accept();
-}
+void MouseDownListBox::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 
 void MouseDownListBox::keyPressEvent(QKeyEvent* event)
 {
@@ -168,10 +163,7 @@ TRndNumbers::TRndNumbers(QWidget* parent)
     connect(BitBtn2, &TBitBtn::clicked, this, &TRndNumbers::BitBtn2Click);
 }
 
-TRndNumbers::~TRndNumbers()
-{
-    delete ui;
-}
+TRndNumbers::~TRndNumbers() { delete ui; }
 
 void TRndNumbers::showEvent(QShowEvent* event)
 {
@@ -203,10 +195,7 @@ void TRndNumbers::FormShow()
     lines_->SetLines(LoadTextLines(DataFilePath(kNumbersFileName), kMaxEntryLength));
 }
 
-void TRndNumbers::FormClose()
-{
-    ManualInputClosed = true;
-}
+void TRndNumbers::FormClose() { ManualInputClosed = true; }
 
 void TRndNumbers::RndNumListMouseDown()
 {

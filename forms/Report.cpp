@@ -70,22 +70,25 @@ QString Html(const ReportData& data)
     html += QStringLiteral("<h2>%1</h2>").arg(Escaped(data.title));
     html += QStringLiteral("<p>Дата: %1</p>").arg(data.date.toString(QStringLiteral("dd.MM.yyyy")));
 
-    html += QStringLiteral("<h3>Параметры</h3>"
-                           "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">");
+    html += QStringLiteral(
+        "<h3>Параметры</h3>"
+        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">");
     for (const auto& [caption, value] : data.parameters)
-        html += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(Escaped(caption),
-                                                                        Escaped(value));
+        html +=
+            QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(Escaped(caption), Escaped(value));
     html += QStringLiteral("</table>");
     html += QStringLiteral("<p>Начальное значение: %1</p>").arg(Escaped(data.seed));
-    html += QStringLiteral("<p>Команда smo-cli, которая повторяет расчёт:</p>"
-                           "<pre style=\"font-family: '%1'\">%2</pre>")
+    html += QStringLiteral(
+                "<p>Команда smo-cli, которая повторяет расчёт:</p>"
+                "<pre style=\"font-family: '%1'\">%2</pre>")
                 .arg(kCommandFontFamilies.first(), Escaped(CommandLines(data.command)));
 
     if (!data.tableCaptions.isEmpty()) {
         // The whole text width: the captions of many columns wrap the less.
-        html += QStringLiteral("<h3>Теория и моделирование</h3>"
-                               "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
-                               "width=\"100%\"><tr>");
+        html += QStringLiteral(
+            "<h3>Теория и моделирование</h3>"
+            "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
+            "width=\"100%\"><tr>");
         for (const QString& caption : data.tableCaptions)
             html += QStringLiteral("<th>%1</th>").arg(Escaped(caption));
         html += QStringLiteral("</tr>");
@@ -109,8 +112,9 @@ QString Html(const ReportData& data)
             width *= chartHeight / height;
             height = chartHeight;
         }
-        html += QStringLiteral("<p align=\"center\"><img src=\"%1\" width=\"%2\" height=\"%3\">"
-                               "</p><p align=\"center\">%4</p>")
+        html += QStringLiteral(
+                    "<p align=\"center\"><img src=\"%1\" width=\"%2\" height=\"%3\">"
+                    "</p><p align=\"center\">%4</p>")
                     .arg(ChartResource(i))
                     .arg(qRound(width))
                     .arg(qRound(height))

@@ -30,20 +30,11 @@ std::optional<std::int64_t> ParseSeed(const QString& text)
 
 }  // namespace
 
-const std::optional<std::int64_t>& ChosenSeed()
-{
-    return chosenSeed;
-}
+const std::optional<std::int64_t>& ChosenSeed() { return chosenSeed; }
 
-void ChooseSeed(std::optional<std::int64_t> seed)
-{
-    chosenSeed = seed;
-}
+void ChooseSeed(std::optional<std::int64_t> seed) { chosenSeed = seed; }
 
-std::int64_t ProgramSeed()
-{
-    return chosenSeed ? *chosenSeed : CalendarSeconds();
-}
+std::int64_t ProgramSeed() { return chosenSeed ? *chosenSeed : CalendarSeconds(); }
 
 TSeedDialog::TSeedDialog(QWidget* parent, std::optional<std::int64_t> suggested)
     : QDialog(parent, kFrame), ui(new Ui::TSeedDialog)
@@ -67,10 +58,7 @@ TSeedDialog::TSeedDialog(QWidget* parent, std::optional<std::int64_t> suggested)
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TSeedDialog::~TSeedDialog()
-{
-    delete ui;
-}
+TSeedDialog::~TSeedDialog() { delete ui; }
 
 void TSeedDialog::UpdateField()
 {

@@ -11,7 +11,7 @@
 class QChart;
 
 struct StateChartData {
-    std::span<const double> theory;        // p_0 ... p_N, the steady state
+    std::span<const double> theory;         // p_0 ... p_N, the steady state
     std::span<const RatioEstimate> shares;  // the same states from the runs; empty before them
 };
 

@@ -12,8 +12,8 @@ struct MetricName {
 };
 // Longest first: "k/N" before "k".
 constexpr MetricName kMetricNames[] = {
-    {"k/n", Metric::LoadPerChannel},     {"p", Metric::RefusalProbability},
-    {"q", Metric::RelativeThroughput},   {"a", Metric::AbsoluteThroughput},
+    {"k/n", Metric::LoadPerChannel},   {"p", Metric::RefusalProbability},
+    {"q", Metric::RelativeThroughput}, {"a", Metric::AbsoluteThroughput},
     {"k", Metric::MeanBusyChannels},
 };
 
@@ -22,8 +22,8 @@ struct ComparisonName {
     Comparison comparison;
 };
 constexpr ComparisonName kComparisonNames[] = {
-    {"<=", Comparison::AtMost}, {">=", Comparison::AtLeast}, {"\u2264", Comparison::AtMost},
-    {"\u2265", Comparison::AtLeast}, {"<", Comparison::Less}, {">", Comparison::Greater},
+    {"<=", Comparison::AtMost},      {">=", Comparison::AtLeast}, {"\u2264", Comparison::AtMost},
+    {"\u2265", Comparison::AtLeast}, {"<", Comparison::Less},     {">", Comparison::Greater},
 };
 
 std::string Lower(std::string_view text)
@@ -115,9 +115,9 @@ ChannelTarget ParseChannelTarget(std::string_view text)
                          "the target " + quoted + ": " + symbol +
                              " is a share, the number must lie between 0 and 1, both excluded");
     if (!IsShare(target.metric) && !(target.value > 0))
-        throw InputError(InputProblem::OutOfRange, symbol,
-                         "the target " + quoted + ": the number for " + symbol +
-                             " must be above 0");
+        throw InputError(
+            InputProblem::OutOfRange, symbol,
+            "the target " + quoted + ": the number for " + symbol + " must be above 0");
     return target;
 }
 

@@ -25,7 +25,8 @@ NumericLocale UserNumericLocale()
     NumericLocale locale{"C", "."};
     if (const char* resolved = std::setlocale(LC_NUMERIC, "")) {
         locale.name = resolved;
-        if (const std::lconv* conventions = std::localeconv(); conventions && conventions->decimal_point)
+        if (const std::lconv* conventions = std::localeconv();
+            conventions && conventions->decimal_point)
             locale.decimalPoint = conventions->decimal_point;
     }
     // Nothing else in the program reads numbers by the locale; it stays as it was.

@@ -35,10 +35,16 @@ double LoadTimesLossBefore(int channels, double load)
 class BusyChain {
 public:
     BusyChain(int channels, double arrivalRate, double serviceRate)
-        : channels_(channels), arrivalRate_(arrivalRate), serviceRate_(serviceRate),
+        : channels_(channels),
+          arrivalRate_(arrivalRate),
+          serviceRate_(serviceRate),
           rate_(arrivalRate + channels * serviceRate),
-          next_(static_cast<std::size_t>(channels) + 1), power_(next_.size()),
-          sum_(next_.size()), up_(next_.size()), down_(next_.size()), stay_(next_.size())
+          next_(static_cast<std::size_t>(channels) + 1),
+          power_(next_.size()),
+          sum_(next_.size()),
+          up_(next_.size()),
+          down_(next_.size()),
+          stay_(next_.size())
     {
         for (std::size_t k = 0; k < next_.size(); ++k) {
             up_[k] = static_cast<int>(k) < channels ? arrivalRate / rate_ : 0.0;

@@ -17,16 +17,30 @@ private:
 };
 
 // A text that is not a number.
-class EConvertError : public Exception { using Exception::Exception; };
+class EConvertError : public Exception {
+    using Exception::Exception;
+};
 // A file that cannot be opened, or one too large to be read.
-class EFOpenError : public Exception { using Exception::Exception; };
+class EFOpenError : public Exception {
+    using Exception::Exception;
+};
 // A bad index into a list of lines.
-class EStringListError : public Exception { using Exception::Exception; };
+class EStringListError : public Exception {
+    using Exception::Exception;
+};
 // The floating-point traps: invalid operation, division by zero, overflow.
-class EMathError : public Exception { using Exception::Exception; };
-class EInvalidOp : public EMathError { using EMathError::EMathError; };
-class EZeroDivide : public EMathError { using EMathError::EMathError; };
-class EOverflow : public EMathError { using EMathError::EMathError; };
+class EMathError : public Exception {
+    using Exception::Exception;
+};
+class EInvalidOp : public EMathError {
+    using EMathError::EMathError;
+};
+class EZeroDivide : public EMathError {
+    using EMathError::EMathError;
+};
+class EOverflow : public EMathError {
+    using EMathError::EMathError;
+};
 
 inline constexpr std::string_view kInvalidOpMessage = "Invalid floating point operation";
 inline constexpr std::string_view kZeroDivideMessage = "Floating point division by zero";

@@ -11,15 +11,15 @@
 // What is wrong with a text; the window words its own message from it, smo-cli prints the
 // message as it stands, after the option's name.
 enum class InputProblem {
-    Syntax,           // not of the form asked for
-    UnknownName,      // a parameter, metric or law that does not exist
-    BadNumber,        // a field that is not a finite number (or not a whole one where asked)
-    OutOfRange,       // a number outside what the field allows
-    EmptyRange,       // A = B
-    ReversedRange,    // A > B
-    ZeroStep,         // a step of 0
-    NegativeStep,     // a step below 0
-    TooManyPoints,    // more than kMaxSweepPoints
+    Syntax,         // not of the form asked for
+    UnknownName,    // a parameter, metric or law that does not exist
+    BadNumber,      // a field that is not a finite number (or not a whole one where asked)
+    OutOfRange,     // a number outside what the field allows
+    EmptyRange,     // A = B
+    ReversedRange,  // A > B
+    ZeroStep,       // a step of 0
+    NegativeStep,   // a step below 0
+    TooManyPoints,  // more than kMaxSweepPoints
 };
 
 class InputError : public Exception {

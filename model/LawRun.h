@@ -25,8 +25,8 @@
 #include "ServiceLaw.h"
 
 struct LawRunSettings {
-    int channels = 1;       // 1 to kMaxChannels
-    double totalTime = 0;   // T > 0, finite
+    int channels = 1;        // 1 to kMaxChannels
+    double totalTime = 0;    // T > 0, finite
     double arrivalRate = 0;  // lambda > 0, with 1 / lambda finite
 };
 
@@ -55,9 +55,9 @@ template <class Events>
 LawRunOutcome SimulateLawRun(const LawRunSettings& settings, const ServiceSampler& service,
                              Generator& generator, Events& events)
 {
-    if (settings.channels < 1 || settings.channels > kMaxChannels ||
-        !(settings.totalTime > 0) || !std::isfinite(settings.totalTime) ||
-        !(settings.arrivalRate > 0) || !std::isfinite(1.0 / settings.arrivalRate))
+    if (settings.channels < 1 || settings.channels > kMaxChannels || !(settings.totalTime > 0) ||
+        !std::isfinite(settings.totalTime) || !(settings.arrivalRate > 0) ||
+        !std::isfinite(1.0 / settings.arrivalRate))
         throw std::invalid_argument("SimulateLawRun: settings out of range");
     const ServiceSampler gaps(ServiceLaw{}, 1.0 / settings.arrivalRate);
     const int channels = settings.channels;

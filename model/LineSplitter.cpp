@@ -47,8 +47,8 @@ void LineStream::DropByteOrderMark()
         return std::string_view(buffer_.data() + begin_,
                                 std::min(end_ - begin_, kUtf8ByteOrderMark.size()));
     };
-    while (end_ - begin_ < kUtf8ByteOrderMark.size() &&
-           kUtf8ByteOrderMark.starts_with(start()) && Fill()) {
+    while (end_ - begin_ < kUtf8ByteOrderMark.size() && kUtf8ByteOrderMark.starts_with(start()) &&
+           Fill()) {
     }
     if (utf8_ && start() == kUtf8ByteOrderMark)
         begin_ += kUtf8ByteOrderMark.size();

@@ -122,8 +122,8 @@ private:
     bool utf8_ = true;
     LineSplitter splitter_;
     std::vector<char> buffer_;
-    std::size_t begin_ = 0;  // first byte not yet handed out
-    std::size_t end_ = 0;    // end of the bytes read
+    std::size_t begin_ = 0;     // first byte not yet handed out
+    std::size_t end_ = 0;       // end of the bytes read
     std::size_t searched_ = 0;  // bytes from begin_ on that hold no line end
     bool started_ = false;
     bool eof_ = false;

@@ -17,8 +17,8 @@
 namespace {
 
 constexpr int kFormDigits = 18;
-constexpr int kGeneralPrecision = 15;   // FloatToStr
-constexpr int kPatternPrecision = 18;   // FormatFloat "0.0000"
+constexpr int kGeneralPrecision = 15;  // FloatToStr
+constexpr int kPatternPrecision = 18;  // FormatFloat "0.0000"
 constexpr int kPatternDecimals = 4;
 constexpr int kPositionalLowest = -3;   // E from -3 (0.0001) ...
 constexpr int kPositionalHighest = 15;  // ... to 15 (below 10^15) is written without exponent
@@ -246,7 +246,8 @@ DecimalForm ReduceTo18Digits(double value)
     const int e2 = biased - 1023;  // 2^e2 <= |value| < 2^(e2 + 1) for a normal value
     if (biased == 0 || e2 < kQuickLowest || e2 > kQuickHighest)
         return ReduceTo18DigitsExact(value);
-    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const std::uint64_t mantissa =
+        (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
     const int q = e2 - 52;  // |value| = mantissa x 2^q
     const int k = FloorLog10OfPowerOfTwo(e2);
     // 10^k <= |value| < 2 x 10^(k+1), so E is k + 1 or k + 2. Take E = k + 1 and see.
@@ -601,10 +602,12 @@ bool ReadPlainDecimal(std::string_view text, char decimalSeparator, double& valu
     // one multiplication or division rounds the exact decimal value once, to the nearest.
     if (significantDigits <= kGatheredDigits && significand <= kExactSignificand &&
         fractionDigits <= kExactPowers) {
-        const long long scale = static_cast<long long>(exponent) - static_cast<long long>(fractionDigits);
+        const long long scale =
+            static_cast<long long>(exponent) - static_cast<long long>(fractionDigits);
         if (scale >= -kExactPowers && scale <= kExactPowers) {
             const double whole = static_cast<double>(significand);
-            const double value = scale < 0 ? whole / kExactPow10[-scale] : whole * kExactPow10[scale];
+            const double value =
+                scale < 0 ? whole / kExactPow10[-scale] : whole * kExactPow10[scale];
             return negative ? -value : value;
         }
     }

@@ -132,8 +132,8 @@ inline constexpr std::array<std::uint32_t, 10000> kFourDigits = [] {
         // shifted out.
         static_assert(std::endian::native == std::endian::little);
         const auto whole = static_cast<std::uint32_t>(integerPart);
-        const std::uint64_t digits = kFourDigits[whole / 10000] |
-                                     std::uint64_t{kFourDigits[whole % 10000]} << 32;
+        const std::uint64_t digits =
+            kFourDigits[whole / 10000] | std::uint64_t{kFourDigits[whole % 10000]} << 32;
         const int count = DecimalDigits(whole);
         const std::uint64_t kept = digits >> (8 * (8 - count));
         std::memcpy(p, &kept, sizeof kept);

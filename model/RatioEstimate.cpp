@@ -90,8 +90,7 @@ RatioEstimate RatioAccumulator::Estimate(bool share) const
     double stderror = 0;
     if (count_ > 1) {
         // The centred moments: sum (x - R y)^2 with the means taken out, since mean x = R mean y.
-        const double squares =
-            std::max(0.0, xx_ - 2 * estimate * xy_ + estimate * estimate * yy_);
+        const double squares = std::max(0.0, xx_ - 2 * estimate * xy_ + estimate * estimate * yy_);
         const double n = static_cast<double>(count_);
         stderror = std::sqrt(squares / (n - 1)) / (meanY_ * std::sqrt(n));
     }

@@ -34,8 +34,8 @@ public:
     RatioEstimate Estimate(bool share) const;
 
     // From the count, the means and the centred second moments (ShiftedRatioSums).
-    static RatioAccumulator FromMoments(std::int64_t count, double meanX, double meanY,
-                                        double xx, double xy, double yy);
+    static RatioAccumulator FromMoments(std::int64_t count, double meanX, double meanY, double xx,
+                                        double xy, double yy);
     // From the sums of a few runs' differences from the first run's x0 and y0 (d = x - x0,
     // e = y - y0): sum d, sum e, sum d^2, sum d e, sum e^2. None with no run.
     static RatioAccumulator FromShiftedSums(std::int64_t count, double x0, double y0, double dx,

@@ -51,7 +51,7 @@ struct RequestRecord {
 
     DrawRecord draws[2];  // by DrawKind
     double arrival = 0;
-    double end = 0;                 // the new end time of the taking channel
+    double end = 0;                  // the new end time of the taking channel
     std::uint64_t busy[2] = {0, 0};  // channel n (from 0) busy at the arrival: bit n % 64 of n / 64
     std::int32_t number = 0;         // from 1; the row is number - 1
     std::uint8_t channel = kNoChannel;  // the taking channel, from 0; kNoChannel: refused
@@ -61,10 +61,7 @@ struct RequestRecord {
     char separators[2][2] = {{'.', '.'}, {'.', '.'}};
 
     bool Served() const { return channel != kNoChannel; }
-    bool Busy(int channel) const
-    {
-        return (busy[channel >> 6] >> (channel & 63)) & 1u;
-    }
+    bool Busy(int channel) const { return (busy[channel >> 6] >> (channel & 63)) & 1u; }
     void SetBusy(int channel) { busy[channel >> 6] |= std::uint64_t{1} << (channel & 63); }
 };
 static_assert(2 * 64 >= kMaxChannels, "the busy set has a bit for every channel");
@@ -105,8 +102,8 @@ struct WrittenCell {
     // letters): a request's number and most words.
     bool plain = false;
 };
-inline WrittenCell CellTextInto(const TableShape& shape, const RequestRecord& record,
-                                int column, char* out);
+inline WrittenCell CellTextInto(const TableShape& shape, const RequestRecord& record, int column,
+                                char* out);
 
 // Where a run puts its records. A sink that keeps no rows (one that only counts) sees every
 // record at Close.
@@ -271,12 +268,9 @@ inline WrittenCell DrawCell(const RequestRecord& record, DrawKind kind, int offs
     const auto k = static_cast<std::size_t>(kind);
     const DrawRecord& draw = record.draws[k];
     switch (offset) {
-    case 0:
-        return Real(draw.ri, record.separators[k][0], out);
-    case 1:
-        return Real(draw.minusLn, record.separators[k][1], out);
-    default:
-        return Real(draw.value, record.separators[k][1], out);
+    case 0: return Real(draw.ri, record.separators[k][0], out);
+    case 1: return Real(draw.minusLn, record.separators[k][1], out);
+    default: return Real(draw.value, record.separators[k][1], out);
     }
 }
 
@@ -319,8 +313,7 @@ inline WrittenCell CellTextInto(const TableShape& shape, const RequestRecord& re
         const int channel = column - firstChannel;
         if (channel == record.channel) {
             // The end time follows the last draw of the request.
-            const char separator = shape.randomService ? record.separators[1][1]
-                                                       : arrivalSeparator;
+            const char separator = shape.randomService ? record.separators[1][1] : arrivalSeparator;
             return Real(record.end, separator, out);
         }
         if (firstRequest)

@@ -66,10 +66,10 @@ public:
         if (cut_)
             return;  // only the first draw of 0 cuts; the rest of the run is not seen
         // Request 1 arrives without a draw; a fixed service time has none either.
-        const bool arrivalZero = record.number > 1 && record.reached >= Reached::ArrivalRi &&
-                                 record.draws[0].ri == 0;
-        const bool serviceZero = randomService_ && record.reached >= Reached::ServiceRi &&
-                                 record.draws[1].ri == 0;
+        const bool arrivalZero =
+            record.number > 1 && record.reached >= Reached::ArrivalRi && record.draws[0].ri == 0;
+        const bool serviceZero =
+            randomService_ && record.reached >= Reached::ServiceRi && record.draws[1].ri == 0;
         if (arrivalZero || serviceZero) [[unlikely]] {
             cut_ = true;
             observer_.Cut();
@@ -105,7 +105,7 @@ struct CountPlan {
     RunParameters parameters;  // the channel text of this count
     int channels = 0;
     const ReplicationSettings* settings = nullptr;
-    const GeneratedRunPlan* generated = nullptr;  // absent: through the model
+    const GeneratedRunPlan* generated = nullptr;                  // absent: through the model
     const std::array<double, kTransientPoints>* times = nullptr;  // with the transient
     const ServiceSampler* law = nullptr;  // a law of its own draws: SimulateLawRun
     bool states = true;                   // the time in each state followed
@@ -174,8 +174,7 @@ public:
             else
                 observer_.Stop();
         } else if (plan.generated) {
-            RunGenerated(*plan.generated, plan.channels, seed, observer_, marks != nullptr,
-                         stop_);
+            RunGenerated(*plan.generated, plan.channels, seed, observer_, marks != nullptr, stop_);
         } else {
             seed_ = seed;
             sink_.Begin();
@@ -240,14 +239,15 @@ ReplicationSettings ConvertPoint(const ReplicationJob& job, const RunParameters&
 
 bool SweepsChannels(const ReplicationJob& job)
 {
-    return job.sweep || (job.parameterSweep && job.parameterSweep->parameter ==
-                                                   SweepParameter::Channels);
+    return job.sweep ||
+           (job.parameterSweep && job.parameterSweep->parameter == SweepParameter::Channels);
 }
 
 void CheckJob(const ReplicationJob& job)
 {
     if (job.replications < 1 || job.jobs < 1 || job.parameters.manualRndNumbers)
-        throw std::invalid_argument("RunReplications: K or the threads below 1, or numbers by hand");
+        throw std::invalid_argument(
+            "RunReplications: K or the threads below 1, or numbers by hand");
     if (job.sweep && (job.sweep->first < 1 || job.sweep->first > job.sweep->last ||
                       job.sweep->last > kMaxChannels))
         throw std::invalid_argument("RunReplications: a channel range outside 1 to 100");
@@ -259,10 +259,10 @@ void CheckJob(const ReplicationJob& job)
             sweep.points.size() > static_cast<std::size_t>(kMaxSweepPoints))
             throw std::invalid_argument("RunReplications: two sweeps, or a sweep of no points");
         for (const double value : sweep.points) {
-            const bool bad = sweep.parameter == SweepParameter::Channels
-                                 ? !(value >= 1 && value <= kMaxChannels &&
-                                     value == std::floor(value))
-                                 : !(value > 0 && std::isfinite(value));
+            const bool bad =
+                sweep.parameter == SweepParameter::Channels
+                    ? !(value >= 1 && value <= kMaxChannels && value == std::floor(value))
+                    : !(value > 0 && std::isfinite(value));
             if (bad)
                 throw std::invalid_argument("RunReplications: a swept value out of range");
         }
@@ -340,9 +340,9 @@ std::unique_ptr<PointMeans> MeansOf(const ReplicationJob& job, const Replication
     if (OwnDraws(job.serviceLaw)) {
         means->law.emplace(*job.serviceLaw, MeanOfFields(settings));
     } else {
-        means->generated = GeneratedRunPlan::For(
-            settings.totalTime, settings.warmUp, settings.arrivalRate, settings.fixedService,
-            settings.serviceRate, settings.serviceTime);
+        means->generated = GeneratedRunPlan::For(settings.totalTime, settings.warmUp,
+                                                 settings.arrivalRate, settings.fixedService,
+                                                 settings.serviceRate, settings.serviceTime);
     }
     return means;
 }
@@ -427,7 +427,10 @@ public:
     // from a count done before: every run is written before it is read, so a room used once is
     // not cleared again.
     CountWork(CountPlan plan, const ReplicationJob& job, bool keep, std::vector<RunFigures>& runs)
-        : plan_(std::move(plan)), job_(job), keep_(keep), runs_(runs),
+        : plan_(std::move(plan)),
+          job_(job),
+          keep_(keep),
+          runs_(runs),
           sums_(static_cast<std::size_t>(Rounds())),
           tallies_(job.transient ? static_cast<std::size_t>(Rounds()) : 0),
           firstFailure_(job.replications)
@@ -549,8 +552,11 @@ class Group {
 public:
     Group(std::vector<CountWork*> counts, std::int64_t firstRound, std::int64_t lastRound,
           const ReplicationJob& job, ReplicationControl& control)
-        : counts_(std::move(counts)), firstRound_(firstRound),
-          rounds_(lastRound - firstRound), job_(job), control_(control)
+        : counts_(std::move(counts)),
+          firstRound_(firstRound),
+          rounds_(lastRound - firstRound),
+          job_(job),
+          control_(control)
     {
     }
 
@@ -747,8 +753,8 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
         const ReplicationSettings& settings = *plan.settings;
         const int channels = plan.channels;
         const std::int64_t rounds = (used + kReplicationRound - 1) / kReplicationRound;
-        ReplicationSummary summary = SummariseRounds(channels, settings.arrivalRate,
-                                                     settings.load, work.Sums(rounds));
+        ReplicationSummary summary =
+            SummariseRounds(channels, settings.arrivalRate, settings.load, work.Sums(rounds));
         summary.precisionReached = reached;
         summary.sweptValue = plan.sweptValue;
         summary.warmUp = settings.warmUp;
@@ -806,9 +812,8 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
             const int groupThreads =
                 static_cast<int>(std::min<std::int64_t>(job.jobs, group.Items()));
             outcome.threads = std::max(
-                outcome.threads, RunGroup(group, groupThreads, [&](std::int64_t done) {
-                    tell(doneBefore + done);
-                }));
+                outcome.threads,
+                RunGroup(group, groupThreads, [&](std::int64_t done) { tell(doneBefore + done); }));
             if (control.stop.load())
                 return stopped();
             for (std::size_t i = 0; i < works.size(); ++i) {
@@ -826,8 +831,8 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
     rooms.resize(1);
     for (std::int64_t at = 0; at < pointCount; ++at) {
         const JobPoint& point = points[static_cast<std::size_t>(at)];
-        const std::unique_ptr<PointMeans> own = ownSettings ? MeansOf(job, point.settings)
-                                                            : nullptr;
+        const std::unique_ptr<PointMeans> own =
+            ownSettings ? MeansOf(job, point.settings) : nullptr;
         CountWork work(planFor(point, ownSettings ? *own : *shared), job, keep, rooms[0]);
         const ReplicationSettings& settings = point.settings;
         const int channels = point.channels;
@@ -838,10 +843,10 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
             const std::int64_t stage =
                 std::min(rounds - round, std::max<std::int64_t>(round, 2 * threads));
             Group group({&work}, round, round + stage, job, control);
-            outcome.threads = std::max(
-                outcome.threads,
-                RunGroup(group, static_cast<int>(std::min<std::int64_t>(threads, stage)),
-                         [&](std::int64_t) { tell(doneBefore + work.Done()); }));
+            outcome.threads =
+                std::max(outcome.threads,
+                         RunGroup(group, static_cast<int>(std::min<std::int64_t>(threads, stage)),
+                                  [&](std::int64_t) { tell(doneBefore + work.Done()); }));
             if (control.stop.load())
                 return stopped();
             for (const std::int64_t end = round + stage; round < end && !reached; ++round) {
@@ -852,8 +857,7 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
                     channels, settings.arrivalRate, settings.load, work.Sums(round + 1));
                 const RatioStatistics& p = sofar.refusalProbability;
                 reached = p.standardError && p.count >= 2 &&
-                          StudentQuantile(0.975, p.count - 1) * *p.standardError <=
-                              *job.precision;
+                          StudentQuantile(0.975, p.count - 1) * *p.standardError <= *job.precision;
             }
         }
         tell(doneBefore + job.replications);

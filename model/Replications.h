@@ -41,10 +41,10 @@ struct ReplicationJob {
     // read.
     RunParameters parameters;
     char decimalSeparator = ',';
-    std::int64_t firstSeed = 0;     // S: run i is seeded with ReplicationSeed(S, i)
+    std::int64_t firstSeed = 0;  // S: run i is seeded with ReplicationSeed(S, i)
     // K >= 1: the runs of each channel count; with a precision, the most of them.
     std::int64_t replications = 2;
-    int jobs = 1;                   // threads at most (>= 1); never more than K
+    int jobs = 1;  // threads at most (>= 1); never more than K
     // Every channel count from first to last (1 <= first <= last <= kMaxChannels), each with
     // the same seeds, so that the curve over the channel counts is smooth.
     std::optional<ChannelRange> sweep;

@@ -78,7 +78,7 @@ private:
     RecordSink& records_;
     Numbers& numbers_;
     std::array<double, kMaxChannels> endTimes_{};  // of every channel, 0 until it serves
-    double arrival_ = 0;                            // of the request before
+    double arrival_ = 0;                           // of the request before
     RunOutcome outcome_;
 };
 
@@ -98,12 +98,9 @@ RunOutcome Exercise<Numbers>::Run(RunFrame& frame)
         return finish(RunEnd::Limit);
     for (std::int32_t k = 2;; ++k) {
         switch (Request(k)) {
-        case Step::Abandoned:
-            return finish(RunEnd::Abandoned);
-        case Step::Stop:
-            return finish(RunEnd::Stop);
-        case Step::Next:
-            break;
+        case Step::Abandoned: return finish(RunEnd::Abandoned);
+        case Step::Stop: return finish(RunEnd::Stop);
+        case Step::Next: break;
         }
         if (limitReached(k))
             return finish(RunEnd::Limit);
@@ -239,12 +236,13 @@ int Exercise<Numbers>::LowestFreeChannel(const RequestRecord& request) const
 // The three steps of a draw from its number ri, each recorded as it is made. The separator is
 // read at each: a report of the logarithm may change it.
 template <class MinusLnOf>
-[[gnu::always_inline]] inline void WorkOutDraw(DrawKind kind, const Rate& rate, double ri, const char* separator,
-                 RequestRecord& request, MinusLnOf minusLnOf)
+[[gnu::always_inline]] inline void WorkOutDraw(DrawKind kind, const Rate& rate, double ri,
+                                               const char* separator, RequestRecord& request,
+                                               MinusLnOf minusLnOf)
 {
     const auto k = static_cast<std::size_t>(kind);
-    const int first = static_cast<int>(kind == DrawKind::Arrival ? Reached::ArrivalRi
-                                                                 : Reached::ServiceRi);
+    const int first =
+        static_cast<int>(kind == DrawKind::Arrival ? Reached::ArrivalRi : Reached::ServiceRi);
     DrawRecord& draw = request.draws[k];
     draw.ri = ri;
     request.separators[k][0] = *separator;
@@ -321,7 +319,9 @@ double MinusLnOf(double ri, const GeneratedMinusLn& table, ReportSink& reports)
 class GeneratedNumbers {
 public:
     GeneratedNumbers(Generator& generator, const char* separator, ReportSink& reports)
-        : generator_(generator), separator_(separator), reports_(reports),
+        : generator_(generator),
+          separator_(separator),
+          reports_(reports),
           minusLn_(GeneratedMinusLnTable())
     {
     }
@@ -348,7 +348,9 @@ private:
 class ManualNumbers {
 public:
     ManualNumbers(NumberSource& source, const char* separator, ReportSink& reports)
-        : source_(source), separator_(separator), reports_(reports),
+        : source_(source),
+          separator_(separator),
+          reports_(reports),
           minusLn_(GeneratedMinusLnTable())
     {
     }

@@ -44,8 +44,8 @@ RunEnding DescribeRunEnd(const RunRecords& records, RunEnd end, double totalTime
         ending.time = LastWorkedArrival(records);
         // The request whose number was awaited: outside the table, or request 1 in row 0
         // before its service draw.
-        ending.request = lastRow && lastRow->reached < Reached::Counted ? lastRow->number
-                                                                         : last + 2;
+        ending.request =
+            lastRow && lastRow->reached < Reached::Counted ? lastRow->number : last + 2;
         break;
     case RunEnd::Limit:
         ending.kind = EndKind::Limited;
@@ -69,8 +69,7 @@ std::string RunEndingText(const RunEnding& ending, double totalTime, char separa
     case EndKind::BrokenOff:
         return "Конец прогона: прерван у заявки " + request + " при t = " + t +
                " (ввод чисел закрыт)";
-    case EndKind::Limited:
-        return "Конец прогона: ограничен заявкой " + request + " при t = " + t;
+    case EndKind::Limited: return "Конец прогона: ограничен заявкой " + request + " при t = " + t;
     }
     return std::string();
 }

@@ -18,13 +18,13 @@
 // j-1 and is observed over [W, t), without request j-1. A run with t <= W has no figures (all
 // counts and times 0).
 struct RunFigures {
-    std::int64_t arrivals = 0;   // n: requests that arrived within the window
-    std::int64_t served = 0;     // s
-    std::int64_t refused = 0;    // r
-    double observedTime = 0;     // L = t - W
-    double busyTime = 0;         // b: busy channel-time within [W, t]
-    double endTime = 0;          // t
-    bool cut = false;            // a draw of 0 cut the run
+    std::int64_t arrivals = 0;  // n: requests that arrived within the window
+    std::int64_t served = 0;    // s
+    std::int64_t refused = 0;   // r
+    double observedTime = 0;    // L = t - W
+    double busyTime = 0;        // b: busy channel-time within [W, t]
+    double endTime = 0;         // t
+    bool cut = false;           // a draw of 0 cut the run
 
     bool HasFigures() const { return observedTime > 0; }
     std::int64_t Requests() const { return arrivals; }
@@ -51,10 +51,10 @@ struct TransientTally {
 
 // One transient time of a channel count.
 struct TransientPoint {
-    double time = 0;                // tau
-    std::optional<double> theory;   // exact, from the start state; absent for a fixed service
-    std::int64_t observed = 0;      // runs observed at tau
-    std::int64_t allBusy = 0;       // of them with all channels busy at tau
+    double time = 0;                 // tau
+    std::optional<double> theory;    // exact, from the start state; absent for a fixed service
+    std::int64_t observed = 0;       // runs observed at tau
+    std::int64_t allBusy = 0;        // of them with all channels busy at tau
     std::optional<double> fraction;  // allBusy / observed; absent when none was observed
     std::optional<ConfidenceInterval> ci95;  // Wilson's
 };
@@ -62,11 +62,11 @@ struct TransientPoint {
 // The runs of one channel count, in seed order, beside the steady-state theory.
 struct ReplicationSummary {
     int channels = 0;
-    TheoryFigures theory;            // steady state (Erlang's formula)
-    std::int64_t runs = 0;           // the runs used: K, or fewer once a precision was reached
+    TheoryFigures theory;              // steady state (Erlang's formula)
+    std::int64_t runs = 0;             // the runs used: K, or fewer once a precision was reached
     std::int64_t runsWithFigures = 0;  // K'
-    std::int64_t cutRuns = 0;        // cut by a draw of 0, with figures or without
-    bool precisionReached = false;   // the half-width of P came down to the precision asked
+    std::int64_t cutRuns = 0;          // cut by a draw of 0, with figures or without
+    bool precisionReached = false;     // the half-width of P came down to the precision asked
     // Ratios of sums over the runs with figures: P = sum r / sum n, Q = 1 - P (with the error
     // of P), A = sum s / sum L, k = sum b / sum L. The intervals of P and Q lie in [0, 1];
     // few events (fewer than 10 refusals or 10 served in P) marks P and Q.
@@ -74,12 +74,12 @@ struct ReplicationSummary {
     RatioStatistics relativeThroughput;
     RatioStatistics absoluteThroughput;
     RatioStatistics meanBusyChannels;
-    SampleStatistics requests;       // the plain statistics of n
+    SampleStatistics requests;              // the plain statistics of n
     std::vector<TransientPoint> transient;  // kTransientPoints of them, or none
     // Of a job that sweeps a parameter other than the channels: this point's value as its
     // runs read it (the channels name the point of a channel sweep).
     std::optional<double> sweptValue;
-    double warmUp = 0;               // W of these runs
+    double warmUp = 0;  // W of these runs
     // The law of the busy channels: p_0 .. p_N in the steady state (the truncated Poisson
     // law), and the share of the observed time with k busy, pooled over the runs with figures
     // as ratios of sums with their intervals (empty when no run has figures).
@@ -119,9 +119,9 @@ struct RoundSums {
     std::int64_t cut = 0;
     std::int64_t refused = 0;
     std::int64_t served = 0;
-    RatioSums refusal;      // (r, n)
-    RatioSums throughput;   // (s, L)
-    RatioSums busy;         // (b, L)
+    RatioSums refusal;           // (r, n)
+    RatioSums throughput;        // (s, L)
+    RatioSums busy;              // (b, L)
     double requestsMean = 0;     // of n over the runs with figures
     double requestsSquares = 0;  // sum of (n - mean)^2
 };

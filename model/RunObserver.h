@@ -145,8 +145,8 @@ private:
         if (cursorTime_ < arrival) {
             // Often the very next time; else found on the grid.
             ++cursor_;
-            cursorTime_ = cursor_ < kTransientPoints ? (*times_)[static_cast<std::size_t>(cursor_)]
-                                                     : kNever;
+            cursorTime_ =
+                cursor_ < kTransientPoints ? (*times_)[static_cast<std::size_t>(cursor_)] : kNever;
             if (cursorTime_ < arrival) {
                 cursor_ = FirstTime<false>(arrival);
                 cursorTime_ = cursor_ < kTransientPoints
@@ -266,9 +266,9 @@ private:
     TransientMarks* marks_ = nullptr;
     StateTimes* states_ = nullptr;
     double timeScale_ = 0;  // (points - 1) / T
-    int cursor_ = 0;            // the first time at or after the last stretch's start
+    int cursor_ = 0;        // the first time at or after the last stretch's start
     double cursorTime_ = kNever;
-    int markedFrom_ = 0;        // the times of the last stretch marked
+    int markedFrom_ = 0;  // the times of the last stretch marked
     int markedTo_ = 0;
     RunFigures figures_;
     double lastArrival_ = 0;

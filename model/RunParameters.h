@@ -9,13 +9,13 @@
 
 // The seven controls of the parameters window that a run reads, as texts and tick states.
 struct RunParameters {
-    std::string numberOfChannel = "1";            // N, StrToInt
-    std::string totalTimeOfService = "30";        // T, StrToFloat
-    std::string lambdaOfComing = "0,5 ";          // arrival rate
+    std::string numberOfChannel = "1";               // N, StrToInt
+    std::string totalTimeOfService = "30";           // T, StrToFloat
+    std::string lambdaOfComing = "0,5 ";             // arrival rate
     std::string timeOfServicingEachDemand = "0,5 ";  // fixed service time, read when ted
-    std::string lambdaOfServicing = "0,5 ";       // service rate, read when !ted
-    bool ted = false;                             // fixed service time
-    bool manualRndNumbers = false;                // numbers by hand
+    std::string lambdaOfServicing = "0,5 ";          // service rate, read when !ted
+    bool ted = false;                                // fixed service time
+    bool manualRndNumbers = false;                   // numbers by hand
 };
 
 // A run keeps the end times of at most this many channels.

@@ -21,11 +21,11 @@ inline constexpr int kStopBlankColumns = 4;
 
 // The captions over the columns: the request columns, the service draw (random service only),
 // one per channel ("Канал 1", ...), the marks.
-inline constexpr std::string_view kRequestCaptions[] = {
-    "Номер заявки", "Случайное число, ri", "-Ln(ri)", "t между двумя заявками",
-    "t поступления заявки"};
-inline constexpr std::string_view kServiceCaptions[] = {
-    "Случайное число, ri", "-Ln(ri)", "t обслуживания заявками"};
+inline constexpr std::string_view kRequestCaptions[] = {"Номер заявки", "Случайное число, ri",
+                                                        "-Ln(ri)", "t между двумя заявками",
+                                                        "t поступления заявки"};
+inline constexpr std::string_view kServiceCaptions[] = {"Случайное число, ri", "-Ln(ri)",
+                                                        "t обслуживания заявками"};
 inline constexpr std::string_view kChannelCaptionPrefix = "Канал ";
 inline constexpr std::string_view kServedCaption = "Обслужено";
 inline constexpr std::string_view kRefusedCaption = "Отказано";

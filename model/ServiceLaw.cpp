@@ -100,8 +100,9 @@ ServiceLaw ParseServiceLaw(std::string_view text)
         if (!high)
             Refuse(InputProblem::BadNumber, "B", text, "B is not a number");
         if (*low < 0)
-            Refuse(InputProblem::OutOfRange, "A", text, "A is a service time, it must not be "
-                                                        "below 0");
+            Refuse(InputProblem::OutOfRange, "A", text,
+                   "A is a service time, it must not be "
+                   "below 0");
         if (*low >= *high)
             Refuse(InputProblem::OutOfRange, "B", text, "B must be above A");
         law.low = *low;
@@ -109,8 +110,7 @@ ServiceLaw ParseServiceLaw(std::string_view text)
     } else if (name == "erlang") {
         law.kind = ServiceLawKind::Erlang;
         const auto phases = argued ? ReadLabNumber(argument) : std::nullopt;
-        if (!phases || std::floor(*phases) != *phases || *phases < 1 ||
-            *phases > kMaxErlangPhases)
+        if (!phases || std::floor(*phases) != *phases || *phases < 1 || *phases > kMaxErlangPhases)
             Refuse(InputProblem::BadNumber, "K", text,
                    "K must be a whole number of phases from 1 to 100");
         law.phases = static_cast<int>(*phases);
@@ -177,8 +177,7 @@ double ServiceSampler::Draw(Generator& generator) const
     switch (law_.kind) {
     case ServiceLawKind::Exponential: return reciprocal_ * MinusLnOfNext(generator);
     case ServiceLawKind::Fixed: return mean_;
-    case ServiceLawKind::Uniform:
-        return law_.low + (law_.high - law_.low) * generator.Next();
+    case ServiceLawKind::Uniform: return law_.low + (law_.high - law_.low) * generator.Next();
     case ServiceLawKind::Erlang: {
         double sum = 0;
         for (int i = 0; i < law_.phases; ++i)

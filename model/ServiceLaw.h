@@ -83,8 +83,8 @@ public:
 private:
     ServiceLaw law_;
     double mean_ = 0;
-    double reciprocal_ = 0;        // exp: 1 / mu, worked out as the run does
-    double phaseMean_ = 0;         // erlang: m / K
-    int firstPhaseIndex_ = 0;      // hyper: phase 1 when r < this
+    double reciprocal_ = 0;         // exp: 1 / mu, worked out as the run does
+    double phaseMean_ = 0;          // erlang: m / K
+    int firstPhaseIndex_ = 0;       // hyper: phase 1 when r < this
     double phaseReciprocals_[2]{};  // hyper: 1 / mu1, 1 / mu2
 };

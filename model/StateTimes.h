@@ -56,14 +56,14 @@ private:
     void MoveDown();
     [[noreturn]] static void TooMany();
 
-    double now_ = 0;            // the last event, or W before it
-    double* state_ = nullptr;   // the time of the present state: &times_[busy]
-    double* full_ = nullptr;    // &times_[N]
+    double now_ = 0;           // the last event, or W before it
+    double* state_ = nullptr;  // the time of the present state: &times_[busy]
+    double* full_ = nullptr;   // &times_[N]
     // [front_, top_) the ends in ascending order. Below them an end passed (or -inf), which is
     // at most any end still to come, and at top_ +inf: neither loop looks at the bounds.
     double* front_ = nullptr;
     double* top_ = nullptr;
-    double lastArrival_ = 0;    // the last arrival told
+    double lastArrival_ = 0;  // the last arrival told
     int channels_ = 1;
     std::array<double, kRoom> ends_{};
     std::array<double, kMaxChannels + 1> times_{};

@@ -7,7 +7,6 @@
 
 #include <boost/math/distributions/students_t.hpp>
 
-
 double StudentQuantile(double probability, std::int64_t degreesOfFreedom)
 {
     if (degreesOfFreedom < 1)

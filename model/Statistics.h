@@ -76,8 +76,8 @@ SampleStatistics SummariseOf(Values values)
 // A ratio of sums R = sum(x) / sum(y) over K' pairs (x_i, y_i), one pair per run: consistent
 // where the mean of the per-run ratios x_i / y_i is not.
 struct RatioStatistics {
-    std::int64_t count = 0;               // K'
-    std::optional<double> estimate;       // absent when sum(y) is 0
+    std::int64_t count = 0;          // K'
+    std::optional<double> estimate;  // absent when sum(y) is 0
     // The delta method: sqrt(sum((x_i - R y_i)^2) / (K' - 1)) / (mean(y) sqrt(K')); absent
     // for fewer than two pairs.
     std::optional<double> standardError;

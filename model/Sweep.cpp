@@ -36,8 +36,8 @@ constexpr double kStepSlack = 1e-9;
 double Rounded(double value)
 {
     char buffer[32];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                       std::chars_format::general, 12);
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 12);
     double rounded = value;
     std::from_chars(buffer, written.ptr, rounded);
     return rounded;
@@ -68,8 +68,9 @@ Sweep ParseSweep(std::string_view text)
     const std::string whole(text);
     const auto equals = text.find('=');
     if (equals == std::string_view::npos)
-        Refuse(InputProblem::Syntax, "PARAM", whole, "write it as PARAM=A:B, PARAM=A:B:STEP or "
-                                                     "PARAM=A:B#POINTS");
+        Refuse(InputProblem::Syntax, "PARAM", whole,
+               "write it as PARAM=A:B, PARAM=A:B:STEP or "
+               "PARAM=A:B#POINTS");
     Sweep sweep;
     const std::string_view name = TrimBlanks(text.substr(0, equals));
     bool known = false;
@@ -81,7 +82,8 @@ Sweep ParseSweep(std::string_view text)
     if (!known)
         Refuse(InputProblem::UnknownName, "PARAM", whole,
                "PARAM must be channels, arrival-rate, service-rate, service-time or time, "
-               "not '" + std::string(name) + "'");
+               "not '" +
+                   std::string(name) + "'");
     const bool channels = sweep.parameter == SweepParameter::Channels;
 
     // A:B, then :STEP or #POINTS.
@@ -124,8 +126,7 @@ Sweep ParseSweep(std::string_view text)
     if (sweep.from == sweep.to)
         Refuse(InputProblem::EmptyRange, "B", whole, "the range is empty: B must be above A");
     if (sweep.from > sweep.to)
-        Refuse(InputProblem::ReversedRange, "B", whole,
-               "the range is reversed: B must be above A");
+        Refuse(InputProblem::ReversedRange, "B", whole, "the range is reversed: B must be above A");
 
     // The number of points, and the value of point i.
     double step = 1;
@@ -177,8 +178,8 @@ Sweep ParseSweep(std::string_view text)
             if (value > sweep.to || std::fabs(value - sweep.to) <= kStepSlack * step)
                 value = sweep.to;
         } else {
-            value = i + 1 == count ? sweep.to
-                                   : sweep.from + (sweep.to - sweep.from) * i / (count - 1);
+            value =
+                i + 1 == count ? sweep.to : sweep.from + (sweep.to - sweep.from) * i / (count - 1);
         }
         const double point = Rounded(value);
         // Points closer than 12 digits tell apart would come twice: no curve has such a step.
@@ -237,8 +238,8 @@ double SweptValueAsRead(SweepParameter parameter, double value, char decimalSepa
     return StrToFloat(FloatToStr(value, decimalSeparator), decimalSeparator);
 }
 
-std::vector<CurvePoint> TheoryCurve(const LossSystem& system, SweepParameter parameter,
-                                    double from, double to, Metric metric, int samples)
+std::vector<CurvePoint> TheoryCurve(const LossSystem& system, SweepParameter parameter, double from,
+                                    double to, Metric metric, int samples)
 {
     if (!(from <= to) || samples < 2)
         throw std::invalid_argument("TheoryCurve: a reversed range or fewer than 2 samples");

@@ -24,8 +24,8 @@ inline constexpr int kDefaultSweepPoints = 11;
 
 struct Sweep {
     SweepParameter parameter = SweepParameter::Channels;
-    double from = 0;  // A
-    double to = 0;    // B
+    double from = 0;             // A
+    double to = 0;               // B
     std::vector<double> points;  // from A to B, ascending; the last is B when the steps reach it
 };
 
@@ -65,5 +65,5 @@ struct CurvePoint {
 // Over the time the steady state does not change: a flat line at the system's figure.
 // Bad arguments (samples < 2, A > B, a value outside the parameter's range) are
 // std::invalid_argument.
-std::vector<CurvePoint> TheoryCurve(const LossSystem& system, SweepParameter parameter,
-                                    double from, double to, Metric metric, int samples = 201);
+std::vector<CurvePoint> TheoryCurve(const LossSystem& system, SweepParameter parameter, double from,
+                                    double to, Metric metric, int samples = 201);

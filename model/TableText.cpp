@@ -58,8 +58,7 @@ constexpr std::array<std::uint8_t, 256> kJsonAsks = [] {
 }();
 
 // One field with what its bytes ask; at most 2 * size + 2 bytes.
-[[gnu::always_inline]] inline char* PutCsvField(std::string_view text, std::uint8_t asks,
-                                                char* at)
+[[gnu::always_inline]] inline char* PutCsvField(std::string_view text, std::uint8_t asks, char* at)
 {
     if (asks == 0) {
         if (!text.empty())  // an empty text may have no bytes at all
@@ -95,24 +94,12 @@ inline char* PutJsonText(std::string_view text, char* at)
         *at++ = '\\';
         switch (c) {
         case '"':
-        case '\\':
-            *at++ = c;
-            break;
-        case '\b':
-            *at++ = 'b';
-            break;
-        case '\t':
-            *at++ = 't';
-            break;
-        case '\n':
-            *at++ = 'n';
-            break;
-        case '\f':
-            *at++ = 'f';
-            break;
-        case '\r':
-            *at++ = 'r';
-            break;
+        case '\\': *at++ = c; break;
+        case '\b': *at++ = 'b'; break;
+        case '\t': *at++ = 't'; break;
+        case '\n': *at++ = 'n'; break;
+        case '\f': *at++ = 'f'; break;
+        case '\r': *at++ = 'r'; break;
         default:
             std::memcpy(at, "u00", 3);
             at[3] = kHex[byte >> 4];
@@ -154,7 +141,8 @@ struct JsonStyle {
     }
 };
 
-template <typename Style> char* PutPunctuation(std::string_view mark, char* at)
+template <typename Style>
+char* PutPunctuation(std::string_view mark, char* at)
 {
     std::memcpy(at, mark.data(), mark.size());
     return at + mark.size();
@@ -172,7 +160,8 @@ template <typename Style>
 
 // What a number's text asks of its field: only its separator can ask anything, and only where
 // it was written: in front of the four decimals, mostly.
-template <typename Style> inline std::uint8_t NumberAsks(std::string_view text, char separator)
+template <typename Style>
+inline std::uint8_t NumberAsks(std::string_view text, char separator)
 {
     const std::uint8_t asks = Style::kAsks[static_cast<unsigned char>(separator)];
     if (asks == 0)
@@ -241,7 +230,8 @@ public:
     static constexpr int kPlaces = 10000;
 
     // One pair of tables per style of line: the fields are kept with their punctuation.
-    template <typename Style> static Entry* Table(DrawKind kind)
+    template <typename Style>
+    static Entry* Table(DrawKind kind)
     {
         thread_local std::unique_ptr<Entry[]> tables;
         if (!tables)
@@ -259,8 +249,7 @@ public:
     }
     static bool Holds(const Entry& entry, const DrawRecord& draw, char separator)
     {
-        return entry.separator == separator &&
-               entry.ri == std::bit_cast<std::uint64_t>(draw.ri) &&
+        return entry.separator == separator && entry.ri == std::bit_cast<std::uint64_t>(draw.ri) &&
                entry.minusLn == std::bit_cast<std::uint64_t>(draw.minusLn) &&
                entry.value == std::bit_cast<std::uint64_t>(draw.value);
     }
@@ -325,7 +314,8 @@ private:
 // the quick rounding leaves, and any other row, takes the cell-by-cell way (PutCell), which
 // gives the same bytes. Needs the room PutRecordLine makes; gives the end, or nothing when
 // the row is not such a row.
-template <typename Style> struct WorkedLine {
+template <typename Style>
+struct WorkedLine {
     // The channel words after their punctuation, padded to one size, so that either is copied
     // in one move.
     static constexpr std::size_t kWordRoom = 24;
@@ -340,8 +330,8 @@ template <typename Style> struct WorkedLine {
         const char separator = record.separators[0][0];
         const std::uint8_t asks = Style::kAsks[static_cast<unsigned char>(separator)];
         if ((asks & Style::kNotQuick) != 0 || record.separators[0][1] != separator ||
-            (shape.randomService && (record.separators[1][0] != separator ||
-                                     record.separators[1][1] != separator)))
+            (shape.randomService &&
+             (record.separators[1][0] != separator || record.separators[1][1] != separator)))
             return nullptr;
         const WorkedLine line{shape, record, memo, separator, asks != 0};
         at = number.Put(record.number, at);
@@ -381,8 +371,8 @@ template <typename Style> struct WorkedLine {
         std::array<std::array<char, kWordRoom>, 2> words{};
         const std::string_view texts[2] = {kFreeWord, kBusyWord};
         for (std::size_t busy = 0; busy < 2; ++busy) {
-            auto at = std::copy(Style::kBetween.begin(), Style::kBetween.end(),
-                                words[busy].begin());
+            auto at =
+                std::copy(Style::kBetween.begin(), Style::kBetween.end(), words[busy].begin());
             std::copy(texts[busy].begin(), texts[busy].end(), at);
         }
         return words;
@@ -430,7 +420,8 @@ template <typename Style> struct WorkedLine {
     bool quoted;
 };
 
-template <typename CellAt, typename Out> void PutCsvLine(int columns, CellAt cellAt, Out& out)
+template <typename CellAt, typename Out>
+void PutCsvLine(int columns, CellAt cellAt, Out& out)
 {
     for (int c = 0; c < columns; ++c) {
         const std::string_view text = cellAt(c);
@@ -444,10 +435,11 @@ template <typename CellAt, typename Out> void PutCsvLine(int columns, CellAt cel
 
 // The room a line of the shape may take: its longest cells, and what the memo and the row
 // number copy whole.
-template <typename Style> std::size_t LineRoom(const TableShape& shape)
+template <typename Style>
+std::size_t LineRoom(const TableShape& shape)
 {
-    constexpr std::size_t kPunctuation = Style::kOpen.size() + Style::kClose.size() +
-                                         Style::kBeforeRow.size();
+    constexpr std::size_t kPunctuation =
+        Style::kOpen.size() + Style::kClose.size() + Style::kBeforeRow.size();
     return static_cast<std::size_t>(shape.ColumnCount()) *
                (Style::kFieldGrowth * kMaxCellBytes + 2 + Style::kBetween.size()) +
            kPunctuation + DrawFieldMemo::kCopyBytes;
@@ -459,8 +451,7 @@ template <typename Style> std::size_t LineRoom(const TableShape& shape)
 template <typename Style>
 [[gnu::always_inline]] inline char* PutRecordLine(const TableShape shape, const RequestRecord* row,
                                                   RowNumberText& number,
-                                                  DrawFieldMemo::Entry* const (&memo)[2],
-                                                  char* at)
+                                                  DrawFieldMemo::Entry* const (&memo)[2], char* at)
 {
     const int columns = shape.ColumnCount();
     at = PutPunctuation<Style>(Style::kOpen, at);

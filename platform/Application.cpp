@@ -78,15 +78,9 @@ bool TApplication::LoadQtTranslation()
     return true;
 }
 
-QString TApplication::Title() const
-{
-    return title_;
-}
+QString TApplication::Title() const { return title_; }
 
-void TApplication::SetTitle(const QString& title)
-{
-    title_ = title;
-}
+void TApplication::SetTitle(const QString& title) { title_ = title; }
 
 int TApplication::Run()
 {
@@ -96,10 +90,7 @@ int TApplication::Run()
     return 0;
 }
 
-QWidget* TApplication::MainWindow() const
-{
-    return forms_.empty() ? nullptr : forms_.front();
-}
+QWidget* TApplication::MainWindow() const { return forms_.empty() ? nullptr : forms_.front(); }
 
 void TApplication::ShowException(const std::exception& error)
 {

@@ -37,8 +37,7 @@ void TBitBtn::SetKind(TBitBtnKind kind)
         setText(QStringLiteral("&Close"));
         SetGlyph(CloseGlyph());
         break;
-    case TBitBtnKind::Custom:
-        break;
+    case TBitBtnKind::Custom: break;
     }
 }
 

@@ -39,9 +39,9 @@ Presenter* installed = nullptr;
 
 QMessageBox* BuildMessageBox(const ShownBox& box, QWidget* parent)
 {
-    auto* message = new QMessageBox(
-        box.icon == BoxIcon::None ? QMessageBox::NoIcon : QMessageBox::Critical, box.caption,
-        box.text, QMessageBox::Ok, parent);
+    auto* message =
+        new QMessageBox(box.icon == BoxIcon::None ? QMessageBox::NoIcon : QMessageBox::Critical,
+                        box.caption, box.text, QMessageBox::Ok, parent);
     // A box must never count as the last window whose closing ends the program.
     message->setAttribute(Qt::WA_QuitOnClose, false);
     message->setWindowModality(Qt::ApplicationModal);
@@ -53,24 +53,17 @@ QMessageBox* BuildMessageBox(const ShownBox& box, QWidget* parent)
         // Any button of a message box closes it, through its button box; this one only copies.
         if (auto* buttons = message->findChild<QDialogButtonBox*>())
             QObject::disconnect(copy, &QAbstractButton::clicked, buttons, nullptr);
-        QObject::connect(copy, &QAbstractButton::clicked, message, [text = box.copyText] {
-            QGuiApplication::clipboard()->setText(text);
-        });
+        QObject::connect(copy, &QAbstractButton::clicked, message,
+                         [text = box.copyText] { QGuiApplication::clipboard()->setText(text); });
         // OK stays the button that Enter presses.
         message->setDefaultButton(QMessageBox::Ok);
     }
     return message;
 }
 
-Presenter& CurrentPresenter()
-{
-    return installed ? *installed : DefaultPresenter();
-}
+Presenter& CurrentPresenter() { return installed ? *installed : DefaultPresenter(); }
 
-void SetPresenter(Presenter* presenter)
-{
-    installed = presenter;
-}
+void SetPresenter(Presenter* presenter) { installed = presenter; }
 
 QString Presenter::AskSaveFileName(const SaveFileQuestion& question)
 {
@@ -99,8 +92,8 @@ QString FileNamePart(const QString& text)
 {
     QString part;
     for (const QChar c : text.trimmed()) {
-        const bool plain = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z')
-                           || (c >= u'A' && c <= u'Z') || c == u',' || c == u'.';
+        const bool plain = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') ||
+                           (c >= u'A' && c <= u'Z') || c == u',' || c == u'.';
         part += plain ? c : QChar(u'_');
     }
     return part;

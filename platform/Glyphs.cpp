@@ -89,9 +89,10 @@ QPixmap GreyedGlyph(const QPixmap& glyph)
             const int alpha = qAlpha(source.pixel(x, y));
             if (alpha == 0)
                 continue;
-            if (x + 1 < result.width() && y + 1 < result.height()
-                && qAlpha(result.pixel(x + 1, y + 1)) == 0)
-                result.setPixel(x + 1, y + 1, qRgba(shadow.red(), shadow.green(), shadow.blue(), alpha));
+            if (x + 1 < result.width() && y + 1 < result.height() &&
+                qAlpha(result.pixel(x + 1, y + 1)) == 0)
+                result.setPixel(x + 1, y + 1,
+                                qRgba(shadow.red(), shadow.green(), shadow.blue(), alpha));
         }
     }
     for (int y = 0; y < source.height(); ++y) {

@@ -24,10 +24,7 @@ void DrawBevel(QPainter& painter, const QRect& rect, TBevelCut cut, const QPalet
 
 }  // namespace
 
-TPanel::TPanel(QWidget* parent) : QWidget(parent)
-{
-    setAutoFillBackground(true);
-}
+TPanel::TPanel(QWidget* parent) : QWidget(parent) { setAutoFillBackground(true); }
 
 void TPanel::SetBevels(TBevelCut outer, TBevelCut inner)
 {
@@ -65,8 +62,8 @@ void TBevel::paintEvent(QPaintEvent*)
     // The outer line in one shade, the inner in the other: a groove or a ridge.
     DrawBevel(painter, outer, cut_, palette());
     if (inner.isValid())
-        DrawBevel(painter, inner, cut_ == TBevelCut::Lowered ? TBevelCut::Raised : TBevelCut::Lowered,
-                  palette());
+        DrawBevel(painter, inner,
+                  cut_ == TBevelCut::Lowered ? TBevelCut::Raised : TBevelCut::Lowered, palette());
     else {
         painter.setPen(cut_ == TBevelCut::Lowered ? dark : light);
         painter.drawLine(outer.topLeft(), outer.topRight());

@@ -32,7 +32,11 @@ class TBevel : public QWidget {
 public:
     explicit TBevel(QWidget* parent = nullptr);
 
-    void SetCut(TBevelCut cut) { cut_ = cut; update(); }
+    void SetCut(TBevelCut cut)
+    {
+        cut_ = cut;
+        update();
+    }
     TBevelCut Cut() const { return cut_; }
 
 protected:

@@ -21,7 +21,8 @@ void FitBar(QScrollBar* bar, int range, int visible)
 
 }  // namespace
 
-TScrollBox::TScrollBox(QWidget* parent) : QAbstractScrollArea(parent), content_(new QWidget(viewport()))
+TScrollBox::TScrollBox(QWidget* parent)
+    : QAbstractScrollArea(parent), content_(new QWidget(viewport()))
 {
     content_->setObjectName("content");
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -34,7 +35,8 @@ TScrollBox::TScrollBox(QWidget* parent) : QAbstractScrollArea(parent), content_(
 void TScrollBox::AddControl(QWidget* control)
 {
     const QRect place = control->geometry();
-    const bool hidden = control->isHidden() && control->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    const bool hidden =
+        control->isHidden() && control->testAttribute(Qt::WA_WState_ExplicitShowHide);
     control->setParent(content_);
     control->setGeometry(place);
     if (!hidden)
@@ -53,15 +55,9 @@ void TScrollBox::SetVertRange(int range)
     UpdateBars();
 }
 
-int TScrollBox::HorzPosition() const
-{
-    return horizontalScrollBar()->value();
-}
+int TScrollBox::HorzPosition() const { return horizontalScrollBar()->value(); }
 
-int TScrollBox::VertPosition() const
-{
-    return verticalScrollBar()->value();
-}
+int TScrollBox::VertPosition() const { return verticalScrollBar()->value(); }
 
 void TScrollBox::SetHorzPosition(int position)
 {
@@ -102,10 +98,7 @@ void TScrollBox::ScrollIntoView(QWidget* inner, const QRect& rect)
             PositionShowing(VertPosition(), visible_.height(), place.top(), place.bottom() + 1));
 }
 
-void TScrollBox::scrollContentsBy(int, int)
-{
-    PlaceContent();
-}
+void TScrollBox::scrollContentsBy(int, int) { PlaceContent(); }
 
 void TScrollBox::resizeEvent(QResizeEvent* event)
 {

@@ -33,15 +33,9 @@ void TStringGrid::SetCells(const GridCells* cells)
     update();
 }
 
-int TStringGrid::ColumnCount() const
-{
-    return cells_ ? std::max(0, cells_->ColumnCount()) : 0;
-}
+int TStringGrid::ColumnCount() const { return cells_ ? std::max(0, cells_->ColumnCount()) : 0; }
 
-int TStringGrid::RowCount() const
-{
-    return cells_ ? std::max(0, cells_->RowCount()) : 0;
-}
+int TStringGrid::RowCount() const { return cells_ ? std::max(0, cells_->RowCount()) : 0; }
 
 int TStringGrid::ColumnAt(int x) const
 {
@@ -75,15 +69,9 @@ void TStringGrid::Select(int column, int row)
     emit SelectionChanged(col_, row_);
 }
 
-int TStringGrid::FirstSelectedRow() const
-{
-    return std::min(anchorRow_, extentRow_);
-}
+int TStringGrid::FirstSelectedRow() const { return std::min(anchorRow_, extentRow_); }
 
-int TStringGrid::LastSelectedRow() const
-{
-    return std::max(anchorRow_, extentRow_);
-}
+int TStringGrid::LastSelectedRow() const { return std::max(anchorRow_, extentRow_); }
 
 void TStringGrid::UpdateRows(int first, int last)
 {
@@ -270,8 +258,7 @@ void TStringGrid::paintEvent(QPaintEvent* event)
 
 QString TStringGrid::CellToolTip(int column, int row) const
 {
-    if (cells_ == nullptr || column < 0 || row < 0 || column >= ColumnCount() ||
-        row >= RowCount())
+    if (cells_ == nullptr || column < 0 || row < 0 || column >= ColumnCount() || row >= RowCount())
         return QString();
     const std::string_view cell = cells_->CellText(column, row);
     if (cell.empty())
@@ -290,8 +277,8 @@ bool TStringGrid::event(QEvent* event)
         if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), tip, this, CellRect(ColumnAt(help->pos().x()),
-                                                                       RowAt(help->pos().y())));
+            QToolTip::showText(help->globalPos(), tip, this,
+                               CellRect(ColumnAt(help->pos().x()), RowAt(help->pos().y())));
         return true;
     }
     return QWidget::event(event);

@@ -92,7 +92,7 @@ private:
     const GridCells* cells_ = nullptr;
     int col_ = 0;
     int row_ = 0;
-    int anchorRow_ = -1;  // where the selection began; -1: none
-    int extentRow_ = -1;  // where it ends
+    int anchorRow_ = -1;             // where the selection began; -1: none
+    int extentRow_ = -1;             // where it ends
     bool wholeUpdateAsked_ = false;  // by UpdateWhole, until the next painting
 };

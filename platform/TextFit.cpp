@@ -15,8 +15,8 @@ bool TextFitsBox(const QLabel* label)
         return needed.width() <= box.width() && needed.height() <= box.height();
     }
     const QRect ink = metrics.tightBoundingRect(text);
-    return metrics.horizontalAdvance(text) <= box.width() && ink.right() < box.width()
-        && ink.height() <= box.height();
+    return metrics.horizontalAdvance(text) <= box.width() && ink.right() < box.width() &&
+           ink.height() <= box.height();
 }
 
 int FitFontToBox(QLabel* label)

@@ -62,10 +62,7 @@ void TUpDown::SetFieldRange(int min, int max)
     fieldMax_ = std::max(max, max_);
 }
 
-void TUpDown::SetPosition(int position)
-{
-    position_ = std::clamp(position, min_, max_);
-}
+void TUpDown::SetPosition(int position) { position_ = std::clamp(position, min_, max_); }
 
 void TUpDown::SetAssociate(QLineEdit* edit)
 {
@@ -91,7 +88,8 @@ void TUpDown::Step(int direction)
     const bool withinArrows = position_ >= min_ && position_ <= max_;
     const int low = withinArrows ? min_ : fieldMin_;
     const int high = withinArrows ? max_ : fieldMax_;
-    long long next = static_cast<long long>(position_) + static_cast<long long>(direction) * increment_;
+    long long next =
+        static_cast<long long>(position_) + static_cast<long long>(direction) * increment_;
     if (next > high)
         next = wrap_ ? low : high;
     else if (next < low)

@@ -140,7 +140,10 @@ void BM_StartMessageToFirstPaintedPage(benchmark::State& state)
     state.counters["process_rss_MiB"] = double(ResidentBytes()) / (1 << 20);
     state.counters["painted_before_run"] = paintedBeforeRun;
 }
-BENCHMARK(BM_StartMessageToFirstPaintedPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartMessageToFirstPaintedPage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // One page of the inner area after a move of its bar by a page, painted at once.
 void BM_PageRepaintWhileScrolling(benchmark::State& state)
@@ -164,7 +167,11 @@ void BM_PageRepaintWhileScrolling(benchmark::State& state)
     }
     window.form.close();
 }
-BENCHMARK(BM_PageRepaintWhileScrolling)->Arg(0)->Arg(1)->ArgNames({"whole_window"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageRepaintWhileScrolling)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"whole_window"})
+    ->Unit(benchmark::kMicrosecond);
 
 // The whole table (no row selected) onto the clipboard: captions, then every row.
 void BM_CopyWholeTable(benchmark::State& state)

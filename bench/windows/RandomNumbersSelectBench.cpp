@@ -72,7 +72,12 @@ void BM_ShowSixteenMebibyteNumbersFile(benchmark::State& state)
     state.counters["process_rss_MiB"] = double(ResidentBytesNow()) / (1 << 20);
     QDir::setCurrent(previous);
 }
-BENCHMARK(BM_ShowSixteenMebibyteNumbersFile)->Arg(0)->Arg(1)->ArgNames({"numbers"})
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ShowSixteenMebibyteNumbersFile)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"numbers"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

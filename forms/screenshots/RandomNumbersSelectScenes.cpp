@@ -30,9 +30,18 @@ void ManualDialogScene(SceneShooter& shooter)
 
     // What the user does, one step each time the run's wait lets the event loop turn.
     std::deque<std::function<void()>> steps = {
-        [] { Pick(3); RndNumbers->BitBtn1->click(); },
-        [] { Pick(0); RndNumbers->BitBtn1->click(); },
-        [] { Pick(1); RndNumbers->BitBtn1->click(); },
+        [] {
+            Pick(3);
+            RndNumbers->BitBtn1->click();
+        },
+        [] {
+            Pick(0);
+            RndNumbers->BitBtn1->click();
+        },
+        [] {
+            Pick(1);
+            RndNumbers->BitBtn1->click();
+        },
         [] { Pick(5); },
         [&shooter] {
             shooter.Save(RndNumbers, "manual-dialog");

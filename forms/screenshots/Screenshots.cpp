@@ -45,7 +45,9 @@ std::vector<Scene>& Registry()
 class PhotographingPresenter : public Presenter {
 public:
     PhotographingPresenter(const SceneShooter& shooter, QString name)
-        : shooter_(shooter), name_(std::move(name)) {}
+        : shooter_(shooter), name_(std::move(name))
+    {
+    }
     void Show(const ShownBox& box) override
     {
         std::unique_ptr<QMessageBox> message(BuildMessageBox(box));
@@ -62,10 +64,7 @@ private:
 };
 
 // The parameters window as it comes up at start.
-void MainWindowScene(SceneShooter& shooter)
-{
-    shooter.Save(MainForm, "main-window");
-}
+void MainWindowScene(SceneShooter& shooter) { shooter.Save(MainForm, "main-window"); }
 
 // The start refused: the channel count 0 fails the first check.
 void CheckMessageScene(SceneShooter& shooter)
@@ -175,7 +174,8 @@ QPixmap Framed(const QWidget* window, const QPixmap& client)
                            window->windowIcon().pixmap(QSize(kIconSize, kIconSize)));
         captionLeft = title.left() + 2 + kIconSize + 3;
     }
-    const QRect captionRoom(captionLeft, title.top(), buttonsLeft - captionLeft - 4, title.height());
+    const QRect captionRoom(captionLeft, title.top(), buttonsLeft - captionLeft - 4,
+                            title.height());
     painter.drawText(captionRoom, Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(window->windowTitle(), Qt::ElideRight,
                                                       captionRoom.width()));
@@ -274,7 +274,8 @@ int main(int argc, char** argv)
     std::vector<Scene> scenes = Registry();
     // The scenes of this file first (the windows as they come up), then the others by file.
     const auto key = [](const Scene& scene) {
-        const bool own = QString::fromStdString(scene.file).endsWith(QStringLiteral("/Screenshots.cpp"));
+        const bool own =
+            QString::fromStdString(scene.file).endsWith(QStringLiteral("/Screenshots.cpp"));
         return std::make_tuple(!own, scene.file, scene.order);
     };
     std::stable_sort(scenes.begin(), scenes.end(),

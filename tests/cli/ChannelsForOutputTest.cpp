@@ -92,8 +92,10 @@ TEST(ChannelsForOutputTest, TextOfNoAnswer)
          "N = 100"},
         {"k>=4", kExample, "показатель k не превышает нагрузки 3 ни при каком числе каналов",
          "N = 100"},
-        {"P<=1e-9", {1, 60, false, 1, 0},
-         "при 100 каналах показатель P равен 6,12989233482752E-7", "N = 100"},
+        {"P<=1e-9",
+         {1, 60, false, 1, 0},
+         "при 100 каналах показатель P равен 6,12989233482752E-7",
+         "N = 100"},
     };
     for (const auto& c : cases) {
         const std::string text = Text(c.target, c.system);

@@ -69,8 +69,9 @@ void WriteFile(const std::string& path, const std::string& bytes)
 }
 
 // The program with the arguments, its output streams caught in files, its input from a pipe.
-Outcome RunProgram(const std::vector<std::string>& arguments, const std::optional<std::string>& input,
-            const std::string& workDirectory, Streams streams = Streams::Usual)
+Outcome RunProgram(const std::vector<std::string>& arguments,
+                   const std::optional<std::string>& input, const std::string& workDirectory,
+                   Streams streams = Streams::Usual)
 {
     const std::string program = Environment("SMO_BIN_DIR") + "/smo-cli";
     const std::string outPath = workDirectory + "/stdout";
@@ -158,9 +159,9 @@ std::string Transcript(const GoldenCase& golden, const Outcome& outcome)
 
 const std::vector<GoldenCase>& Cases()
 {
-    const std::vector<std::string> fixed = {"--seed", "2", "--separator", ",", "--channels", "1",
-                                            "--time", "4", "--arrival-rate", "1,00",
-                                            "--service-time", "1,50"};
+    const std::vector<std::string> fixed = {"--seed",         "2",    "--separator",    ",",
+                                            "--channels",     "1",    "--time",         "4",
+                                            "--arrival-rate", "1,00", "--service-time", "1,50"};
     auto with = [](std::vector<std::string> base, std::vector<std::string> more) {
         base.insert(base.end(), more.begin(), more.end());
         return base;
@@ -168,17 +169,18 @@ const std::vector<GoldenCase>& Cases()
     // Random service, two channels: the service number of request 1, then an arrival number
     // and a service number per request.
     const std::vector<std::string> manual = {"--manual", kNumbersFile, "--separator", ",",
-                                             "--seed", "0", "--channels", "2"};
+                                             "--seed",   "0",          "--channels",  "2"};
     const std::vector<std::string> replications = {
-        "--replications", "6", "--seed", "1700000000", "--jobs", "2", "--separator", ",",
-        "--channels", "2", "--time", "50", "--arrival-rate", "1,5", "--service-rate", "1"};
+        "--replications", "6",   "--seed",         "1700000000", "--jobs", "2",
+        "--separator",    ",",   "--channels",     "2",          "--time", "50",
+        "--arrival-rate", "1,5", "--service-rate", "1"};
     const std::vector<std::string> sweep = {
-        "--replications", "20", "--seed", "7", "--jobs", "3", "--separator", ",",
-        "--sweep-channels", "1:3", "--time", "100", "--arrival-rate", "2", "--service-time",
-        "0,8"};
-    const std::vector<std::string> lab = {
-        "--replications", "6", "--seed", "1700000000", "--jobs", "2", "--separator", ",",
-        "--channels", "2", "--time", "50", "--arrival-rate", "1,5", "--service-rate", "1"};
+        "--replications",   "20",  "--seed", "7",   "--jobs",         "3", "--separator",    ",",
+        "--sweep-channels", "1:3", "--time", "100", "--arrival-rate", "2", "--service-time", "0,8"};
+    const std::vector<std::string> lab = {"--replications", "6",   "--seed",         "1700000000",
+                                          "--jobs",         "2",   "--separator",    ",",
+                                          "--channels",     "2",   "--time",         "50",
+                                          "--arrival-rate", "1,5", "--service-rate", "1"};
     static const std::vector<GoldenCase> cases = {
         {"fixed_text", fixed, {}, {}},
         {"fixed_csv", with(fixed, {"--format", "csv"}), {}, {}},
@@ -200,13 +202,19 @@ const std::vector<GoldenCase>& Cases()
          "0,3\r\n\r\n0,6\r\n0,2\r\n0,7\r\n0,05"},
         // 0 as a service number: "log: SING error" and a channel busy for ever (INF); a negative
         // one: "log: DOMAIN error" and NAN, so the next request's free test fails.
-        {"manual_logs_text", with(manual, {"--time", "100"}),
-         "0,5\n0,5\n0\n0,5\n-0,5\n0,5\n0,5\n", {}},
-        {"manual_logs_json", with(manual, {"--time", "100", "--format", "json"}),
-         "0,5\n0,5\n0\n0,5\n-0,5\n0,5\n0,5\n", {}},
+        {"manual_logs_text",
+         with(manual, {"--time", "100"}),
+         "0,5\n0,5\n0\n0,5\n-0,5\n0,5\n0,5\n",
+         {}},
+        {"manual_logs_json",
+         with(manual, {"--time", "100", "--format", "json"}),
+         "0,5\n0,5\n0\n0,5\n-0,5\n0,5\n0,5\n",
+         {}},
         // The table alone on standard output; the reports and the error on the error stream.
-        {"manual_logs_csv", with(manual, {"--time", "100", "--format", "csv"}),
-         "0,5\n0,5\n0\n0,5\n-0,5\n0,5\n0,5\n", {}},
+        {"manual_logs_csv",
+         with(manual, {"--time", "100", "--format", "csv"}),
+         "0,5\n0,5\n0\n0,5\n-0,5\n0,5\n0,5\n",
+         {}},
         // Closed at the first wait: row 0 keeps "1" and "0", both counts are 0.
         {"manual_empty_json", with(manual, {"--format", "json"}), "", {}},
         {"manual_not_number_text", manual, "0,5\n0,5\n0.5\n", {}},
@@ -220,21 +228,25 @@ const std::vector<GoldenCase>& Cases()
         {"refuse_above_100", {"--separator", ",", "--channels", "101"}, {}, {}},
         {"refuse_below_1", {"--separator", ",", "--channels", "x0"}, {}, {}},
         {"channels_100_csv",
-         {"--seed", "0", "--separator", ",", "--channels", "100", "--max-requests", "2",
-          "--format", "csv"},
+         {"--seed", "0", "--separator", ",", "--channels", "100", "--max-requests", "2", "--format",
+          "csv"},
          {},
          {}},
         {"max_requests_json",
-         {"--seed", "0", "--separator", ",", "--channels", "2", "--time", "1000",
-          "--max-requests", "3", "--format", "json"},
+         {"--seed", "0", "--separator", ",", "--channels", "2", "--time", "1000", "--max-requests",
+          "3", "--format", "json"},
          {},
          {}},
-        {"convert_channels_json", {"--seed", "0", "--separator", ",", "--channels", "abc",
-                                   "--format", "json"}, {}, {}},
+        {"convert_channels_json",
+         {"--seed", "0", "--separator", ",", "--channels", "abc", "--format", "json"},
+         {},
+         {}},
         // Typed numbers for scripts: with the point whatever the separator, INF and NAN as
         // "inf" and "nan", the channel from 1, empty fields where a request has no value.
-        {"manual_logs_records", with(manual, {"--time", "100", "--format", "records"}),
-         "0,5\n0,5\n0\n0,5\n-0,5\n0,5\n0,5\n", {}},
+        {"manual_logs_records",
+         with(manual, {"--time", "100", "--format", "records"}),
+         "0,5\n0,5\n0\n0,5\n-0,5\n0,5\n0,5\n",
+         {}},
         {"fixed_records", with(fixed, {"--format", "records"}), {}, {}},
         // The aligned text of standard input, kept as its numbers for the second pass, up to
         // the line that does not convert, which ends the run at its own draw again.
@@ -261,24 +273,26 @@ const std::vector<GoldenCase>& Cases()
         {"usage_jobs_blank", {"--replications", "2", "--jobs", " 2"}, {}, {}},
         {"usage_max_requests_plus", {"--max-requests", "+3"}, {}, {}},
         {"max_requests_leading_zero_records",
-         {"--seed", "0", "--separator", ",", "--channels", "2", "--time", "1000",
-          "--max-requests", "010", "--format", "records"},
+         {"--seed", "0", "--separator", ",", "--channels", "2", "--time", "1000", "--max-requests",
+          "010", "--format", "records"},
          {},
          {}},
         // The largest count there is: no limit that a run reaches.
         {"max_requests_largest_records",
-         {"--seed", "0", "--separator", ",", "--time", "2", "--max-requests",
-          "9223372036854775807", "--format", "records"},
+         {"--seed", "0", "--separator", ",", "--time", "2", "--max-requests", "9223372036854775807",
+          "--format", "records"},
          {},
          {}},
         // Beyond 64 bits, the range of the option as for any other value out of it.
-        {"usage_replications_beyond_64_bits", {"--replications", "18446744073709551616"}, {},
-         {}},
+        {"usage_replications_beyond_64_bits", {"--replications", "18446744073709551616"}, {}, {}},
         // The help and the version fail like any other output that cannot be written.
         {"help_full", {"--help"}, {}, {}, Streams::OutputFull},
         {"version_full", {"--version"}, {}, {}, Streams::OutputFull},
-        {"run_full_json", {"--seed", "0", "--separator", ",", "--max-requests", "1", "--format",
-                           "json"}, {}, {}, Streams::OutputFull},
+        {"run_full_json",
+         {"--seed", "0", "--separator", ",", "--max-requests", "1", "--format", "json"},
+         {},
+         {},
+         Streams::OutputFull},
         // Replications: a small job in each form, theory beside the simulation.
         {"replications_text", replications, {}, {}},
         {"replications_csv", with(replications, {"--format", "csv"}), {}, {}},
@@ -320,8 +334,7 @@ const std::vector<GoldenCase>& Cases()
          {},
          {}},
         {"usage_replications_manual", {"--replications", "5", "--manual", "-"}, {}, {}},
-        {"usage_replications_max_requests", {"--replications", "5", "--max-requests", "9"}, {},
-         {}},
+        {"usage_replications_max_requests", {"--replications", "5", "--max-requests", "9"}, {}, {}},
         {"usage_replications_one", {"--replications", "1"}, {}, {}},
         // Replications give figures, not the rows of a run.
         {"usage_replications_records", {"--replications", "2", "--format", "records"}, {}, {}},
@@ -332,29 +345,35 @@ const std::vector<GoldenCase>& Cases()
         // The laboratory: any parameter swept, each point named; other service laws; the
         // channels needed by the formula, and simulated at N - 1 and N.
         {"lab_sweep_arrival_json",
-         with(lab, {"--sweep", "arrival-rate=1:2:0.5", "--format", "json"}), {}, {}},
+         with(lab, {"--sweep", "arrival-rate=1:2:0.5", "--format", "json"}),
+         {},
+         {}},
         {"lab_sweep_time_text", with(lab, {"--sweep", "time=20:60:20"}), {}, {}},
         {"lab_sweep_service_time_csv",
-         with(lab, {"--sweep", "service-time=0.5:1.5#3", "--format", "csv"}), {}, {}},
+         with(lab, {"--sweep", "service-time=0.5:1.5#3", "--format", "csv"}),
+         {},
+         {}},
         {"lab_sweep_channels_text", with(lab, {"--sweep", "channels=1:5:2"}), {}, {}},
         {"lab_law_erlang_text", with(lab, {"--service-law", "erlang:3"}), {}, {}},
-        {"lab_law_hyper_json", with(lab, {"--service-law", "hyper:2", "--format", "json"}), {},
-         {}},
+        {"lab_law_hyper_json", with(lab, {"--service-law", "hyper:2", "--format", "json"}), {}, {}},
         {"lab_law_uniform_rate_sweep_text",
-         with(lab, {"--service-law", "uniform:0,5;1,5", "--sweep", "service-rate=1:2:1"}), {},
+         with(lab, {"--service-law", "uniform:0,5;1,5", "--sweep", "service-rate=1:2:1"}),
+         {},
          {}},
         {"channels_for_text",
-         {"--channels-for", "P<=0.2", "--separator", ",", "--arrival-rate", "1,5",
-          "--service-rate", "0,5"},
+         {"--channels-for", "P<=0.2", "--separator", ",", "--arrival-rate", "1,5", "--service-rate",
+          "0,5"},
          {},
          {}},
         {"channels_for_json",
-         {"--channels-for", "A>=1.2", "--separator", ",", "--arrival-rate", "1,5",
-          "--service-time", "2", "--format", "json"},
+         {"--channels-for", "A>=1.2", "--separator", ",", "--arrival-rate", "1,5", "--service-time",
+          "2", "--format", "json"},
          {},
          {}},
         {"channels_for_no_answer_text",
-         {"--channels-for", "A>=1.5", "--separator", ",", "--arrival-rate", "1,5"}, {}, {}},
+         {"--channels-for", "A>=1.5", "--separator", ",", "--arrival-rate", "1,5"},
+         {},
+         {}},
         {"channels_for_replications_text", with(lab, {"--channels-for", "P<=0.1"}), {}, {}},
         // One channel meets it: there is no N - 1 to simulate.
         {"channels_for_one_channel_text",
@@ -363,31 +382,39 @@ const std::vector<GoldenCase>& Cases()
          {},
          {}},
         {"channels_for_replications_json",
-         with(lab, {"--channels-for", "k/N<=0.4", "--format", "json"}), {}, {}},
+         with(lab, {"--channels-for", "k/N<=0.4", "--format", "json"}),
+         {},
+         {}},
         {"usage_lab_sweep_reversed", {"--replications", "2", "--sweep", "time=9:3"}, {}, {}},
-        {"usage_lab_sweep_empty", {"--replications", "2", "--sweep", "arrival-rate=1:1"}, {},
-         {}},
+        {"usage_lab_sweep_empty", {"--replications", "2", "--sweep", "arrival-rate=1:1"}, {}, {}},
         {"usage_lab_sweep_step_zero", {"--replications", "2", "--sweep", "time=1:9:0"}, {}, {}},
-        {"usage_lab_sweep_too_many", {"--replications", "2", "--sweep", "time=1:9#1001"}, {},
-         {}},
+        {"usage_lab_sweep_too_many", {"--replications", "2", "--sweep", "time=1:9#1001"}, {}, {}},
         {"usage_lab_sweep_alone", {"--sweep", "time=1:9"}, {}, {}},
         {"usage_lab_sweep_twice",
-         {"--replications", "2", "--sweep", "time=1:9", "--sweep-channels", "1:2"}, {}, {}},
+         {"--replications", "2", "--sweep", "time=1:9", "--sweep-channels", "1:2"},
+         {},
+         {}},
         {"usage_lab_law_unknown", {"--replications", "2", "--service-law", "gamma:2"}, {}, {}},
         {"usage_lab_law_cv", {"--replications", "2", "--service-law", "hyper:0.9"}, {}, {}},
         {"usage_lab_law_uniform_order",
-         {"--replications", "2", "--service-law", "uniform:2,2"}, {}, {}},
+         {"--replications", "2", "--service-law", "uniform:2,2"},
+         {},
+         {}},
         {"usage_lab_law_exp_fixed",
-         {"--replications", "2", "--service-law", "exp", "--service-time", "1"}, {}, {}},
+         {"--replications", "2", "--service-law", "exp", "--service-time", "1"},
+         {},
+         {}},
         {"usage_lab_target_outside", {"--channels-for", "P<=1"}, {}, {}},
         {"usage_lab_target_csv", {"--channels-for", "P<=0.5", "--format", "csv"}, {}, {}},
         {"usage_lab_warm_up_time_sweep",
-         {"--replications", "2", "--sweep", "time=5:10", "--warm-up", "5"}, {}, {}},
+         {"--replications", "2", "--sweep", "time=5:10", "--warm-up", "5"},
+         {},
+         {}},
         {"usage_sweep_beyond_100", {"--replications", "2", "--sweep-channels", "1:101"}, {}, {}},
         // Seeds are taken modulo 2^32 before they are mixed: S near the 64-bit end is fine.
         {"replications_seeds_wrap",
-         {"--replications", "3", "--seed", "9223372036854775806", "--separator", ",",
-          "--format", "csv"},
+         {"--replications", "3", "--seed", "9223372036854775806", "--separator", ",", "--format",
+          "csv"},
          {},
          {}},
         // The warm-up given, a precision reached in rounds of 100, and the transient.
@@ -398,13 +425,13 @@ const std::vector<GoldenCase>& Cases()
          {},
          {}},
         {"replications_transient_json",
-         {"--replications", "200", "--seed", "5", "--separator", ",", "--channels", "2",
-          "--time", "4", "--transient", "--jobs", "2", "--format", "json"},
+         {"--replications", "200", "--seed", "5", "--separator", ",", "--channels", "2", "--time",
+          "4", "--transient", "--jobs", "2", "--format", "json"},
          {},
          {}},
         {"replications_transient_fixed_text",
-         {"--replications", "100", "--seed", "5", "--separator", ",", "--channels", "2",
-          "--time", "2", "--service-time", "1", "--transient"},
+         {"--replications", "100", "--seed", "5", "--separator", ",", "--channels", "2", "--time",
+          "2", "--service-time", "1", "--transient"},
          {},
          {}},
         {"usage_warm_up_negative", {"--replications", "5", "--warm-up", "-1"}, {}, {}},
@@ -488,9 +515,9 @@ TEST(Replications, SameBytesForEveryCountOfThreads)
 {
     const std::string work = ::testing::TempDir() + "smo-cli-replications-jobs";
     std::filesystem::create_directories(work);
-    const std::vector<std::string> job = {"--replications", "300", "--seed", "1700000000",
-                                          "--separator", ",", "--sweep-channels", "1:4",
-                                          "--time", "200", "--arrival-rate", "3",
+    const std::vector<std::string> job = {"--replications", "300", "--seed",           "1700000000",
+                                          "--separator",    ",",   "--sweep-channels", "1:4",
+                                          "--time",         "200", "--arrival-rate",   "3",
                                           "--service-rate", "1,5"};
     for (const std::string format : {"text", "csv", "json"}) {
         auto run = [&](const std::string& jobs) {
@@ -544,10 +571,10 @@ TEST(Text, ALongRunKeepsItsMemoryBounded)
     const Source sources[] = {{"a file", path, std::nullopt, 40 * 1024},
                               {"standard input", "-", numbers, 64 * 1024}};
     for (const Source& source : sources) {
-        const Outcome outcome = RunProgram({"--manual", source.manual, "--separator", ",",
-                                            "--seed", "0", "--channels", "3", "--time", "1e9",
-                                            "--arrival-rate", "5", "--service-rate", "2"},
-                                           source.input, work, Streams::OutputFull);
+        const Outcome outcome =
+            RunProgram({"--manual", source.manual, "--separator", ",", "--seed", "0", "--channels",
+                        "3", "--time", "1e9", "--arrival-rate", "5", "--service-rate", "2"},
+                       source.input, work, Streams::OutputFull);
         EXPECT_EQ(outcome.status, 1) << source.name << ": " << outcome.standardError;
         rusage usage{};
         getrusage(RUSAGE_CHILDREN, &usage);  // the largest child so far
@@ -570,8 +597,8 @@ TEST(Text, ANamedPipeIsReadOnceAndGivesTheTextOfAFile)
     const std::string fifo = work + "/numbers.fifo";
     std::filesystem::remove(fifo);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::vector<std::string> run = {"--separator", ",", "--seed", "0", "--channels", "2",
-                                          "--time", "1e9", "--manual"};
+    const std::vector<std::string> run = {"--separator", ",",   "--seed",  "0", "--channels", "2",
+                                          "--time",      "1e9", "--manual"};
     auto with = [&](const std::string& path) {
         std::vector<std::string> arguments = run;
         arguments.push_back(path);
@@ -624,8 +651,8 @@ TEST(Separator, RefusesThePartsOfNumbers)
                       "numbers\nsmo-cli: Run with --help for more information.\n");
     }
     for (const std::string separator : {",", ".", ";", "x", "/"}) {
-        const Outcome outcome = RunProgram(
-            {"--separator", separator, "--seed", "0", "--max-requests", "1"}, {}, work);
+        const Outcome outcome =
+            RunProgram({"--separator", separator, "--seed", "0", "--max-requests", "1"}, {}, work);
         EXPECT_EQ(outcome.status, 0) << separator << ": " << outcome.standardError;
         EXPECT_EQ(outcome.standardError, "");
     }
@@ -683,8 +710,8 @@ TEST(StandardInput, AnEndlessStreamEndsAtTheLimit)
     constexpr std::size_t kMostBytes = std::size_t{256} << 20;
     std::size_t written = 0;
     const Outcome outcome = RunFedProgram(
-        {"--manual", "-", "--separator", ",", "--seed", "0", "--time", "1000000",
-         "--service-time", "0,1", "--max-requests", "1000", "--format", "json"},
+        {"--manual", "-", "--separator", ",", "--seed", "0", "--time", "1000000", "--service-time",
+         "0,1", "--max-requests", "1000", "--format", "json"},
         ends[0],
         [&] {
             std::string lines;
@@ -723,8 +750,9 @@ TEST(StandardInput, AReadErrorInTheMiddleKeepsWhatWasWorkedOut)
     WriteFile(numbers, lines + "x\n");
     const std::string readError = "cannot read standard input: Input/output error";
     const std::string convertError = "'x' is not a valid floating point value.";
-    const std::vector<std::string> run = {"--separator", ",", "--seed", "0", "--time", "100000",
-                                          "--service-time", "0,1", "--channels", "2"};
+    const std::vector<std::string> run = {"--separator", ",",      "--seed",         "0",
+                                          "--time",      "100000", "--service-time", "0,1",
+                                          "--channels",  "2"};
     for (const std::string format : {"json", "text", "csv"}) {
         std::vector<std::string> arguments = run;
         arguments.insert(arguments.end(), {"--format", format, "--manual"});

@@ -82,7 +82,11 @@ const LinesCase kLinesCases[] = {
     {"NulFirst", "\0a"s, 4095, {}},
     {"Empty", "", 4095, {}},
     {"Cp1251", "\xE0\xE1\n\xC0", 4095, {"аб", "А"}},
-    {"Utf8ByteOrderMarkDropped", "\xEF\xBB\xBF" "0,5\n\xEF\xBB\xBF", 4095, {"0,5", "\xEF\xBB\xBF"}},
+    {"Utf8ByteOrderMarkDropped",
+     "\xEF\xBB\xBF"
+     "0,5\n\xEF\xBB\xBF",
+     4095,
+     {"0,5", "\xEF\xBB\xBF"}},
     // One line that is not UTF-8 makes the whole file code page 1251.
     {"WholeFileDecides", "б\n\xE0\n", 4095, {"Р±", "а"}},
     {"InvalidAfterNulIgnored", "б\n\0\xE0"s, 4095, {"б"}},
@@ -92,7 +96,11 @@ const LinesCase kLinesCases[] = {
     {"OverlongAtEnd", "abcdefgh", 3, {"abc"}},
     {"OverlongBeforeNul", "abcdefgh\0x"s, 3, {"abc"}},
     {"ExactlyAtLimit", "abc\nabcd\n", 3, {"abc", "abc"}},
-    {"OverlongByteOrderMarkNotCounted", "\xEF\xBB\xBF" "abcd", 3, {"abc"}},
+    {"OverlongByteOrderMarkNotCounted",
+     "\xEF\xBB\xBF"
+     "abcd",
+     3,
+     {"abc"}},
 };
 
 void PrintTo(const LinesCase& c, std::ostream* out) { *out << c.name; }
@@ -153,17 +161,26 @@ TEST(LineStream, AgreesWithSplitLinesOnEveryMixOfLineEnds)
 // after them by the block before.
 const LinesCase kShortLineCases[] = {
     {"EndAtTheEighthByte", "1234567\n7654321\r\n", 4095, {"1234567", "7654321"}},
-    {"EndJustPastTheEightBytes", "12345678\n1\n87654321\r\n", 4095,
-     {"12345678", "1", "87654321"}},
+    {"EndJustPastTheEightBytes", "12345678\n1\n87654321\r\n", 4095, {"12345678", "1", "87654321"}},
     {"CrLfAndCrAlone", "0,2202\r\n0,9326\r0,1\r\n\r\n", 4095, {"0,2202", "0,9326", "0,1", ""}},
-    {"NulInTheFirstEightBytes", "0,5\n12\0" "34\n5\n"s, 4095, {"0,5", "12"}},
-    {"NulRightAfterAShortLine", "0,5\n0,25\0" "0,75\n"s, 4095, {"0,5", "0,25"}},
+    {"NulInTheFirstEightBytes",
+     "0,5\n12\0"
+     "34\n5\n"s,
+     4095,
+     {"0,5", "12"}},
+    {"NulRightAfterAShortLine",
+     "0,5\n0,25\0"
+     "0,75\n"s,
+     4095,
+     {"0,5", "0,25"}},
     {"NotAsciiAfterAsciiLines", "0,1\n0,2\n1\xE0\n0,3\n", 4095, {"0,1", "0,2", "1а", "0,3"}},
     {"Utf8AfterAsciiLines", "0,1\n0,2\nб1\n1б\n0,3\n", 4095, {"0,1", "0,2", "б1", "1б", "0,3"}},
     {"ControlBytesInALine", "1\t2\n\x01\n3\n", 4095, {"1\t2", "\x01", "3"}},
     // Short lines, then one whose end is not read yet: the bytes left after the read bytes
     // hold the short lines' line ends.
-    {"StaleLineEndsAfterTheBytesRead", "1\n2\n3\n4\n5\n6\n7\n89abcdef\n1\r2", 4095,
+    {"StaleLineEndsAfterTheBytesRead",
+     "1\n2\n3\n4\n5\n6\n7\n89abcdef\n1\r2",
+     4095,
      {"1", "2", "3", "4", "5", "6", "7", "89abcdef", "1", "2"}},
     {"ShortLinesOverTheLongest", "123\n1234\n12\n", 3, {"123", "123", "12"}},
 };
@@ -217,9 +234,9 @@ TEST_F(NumbersFile, LinesReadAheadFailOnlyAtTheirDraw)
 // that do not convert: every draw gives what its own line converts to, or its own error.
 TEST_F(NumbersFile, TextsThatComeAgainConvertAsTheirOwn)
 {
-    const std::vector<std::string> texts = {"0,5", "0,50", "0,5 ", " 0,5", "05", "0,05", "1",
-                                            "10", "1E2", "1,5E2", "0,2202", "0,22020", "abc",
-                                            "1,2,3", "0.5", "-0,5", "9999999", "\xE0", ""};
+    const std::vector<std::string> texts = {
+        "0,5",    "0,50",    "0,5 ", " 0,5",  "05",  "0,05", "1",       "10",   "1E2", "1,5E2",
+        "0,2202", "0,22020", "abc",  "1,2,3", "0.5", "-0,5", "9999999", "\xE0", ""};
     std::string bytes;
     std::vector<std::size_t> order;
     for (int i = 0; i < 5000; ++i) {
@@ -305,7 +322,9 @@ TEST_F(NumbersFile, TextThatIsNotANumberFailsWithTheConversionsMessage)
         {"0.5\n", "'0.5' is not a valid floating point value"},
         {"   \n", "'   ' is not a valid floating point value"},
         {"\xE0\xE1\n", "'аб' is not a valid floating point value"},
-        {"\xEF\xBB\xBF" "б\n", "'б' is not a valid floating point value"},
+        {"\xEF\xBB\xBF"
+         "б\n",
+         "'б' is not a valid floating point value"},
         {"1E400\n", "Floating point overflow"},
     };
     for (const Case& c : cases) {
@@ -388,7 +407,8 @@ TEST_F(NumbersFile, MissingFileIsRefusedWithItsName)
         ManualFile numbers("/nonexistent/numbers.txt", &separator_);
         ADD_FAILURE() << "no error";
     } catch (const ManualFileError& error) {
-        EXPECT_STREQ(error.what(), "cannot open '/nonexistent/numbers.txt': No such file or directory");
+        EXPECT_STREQ(error.what(),
+                     "cannot open '/nonexistent/numbers.txt': No such file or directory");
     }
 }
 
@@ -464,10 +484,14 @@ struct StreamCase {
 const StreamCase kStreamCases[] = {
     {"Ascii", "0,5\n\n0,25\r\nabc\n1E400\n0,75"},
     {"Utf8Early", "0,5\nб\n0,25\n"},
-    {"Utf8WithByteOrderMark", "\xEF\xBB\xBF" "0,5\n\xD0\xB1\n0,25\n"},
+    {"Utf8WithByteOrderMark",
+     "\xEF\xBB\xBF"
+     "0,5\n\xD0\xB1\n0,25\n"},
     // The line before the invalid byte is read as code page 1251 too: "Р±", not "б".
     {"Cp1251DecidedLate", "0,5\nб\n" + std::string(3 * 65536, '\n') + "0,25\n\xE0\n"},
-    {"ByteOrderMarkThenCp1251", "\xEF\xBB\xBF" "0,5\n\xE0\n"},
+    {"ByteOrderMarkThenCp1251",
+     "\xEF\xBB\xBF"
+     "0,5\n\xE0\n"},
     {"InvalidAfterNulIgnored", "б\n0,5\n\0\xE0"s},
     {"NulBeforeAnything", "0,5\n\0б"s},
     {"TruncatedAtTheEnd", "0,5\n\xD0"},
@@ -528,10 +552,7 @@ const std::string kAsciiLines = [] {
     return lines;
 }();
 // So many bytes that the next one is the first of the line reader's second block.
-std::string ToBlockEnd(std::size_t before)
-{
-    return std::string(65536 - before - 1, '0') + "\n";
-}
+std::string ToBlockEnd(std::size_t before) { return std::string(65536 - before - 1, '0') + "\n"; }
 
 const LateCase kLateCases[] = {
     {"Utf8AfterManyAsciiLines", kAsciiLines + "\xD0\xB1\n0,5\n"},
@@ -544,7 +565,8 @@ const LateCase kLateCases[] = {
     {"Utf8AcrossTheBlockBoundary", ToBlockEnd(0) + "\xD0\xB1\n"},
     {"Cp1251AtTheBlockEnd", ToBlockEnd(1) + "\xE0\n0,5\n"},
     {"Cp1251AtTheNextBlocksStart", ToBlockEnd(0) + "\xE0\n0,5\n"},
-    {"LineAcrossTheBlockBoundary", ToBlockEnd(3) + "0,5\xD0\xB1" "0,25\n"},
+    {"LineAcrossTheBlockBoundary", ToBlockEnd(3) + "0,5\xD0\xB1"
+                                                   "0,25\n"},
     {"ByteOrderMarkThenUtf8", "\xEF\xBB\xBF" + kAsciiLines + "\xD0\xB1\n"},
     {"ByteOrderMarkThenCp1251", "\xEF\xBB\xBF" + kAsciiLines + "\xE0\n"},
     {"ByteOrderMarkAlone", "\xEF\xBB\xBF"},
@@ -591,15 +613,15 @@ INSTANTIATE_TEST_SUITE_P(ManualFile, LateEncoding, ::testing::ValuesIn(kLateCase
 // draw after the separator changes shows its own line's text.
 TEST(LinesReadAhead, TextsOfEveryLengthAreConvertedAgainAtTheirDraw)
 {
-    for (const std::size_t length : {std::size_t{1}, std::size_t{22}, std::size_t{23},
-                                     std::size_t{24}, std::size_t{300}}) {
+    for (const std::size_t length :
+         {std::size_t{1}, std::size_t{22}, std::size_t{23}, std::size_t{24}, std::size_t{300}}) {
         std::vector<std::string> lines;
         std::string bytes;
         for (int i = 0; i < 20000; ++i) {
             std::string digits = std::to_string(i);
-            std::string line = length == 1 ? std::to_string(i % 10)
-                                           : "0," + std::string(length - 2 - digits.size(), '0') +
-                                                 digits;
+            std::string line = length == 1
+                                   ? std::to_string(i % 10)
+                                   : "0," + std::string(length - 2 - digits.size(), '0') + digits;
             bytes += line + "\n";
             lines.push_back(std::move(line));
         }
@@ -637,8 +659,10 @@ TEST(LinesReadAhead, ALineThatDidNotConvertWhenReadConvertsWithTheNewSeparator)
     const std::string short23 = "0." + std::string(19, '0') + "25";
     const std::string long24 = "0." + std::string(20, '0') + "25";
     const std::string path = ::testing::TempDir() + "smo-cli-texts-point";
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        << "0,5\n" << short23 << "\n" << long24 << "\nNAN\n" << short23 << "\n";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "0,5\n"
+                                                            << short23 << "\n"
+                                                            << long24 << "\nNAN\n"
+                                                            << short23 << "\n";
     char separator = ',';
     ManualFile numbers(path, &separator);
     EXPECT_EQ(numbers.Draw(true), 0.5);
@@ -665,8 +689,8 @@ TEST(StreamedInput, LinesGoOutBeforeTheStreamEnds)
     EXPECT_EQ(stream.Draw(true), 0.25);
     fed.WaitForWriter();
     fed.CloseWriting();
-    EXPECT_EQ(Drawn(stream), (std::vector<std::string>{"'а' is not a valid floating point value",
-                                                        "end"}));
+    EXPECT_EQ(Drawn(stream),
+              (std::vector<std::string>{"'а' is not a valid floating point value", "end"}));
 }
 
 // A stream that stays open with nothing more to tell (a terminal, a writer that waits): the

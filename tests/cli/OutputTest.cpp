@@ -156,15 +156,16 @@ TEST(Text, AlignsByCharactersAndLeavesNoPaddingAtTheEnd)
               "Количество каналов: 1\n"s
               "Номер заявки  Случайное число, ri  -Ln(ri)  t между двумя заявками  "
               "t поступления заявки  Канал 1  Обслужено  Отказано\n"
-              "1" + std::string(67, ' ') + "0" + std::string(21, ' ') + "0,5000\n" +
-              "2" + std::string(13, ' ') + "0,5000" + std::string(15, ' ') + "0,6931" +
-              std::string(3, ' ') + "0,6931" + std::string(18, ' ') + "0,6931" +
-              std::string(16, ' ') + "занято" + std::string(3, ' ') + "#" +
-              std::string(10, ' ') + "1\n" +
-              "Выполнено заявок: 1\n"
-              "Отказано: 1\n"
-              "log: SING error\n"
-              "Invalid floating point operation.\n");
+              "1" +
+                  std::string(67, ' ') + "0" + std::string(21, ' ') + "0,5000\n" + "2" +
+                  std::string(13, ' ') + "0,5000" + std::string(15, ' ') + "0,6931" +
+                  std::string(3, ' ') + "0,6931" + std::string(18, ' ') + "0,6931" +
+                  std::string(16, ' ') + "занято" + std::string(3, ' ') + "#" +
+                  std::string(10, ' ') + "1\n" +
+                  "Выполнено заявок: 1\n"
+                  "Отказано: 1\n"
+                  "log: SING error\n"
+                  "Invalid floating point operation.\n");
 }
 
 TEST(Json, FieldsNotReachedAreNull)
@@ -190,8 +191,8 @@ TEST(OutBuffer, PassesTextsLongerThanItselfWhole)
         out.Append(std::string(10, 'y'));
         out.Append(std::string(10, 'z'));
     });
-    EXPECT_EQ(text, "abc" + std::string(40, 'x') + "-" + std::string(10, 'y') +
-                        std::string(10, 'z'));
+    EXPECT_EQ(text,
+              "abc" + std::string(40, 'x') + "-" + std::string(10, 'y') + std::string(10, 'z'));
 }
 
 TEST(OutBuffer, TellsWhenTheFileTookNotEverything)

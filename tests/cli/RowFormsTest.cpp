@@ -22,13 +22,12 @@ namespace {
 
 // Values below 2^36 whose texts have a width of their own: at the edges of a digit more,
 // of the sign and of rounding to zero.
-constexpr double kWidthEdges[] = {0.0,      -0.0,      1e-20,     -1e-20,   -0.00004, -0.00005,
-                                  0.99995,  0.999949,  9.99995,   9.99994,  -9.99995, 99.99995,
-                                  -0.00015, 123.45678, 68719476735.9, -68719476735.9};
+constexpr double kWidthEdges[] = {
+    0.0,     -0.0,    1e-20,    -1e-20,   -0.00004, -0.00005,  0.99995,       0.999949,
+    9.99995, 9.99994, -9.99995, 99.99995, -0.00015, 123.45678, 68719476735.9, -68719476735.9};
 // Finite values from 2^36 on, whose texts are not all in that form.
-constexpr double kBeyondTwoTo36[] = {68719476736.0, -68719476736.0, 137438953471.99995,
-                                     9.9e17,        1e18,           1e19,
-                                     -1e300};
+constexpr double kBeyondTwoTo36[] = {
+    68719476736.0, -68719476736.0, 137438953471.99995, 9.9e17, 1e18, 1e19, -1e300};
 
 // Records of every reach, with values the quick texts take and those they leave (large,
 // negative, INF, NAN), each draw's separators drawn from `separators`; or, `finite`, values
@@ -49,20 +48,17 @@ void FillRecords(RunRecords& records, const TableShape& shape, const std::string
             return std::min(magnitude, 68719476735.0) * (pick(3) == 0 ? -1 : 1);
         }
         switch (pick(8)) {
-        case 0:
-            return std::numeric_limits<double>::infinity();
-        case 1:
-            return std::nan("");
-        case 2:
-            return -std::ldexp(static_cast<double>(random()), -pick(40));
-        case 3:
-            return std::ldexp(static_cast<double>(random()), pick(60));
-        default:
-            return pick(10000) * 0.0001;
+        case 0: return std::numeric_limits<double>::infinity();
+        case 1: return std::nan("");
+        case 2: return -std::ldexp(static_cast<double>(random()), -pick(40));
+        case 3: return std::ldexp(static_cast<double>(random()), pick(60));
+        default: return pick(10000) * 0.0001;
         }
     };
-    auto separator = [&] { return separators[static_cast<std::size_t>(pick(4) == 0 ? pick(
-                                  static_cast<int>(separators.size())) : 0)]; };
+    auto separator = [&] {
+        return separators[static_cast<std::size_t>(
+            pick(4) == 0 ? pick(static_cast<int>(separators.size())) : 0)];
+    };
     records.Start(shape);
     for (int number = 1; number <= rows; ++number) {
         RequestRecord& record = records.Open(number);
@@ -133,8 +129,8 @@ TEST(JsonRows, SayWhatTheWriterSaysCellByCell)
 std::string ReferenceTable(const RunRecords& records)
 {
     const int columns = records.ColumnCount();
-    std::vector<std::vector<std::string>> rows(1, HeaderCaptions(records.Shape().channels,
-                                                                 records.Shape().randomService));
+    std::vector<std::vector<std::string>> rows(
+        1, HeaderCaptions(records.Shape().channels, records.Shape().randomService));
     CellBuffer cell;
     for (int r = 0; r < records.RowCount(); ++r) {
         rows.emplace_back();
@@ -196,8 +192,8 @@ TEST(TextRows, MeasuredByExtremesAsByEachCell)
     for (const FormCase& form : kFormCases) {
         for (unsigned seed = 0; seed < 120; ++seed) {
             RunRecords records;
-            FillRecords(records, form.shape, form.separators, 2 + static_cast<int>(seed % 30),
-                        seed, true, seed % 2 == 1);
+            FillRecords(records, form.shape, form.separators, 2 + static_cast<int>(seed % 30), seed,
+                        true, seed % 2 == 1);
             RunRecord record;
             record.prepared = true;
             record.channelCount = form.shape.channels;
@@ -298,7 +294,7 @@ TEST(Records, ReadBackToTheRecordsOwnValues)
             const bool served = worked && request.Served();
             EXPECT_EQ(fields[6], served ? std::to_string(request.channel + 1) : "");
             ExpectNumber(fields[7], served, request.end, "end");
-            EXPECT_EQ(fields[8], !worked                 ? (reached == Reached::Stop ? "stop" : "")
+            EXPECT_EQ(fields[8], !worked            ? (reached == Reached::Stop ? "stop" : "")
                                  : request.Served() ? "served"
                                                     : "refused");
         }

@@ -26,14 +26,14 @@ void RunLike(RecordSink& sink, int rows)
         record.arrival = x * 5;
         record.end = x * 6;
         record.busy[0] = static_cast<std::uint64_t>(number) & 7;
-        record.channel = number % 5 == 0 ? RequestRecord::kNoChannel
-                                         : static_cast<std::uint8_t>(number % 3);
+        record.channel =
+            number % 5 == 0 ? RequestRecord::kNoChannel : static_cast<std::uint8_t>(number % 3);
         const char separators[] = {',', '"', '\\', '.'};
         record.separators[0][0] = separators[number % 4];
         record.separators[0][1] = separators[(number / 4) % 4];
         record.separators[1][0] = separators[(number / 16) % 4];
         record.separators[1][1] = separators[(number / 64) % 4];
-        record.reached = number == 1 ? Reached::Worked
+        record.reached = number == 1       ? Reached::Worked
                          : number % 7 == 0 ? Reached::Stop
                                            : Reached::Worked;
         sink.Close(record);
@@ -143,8 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RowStreamTest,
     ::testing::Values(StreamCase{1, 4, 1 << 20}, StreamCase{kBlock, 4, 1 << 20},
                       StreamCase{kBlock + 1, 4, 1 << 20}, StreamCase{kBlock + 2, 1, 64},
-                      StreamCase{20 * kBlock + 17, 1, 1 << 20},
-                      StreamCase{20 * kBlock + 17, 8, 64},
+                      StreamCase{20 * kBlock + 17, 1, 1 << 20}, StreamCase{20 * kBlock + 17, 8, 64},
                       StreamCase{20 * kBlock, 3, 4096}),
     [](const ::testing::TestParamInfo<StreamCase>& info) {
         return "Rows" + std::to_string(info.param.rows) + "Workers" +

@@ -40,7 +40,8 @@ TEST(SmoCliSeparator, IsThePointUnderTheCLocale)
         SCOPED_TRACE(locale);
         const Result point = RunUnder(locale, "--seed 1 --time 2.5 --max-requests 1");
         EXPECT_EQ(point.status, 0);
-        EXPECT_NE(point.output.find("Общее время обслуживания: 2.5\n"), std::string::npos) << point.output;
+        EXPECT_NE(point.output.find("Общее время обслуживания: 2.5\n"), std::string::npos)
+            << point.output;
         EXPECT_EQ(RunUnder(locale, "--seed 1 --time 2,5").status, 1);
     }
 }
@@ -49,7 +50,8 @@ TEST(SmoCliSeparator, HelpTellsTheRule)
 {
     const Result help = RunUnder("C", "--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.output.find("the point under the C or POSIX locale"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("the point under the C or POSIX locale"), std::string::npos)
+        << help.output;
 }
 
 }  // namespace

@@ -146,15 +146,15 @@ TEST_P(ThreadsRefused, StreamedRowsAreWhole)
 
 TEST_P(ThreadsRefused, NumbersAreReadAtTheirDrawsWithoutAThread)
 {
-    const std::string path = ::testing::TempDir() + "smo-cli-threads-refused-" +
-                             std::to_string(GetParam());
+    const std::string path =
+        ::testing::TempDir() + "smo-cli-threads-refused-" + std::to_string(GetParam());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << "0,5\n\nabc\n\xE0\n";
     const char separator = ',';
     ManualFile numbers(path, &separator);
     EXPECT_EQ(numbers.Draw(true), 0.5);
     EXPECT_EQ(numbers.Draw(false), 1.0);
-    for (const char* message : {"'abc' is not a valid floating point value",
-                                "'а' is not a valid floating point value"}) {
+    for (const char* message :
+         {"'abc' is not a valid floating point value", "'а' is not a valid floating point value"}) {
         try {
             numbers.Draw(true);
             ADD_FAILURE() << "no error";

@@ -62,10 +62,9 @@ TEST_F(StartedProgram, AboutShowsTheSameContentAtEveryOpening)
     EXPECT_FALSE(AboutWin->isVisible());
     EXPECT_FALSE(OpenFromMenu(second, [] { AboutWin->BitBtn1->click(); }));
 
-    EXPECT_EQ(first.texts,
-              (QStringList{"Моделирование многоканальной СМО с отказами", "версия  2.0", "ЛИМС",
-                           "© 2026 Команда разработчиков СМО",
-                           "Лицензия MIT", "О программе", "OK"}));
+    EXPECT_EQ(first.texts, (QStringList{"Моделирование многоканальной СМО с отказами",
+                                        "версия  2.0", "ЛИМС", "© 2026 Команда разработчиков СМО",
+                                        "Лицензия MIT", "О программе", "OK"}));
     EXPECT_EQ(first.texts[0], MainForm->windowTitle());
     EXPECT_TRUE(first.mainBlocked);
     EXPECT_EQ(first.picture.size(), QSize(100, 81));

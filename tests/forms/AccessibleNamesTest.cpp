@@ -42,7 +42,8 @@ TEST_F(StartedProgram, ControlsAreNamedForScreenReaders)
         {AboutWin->BitBtn1, "OK"},
     };
     for (const Named& n : named)
-        EXPECT_EQ(AccessibleName(n.control), QString::fromUtf8(n.name)) << n.control->objectName().toStdString();
+        EXPECT_EQ(AccessibleName(n.control), QString::fromUtf8(n.name))
+            << n.control->objectName().toStdString();
 }
 
 // The rate captions come from "Lambda.txt": the fields are named by what the file says.

@@ -49,7 +49,6 @@ namespace {
 
 constexpr std::int64_t kSeed = 1700000000;
 
-
 // Lets events run until the condition holds, for at most the given time.
 template <class Condition>
 bool WaitUntil(Condition condition, int milliseconds = 20000)
@@ -145,7 +144,8 @@ const MenuCheckCase kMenuCheckCases[] = {
     {"ChannelZero", "0", "30", " ,  ", "0,5 ", "0,5 ", "Попробуйте ввести число больше ноля NOC"},
     {"TotalTimeBlankFirst", "1", " 5", "0,5 ", "0,5 ", "0,5 ",
      "Попробуйте ввести число больше ноля TTOS"},
-    {"ArrivalRateZero", "1", "30", "0,00", "0,5 ", "0,5 ", "Попробуйте ввести число больше ноля LOC"},
+    {"ArrivalRateZero", "1", "30", "0,00", "0,5 ", "0,5 ",
+     "Попробуйте ввести число больше ноля LOC"},
     {"DisabledFixedTimeEmpty", "1", "30", "0,5 ", " ,  ", "0,5 ",
      "Попробуйте ввести число больше ноля TOSED"},
     {"ServiceRateBlankInside", "1", "30", "0,5 ", "0,5 ", "0, 5",
@@ -314,8 +314,7 @@ const char* const kWarmUpMessage =
     "Разогрев W: введите число не меньше 0 и меньше общего времени (30)";
 const char* const kPrecisionMessage = "Точность: введите число больше 0 и меньше 1";
 const char* const kMaxRunsMessage = "Прогонов не более: введите целое число от 2 до 1 000 000";
-const char* const kReversedMessage =
-    "Перебор: начало A больше конца B — диапазон задан наоборот";
+const char* const kReversedMessage = "Перебор: начало A больше конца B — диапазон задан наоборот";
 const char* const kSweepSyntaxMessage =
     "Перебор: введите диапазон A:B, A:B:шаг или A:B#точек, например 0,5:5#20";
 const char* const kLawNameMessage =
@@ -356,45 +355,37 @@ const JobFieldCase kJobFieldCases[] = {
     {"LawUnknown", "200", "1", "8", kLawNameMessage, 6, nullptr, nullptr, "", "gamma:2"},
     {"LawUniformReversed", "200", "1", "8", kUniformMessage, 6, nullptr, nullptr, "",
      "uniform:3;1"},
-    {"LawUniformEmpty", "200", "1", "8", kUniformMessage, 6, nullptr, nullptr, "",
-     "uniform:2;2"},
-    {"LawUniformOneNumber", "200", "1", "8", kUniformMessage, 6, nullptr, nullptr, "",
-     "uniform:2"},
-    {"LawErlangFraction", "200", "1", "8", kErlangMessage, 6, nullptr, nullptr, "",
-     "erlang:2,5"},
-    {"LawErlangBeyond100", "200", "1", "8", kErlangMessage, 6, nullptr, nullptr, "",
-     "erlang:101"},
-    {"LawHyperBelowOne", "200", "1", "8", kHyperMessage, 6, nullptr, nullptr, "",
-     "hyper:0,5"},
-    {"LawHyperNotANumber", "200", "1", "8", kHyperMessage, 6, nullptr, nullptr, "",
-     "hyper:x"},
+    {"LawUniformEmpty", "200", "1", "8", kUniformMessage, 6, nullptr, nullptr, "", "uniform:2;2"},
+    {"LawUniformOneNumber", "200", "1", "8", kUniformMessage, 6, nullptr, nullptr, "", "uniform:2"},
+    {"LawErlangFraction", "200", "1", "8", kErlangMessage, 6, nullptr, nullptr, "", "erlang:2,5"},
+    {"LawErlangBeyond100", "200", "1", "8", kErlangMessage, 6, nullptr, nullptr, "", "erlang:101"},
+    {"LawHyperBelowOne", "200", "1", "8", kHyperMessage, 6, nullptr, nullptr, "", "hyper:0,5"},
+    {"LawHyperNotANumber", "200", "1", "8", kHyperMessage, 6, nullptr, nullptr, "", "hyper:x"},
     // A sweep of another parameter reads its range, not the channels'.
-    {"SweepReversed", "200", "0", "8", kReversedMessage, 7, nullptr, nullptr, "", "", 1,
-     "5:1"},
-    {"SweepEmpty", "200", "1", "8", "Перебор: диапазон пуст — начало A равно концу B", 7,
-     nullptr, nullptr, "", "", 2, "1:1"},
-    {"SweepStepZero", "200", "1", "8", "Перебор: шаг не может быть равен 0", 7, nullptr,
-     nullptr, "", "", 1, "0,5:5:0"},
-    {"SweepStepNegative", "200", "1", "8", "Перебор: шаг должен быть больше 0", 7, nullptr,
-     nullptr, "", "", 1, "0,5:5:-1"},
+    {"SweepReversed", "200", "0", "8", kReversedMessage, 7, nullptr, nullptr, "", "", 1, "5:1"},
+    {"SweepEmpty", "200", "1", "8", "Перебор: диапазон пуст — начало A равно концу B", 7, nullptr,
+     nullptr, "", "", 2, "1:1"},
+    {"SweepStepZero", "200", "1", "8", "Перебор: шаг не может быть равен 0", 7, nullptr, nullptr,
+     "", "", 1, "0,5:5:0"},
+    {"SweepStepNegative", "200", "1", "8", "Перебор: шаг должен быть больше 0", 7, nullptr, nullptr,
+     "", "", 1, "0,5:5:-1"},
     {"SweepBeyondAThousandPoints", "200", "1", "8",
-     "Перебор: больше 1000 точек — увеличьте шаг или уменьшите число точек", 7, nullptr,
-     nullptr, "", "", 4, "1:5000:1"},
+     "Перебор: больше 1000 точек — увеличьте шаг или уменьшите число точек", 7, nullptr, nullptr,
+     "", "", 4, "1:5000:1"},
     {"SweepOnePoint", "200", "1", "8", "Перебор: число точек — целое от 2 до 1000", 7, nullptr,
      nullptr, "", "", 1, "1:2#1"},
-    {"SweepOfZero", "200", "1", "8", "Перебор: значения должны быть больше 0", 7, nullptr,
-     nullptr, "", "", 1, "0:2"},
+    {"SweepOfZero", "200", "1", "8", "Перебор: значения должны быть больше 0", 7, nullptr, nullptr,
+     "", "", 1, "0:2"},
     {"SweepNotANumber", "200", "1", "8", kSweepSyntaxMessage, 7, nullptr, nullptr, "", "", 1,
      "от 1 до 2"},
-    {"SweepEmptyField", "200", "1", "8", kSweepSyntaxMessage, 7, nullptr, nullptr, "", "", 1,
-     ""},
+    {"SweepEmptyField", "200", "1", "8", kSweepSyntaxMessage, 7, nullptr, nullptr, "", "", 1, ""},
     {"SweepFixedTimeOfARandomService", "200", "1", "8",
      "Перебор: s — постоянное время обслуживания; в окне параметров оно не задано, "
      "перебирайте μ",
      7, nullptr, nullptr, "", "", 3, "1:2"},
     {"SweepTimeBelowTheWarmUp", "200", "1", "8",
-     "Разогрев W: введите число не меньше 0 и меньше общего времени (5)", 3, "10", nullptr, "",
-     "", 4, "5:50"},
+     "Разогрев W: введите число не меньше 0 и меньше общего времени (5)", 3, "10", nullptr, "", "",
+     4, "5:50"},
     {"LawFixedWithARandomService", "200", "1", "8",
      "Закон обслуживания: fixed — постоянное время, а в окне параметров оно не задано; "
      "оставьте поле пустым или введите uniform, erlang или hyper",
@@ -425,8 +416,8 @@ TEST_P(JobFields, BadEntryIsToldAndFocusedAndNothingRuns)
     EXPECT_EQ(boxes.shown[0].icon, BoxIcon::None);
     EXPECT_EQ(boxes.shown[0].caption, QString::fromUtf8(kProgramTitle));
     EXPECT_EQ(boxes.shown[0].text, QString::fromUtf8(c.message));
-    QLineEdit* const fields[] = {form->Runs,      form->FirstChannels, form->LastChannels,
-                                 form->WarmUp,    form->Precision,     form->MaxRuns,
+    QLineEdit* const fields[] = {form->Runs,       form->FirstChannels, form->LastChannels,
+                                 form->WarmUp,     form->Precision,     form->MaxRuns,
                                  form->ServiceLaw, form->SweepRange};
     EXPECT_EQ(QApplication::focusWidget(), fields[c.field]);
     EXPECT_FALSE(form->Running());
@@ -443,13 +434,12 @@ TEST_F(AnalysisWindow, ParametersLookAsReadOnlyAsTheyAre)
 {
     Start();
     Open(Parameters("2", "30", "0,5 ", "0,5 "));
-    for (QLineEdit* shown : {form->NOfChannels, form->TotalTime, form->ArrivalRate, form->Service,
-                             form->Load}) {
+    for (QLineEdit* shown :
+         {form->NOfChannels, form->TotalTime, form->ArrivalRate, form->Service, form->Load}) {
         SCOPED_TRACE(shown->objectName().toStdString());
         EXPECT_TRUE(shown->isReadOnly());
         EXPECT_FALSE(shown->hasFrame());
-        EXPECT_EQ(shown->palette().color(QPalette::Base),
-                  shown->palette().color(QPalette::Window));
+        EXPECT_EQ(shown->palette().color(QPalette::Base), shown->palette().color(QPalette::Window));
         EXPECT_FALSE(shown->focusPolicy() & Qt::TabFocus);
         EXPECT_FALSE(shown->toolTip().isEmpty());
     }
@@ -457,8 +447,7 @@ TEST_F(AnalysisWindow, ParametersLookAsReadOnlyAsTheyAre)
         SCOPED_TRACE(typed->objectName().toStdString());
         EXPECT_FALSE(typed->isReadOnly());
         EXPECT_TRUE(typed->hasFrame());
-        EXPECT_NE(typed->palette().color(QPalette::Base),
-                  typed->palette().color(QPalette::Window));
+        EXPECT_NE(typed->palette().color(QPalette::Base), typed->palette().color(QPalette::Window));
         EXPECT_TRUE(typed->focusPolicy() & Qt::TabFocus);
     }
 }
@@ -522,8 +511,7 @@ struct WarmUpCase {
 
 void PrintTo(const WarmUpCase& c, std::ostream* out) { *out << c.name; }
 
-class AutomaticWarmUp : public AnalysisWindow, public ::testing::WithParamInterface<WarmUpCase> {
-};
+class AutomaticWarmUp : public AnalysisWindow, public ::testing::WithParamInterface<WarmUpCase> {};
 
 // The warm-up field shows the automatic value, 3 mean service times at most T / 2, and says how
 // it is made; the precision is off at first, its fields unused beside the runs' own.
@@ -614,16 +602,13 @@ TEST_F(AnalysisWindow, ProgressMovesToTheEndAndTheTableTellsEveryChannelCount)
     std::vector<QString> header;
     for (int column = 0; column < form->Table->columnCount(); ++column)
         header.push_back(form->Table->horizontalHeaderItem(column)->text().replace(u'\n', u' '));
-    EXPECT_EQ(header, (std::vector<QString>{"Каналы", "Нагрузка ρ",
-                                            "P отказа, теория (установившийся режим)",
-                                            "P отказа, оценка по прогонам",
-                                            "P отказа, 95 % интервал: от",
-                                            "P отказа, 95 % интервал: до",
-                                            "Мало событий",
-                                            "Занятых каналов, теория (установившийся режим)",
-                                            "Занятых каналов, оценка по прогонам",
-                                            "Прогонов использовано",
-                                            "Прерванных прогонов"}));
+    EXPECT_EQ(header, (std::vector<QString>{
+                          "Каналы", "Нагрузка ρ", "P отказа, теория (установившийся режим)",
+                          "P отказа, оценка по прогонам", "P отказа, 95 % интервал: от",
+                          "P отказа, 95 % интервал: до", "Мало событий",
+                          "Занятых каналов, теория (установившийся режим)",
+                          "Занятых каналов, оценка по прогонам", "Прогонов использовано",
+                          "Прерванных прогонов"}));
     EXPECT_EQ(header, TAnalysisForm::ColumnCaptions());
     // The row of N = 3 stands out.
     for (int row = 0; row < 5; ++row) {
@@ -633,8 +618,8 @@ TEST_F(AnalysisWindow, ProgressMovesToTheEndAndTheTableTellsEveryChannelCount)
     }
     // Theory: B(3, 1) = 1/16; the simulation with the runs 0 to 19 of S = 1700000000, each
     // observed after the automatic warm-up of 6.
-    EXPECT_EQ(Row(2), (std::vector<QString>{"3", "1,0000", "0,0625", "0,0508", "0,0133",
-                                            "0,0884", "нет", "0,9375", "0,9788", "20", "0"}));
+    EXPECT_EQ(Row(2), (std::vector<QString>{"3", "1,0000", "0,0625", "0,0508", "0,0133", "0,0884",
+                                            "нет", "0,9375", "0,9788", "20", "0"}));
 }
 
 // A spreadsheet computes with the copy: one number per cell, under a caption per column.
@@ -914,10 +899,9 @@ TEST_P(AnalysisCsv, IsTheCsvOfSmoCliByteForByte)
     }
 
     // The figures of the table are smo-cli's for the same job: runs used, estimates, marks.
-    const auto json = CliCsv(QStringList{"--replications", c.runs, "--seed",
-                                         QString::number(kSeed), "--sweep-channels",
-                                         QString(c.first) + ":" + c.last, "--separator", ",",
-                                         "--format", "json"} +
+    const auto json = CliCsv(QStringList{"--replications", c.runs, "--seed", QString::number(kSeed),
+                                         "--sweep-channels", QString(c.first) + ":" + c.last,
+                                         "--separator", ",", "--format", "json"} +
                              c.cliArguments);
     ASSERT_TRUE(json.has_value());
     const QJsonArray results = QJsonDocument::fromJson(*json).object()["results"].toArray();
@@ -928,8 +912,7 @@ TEST_P(AnalysisCsv, IsTheCsvOfSmoCliByteForByte)
         SCOPED_TRACE(shown.channels);
         EXPECT_EQ(cli["runs"].toInteger(), shown.runs);
         EXPECT_EQ(cli["cut_runs"].toInteger(), shown.cutRuns);
-        const QJsonObject refusal =
-            cli["simulation"].toObject()["refusal_probability"].toObject();
+        const QJsonObject refusal = cli["simulation"].toObject()["refusal_probability"].toObject();
         EXPECT_EQ(refusal["estimate"].toDouble(), *shown.refusalProbability.estimate);
         EXPECT_EQ(refusal["few_events"].toBool(), shown.refusalProbability.fewEvents);
         EXPECT_EQ(refusal["ci95"].toArray()[1].toDouble(), shown.refusalProbability.ci95->high);
@@ -937,24 +920,48 @@ TEST_P(AnalysisCsv, IsTheCsvOfSmoCliByteForByte)
 }
 
 const CsvCase kCsvCases[] = {
-    {"RandomService", Parameters("3", "30", "0,5 ", "0,5 "), "30", "1", "6",
+    {"RandomService",
+     Parameters("3", "30", "0,5 ", "0,5 "),
+     "30",
+     "1",
+     "6",
      {"--time", "30", "--arrival-rate", "0,5 ", "--service-rate", "0,5 "}},
-    {"FixedServiceTime", Parameters("2", "50", "1,5 ", "0,75", true), "12", "2", "4",
+    {"FixedServiceTime",
+     Parameters("2", "50", "1,5 ", "0,75", true),
+     "12",
+     "2",
+     "4",
      {"--time", "50", "--arrival-rate", "1,5 ", "--service-time", "0,75"}},
-    {"WarmUpTyped", Parameters("3", "30", "0,5 ", "0,5 "), "25", "2", "3",
+    {"WarmUpTyped",
+     Parameters("3", "30", "0,5 ", "0,5 "),
+     "25",
+     "2",
+     "3",
      {"--time", "30", "--arrival-rate", "0,5 ", "--service-rate", "0,5 ", "--warm-up", "2.5"},
      "2,5"},
-    {"NoWarmUp", Parameters("3", "30", "0,5 ", "0,5 "), "25", "2", "3",
+    {"NoWarmUp",
+     Parameters("3", "30", "0,5 ", "0,5 "),
+     "25",
+     "2",
+     "3",
      {"--time", "30", "--arrival-rate", "0,5 ", "--service-rate", "0,5 ", "--warm-up", "0"},
      "0"},
     // More runs than a block of lines: the blocks' run numbers and seeds go on.
-    {"MoreRunsThanABlock", Parameters("2", "5", "0,5 ", "0,5 "), "5000", "2", "2",
+    {"MoreRunsThanABlock",
+     Parameters("2", "5", "0,5 ", "0,5 "),
+     "5000",
+     "2",
+     "2",
      {"--time", "5", "--arrival-rate", "0,5 ", "--service-rate", "0,5 "}},
     // Rounds of 100 until the half-width of P is 0,03: each count stops on its own.
-    {"Precision", Parameters("3", "100", "1,5 ", "0,5 "), "2000", "1", "5",
-     {"--time", "100", "--arrival-rate", "1,5 ", "--service-rate", "0,5 ", "--precision",
-      "0.03"},
-     nullptr, "0,03"},
+    {"Precision",
+     Parameters("3", "100", "1,5 ", "0,5 "),
+     "2000",
+     "1",
+     "5",
+     {"--time", "100", "--arrival-rate", "1,5 ", "--service-rate", "0,5 ", "--precision", "0.03"},
+     nullptr,
+     "0,03"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jobs, AnalysisCsv, ::testing::ValuesIn(kCsvCases),
@@ -1200,9 +1207,10 @@ TEST_F(AnalysisWindow, TableCsvHasTheTablesFiguresExactly)
     EXPECT_EQ(saved, QByteArray::fromStdString(form->TableCsv()));
     const QList<QByteArray> lines = saved.split('\n');
     ASSERT_EQ(lines.size(), 5);
-    EXPECT_EQ(lines[0], "channels,load,theory_refusal_probability,refusal_probability,"
-                        "refusal_probability_ci95_low,refusal_probability_ci95_high,few_events,"
-                        "theory_mean_busy_channels,mean_busy_channels,runs,cut_runs\r");
+    EXPECT_EQ(lines[0],
+              "channels,load,theory_refusal_probability,refusal_probability,"
+              "refusal_probability_ci95_low,refusal_probability_ci95_high,few_events,"
+              "theory_mean_busy_channels,mean_busy_channels,runs,cut_runs\r");
     for (int row = 0; row < 3; ++row) {
         const ReplicationSummary& summary = form->Summaries()[static_cast<std::size_t>(row)];
         const QList<QByteArray> cells = lines[row + 1].chopped(1).split(',');
@@ -1318,9 +1326,10 @@ TEST_F(AnalysisWindow, TransientChartShowsTheStartOfTheChosenCount)
     // Its figures copied, one number per cell, and saved for scripts.
     const QStringList lines = form->TransientText().split(u'\n');
     ASSERT_EQ(lines.size(), 1 + 101 + 1);
-    EXPECT_EQ(lines[0], "Время\tЗаняты все каналы: теория из начального состояния\t"
-                        "Заняты все каналы: оценка по прогонам\t95 % интервал: от\t"
-                        "95 % интервал: до\tПрогонов наблюдалось\tИз них заняты все каналы");
+    EXPECT_EQ(lines[0],
+              "Время\tЗаняты все каналы: теория из начального состояния\t"
+              "Заняты все каналы: оценка по прогонам\t95 % интервал: от\t"
+              "95 % интервал: до\tПрогонов наблюдалось\tИз них заняты все каналы");
     EXPECT_TRUE(lines[1].startsWith("0\t1\t1\t")) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith("\t50\t50")) << lines[1].toStdString();
     EXPECT_TRUE(lines[101].startsWith("30\t0,75")) << lines[101].toStdString();
@@ -1403,8 +1412,9 @@ TEST_F(AnalysisWindow, ChartPictureIsSavedAsPng)
     // the chart on the screen keeps its size and has no title.
     EXPECT_GE(picture.width(), 1600);
     EXPECT_GE(picture.height(), 900);
-    EXPECT_EQ(form->ChartTitle(), "Вероятность отказа по числу каналов: λ = 0,5, μ = 0,5, "
-                                  "T = 30, W = 6, 10 прогонов, начальное значение 1700000000");
+    EXPECT_EQ(form->ChartTitle(),
+              "Вероятность отказа по числу каналов: λ = 0,5, μ = 0,5, "
+              "T = 30, W = 6, 10 прогонов, начальное значение 1700000000");
     EXPECT_EQ(form->Chart->chart()->title(), "");
     EXPECT_EQ(form->Chart->chart()->size(), shown);
     // The picture has the chart's colours, not an empty page.
@@ -1431,9 +1441,9 @@ TEST_F(AnalysisWindow, ContextMenusOfferTheirItems)
     QStringList table;
     for (QAction* action : form->Table->actions())
         table << action->text();
-    EXPECT_EQ(table, (QStringList{"Копировать", "Сохранить таблицу как CSV...",
-                                  "Сохранить прогоны как CSV...", "Печать...",
-                                  "Сохранить как PDF..."}));
+    EXPECT_EQ(table,
+              (QStringList{"Копировать", "Сохранить таблицу как CSV...",
+                           "Сохранить прогоны как CSV...", "Печать...", "Сохранить как PDF..."}));
     EXPECT_EQ(form->Table->contextMenuPolicy(), Qt::ActionsContextMenu);
     QStringList chart;
     for (QAction* action : form->Chart->actions())
@@ -1444,9 +1454,8 @@ TEST_F(AnalysisWindow, ContextMenusOfferTheirItems)
     QStringList transient;
     for (QAction* action : form->TransientChart->actions())
         transient << action->text();
-    EXPECT_EQ(transient, (QStringList{"Сохранить рисунок...", "Копировать",
-                                      "Сохранить как CSV...", "Печать...",
-                                      "Сохранить как PDF..."}));
+    EXPECT_EQ(transient, (QStringList{"Сохранить рисунок...", "Копировать", "Сохранить как CSV...",
+                                      "Печать...", "Сохранить как PDF..."}));
     // Nothing to save before a count has finished; the copy has its captions alone.
     form->SaveTransientCsv();
     EXPECT_TRUE(boxes.asked.empty());
@@ -1478,8 +1487,7 @@ const TargetCase kTargetCases[] = {
     {"MetAtOne", "Q >= 0,2", "Нужно каналов по формуле: N = 1, Q = 0,2500"},
     {"UnknownMetric", "x <= 0,2",
      "Цель: начните с показателя P, Q, A, k или k/N, например «P <= 0,2»"},
-    {"NoComparison", "P = 0,2",
-     "Цель: после показателя нужен знак сравнения: <=, >=, < или >"},
+    {"NoComparison", "P = 0,2", "Цель: после показателя нужен знак сравнения: <=, >=, < или >"},
     {"NoNumber", "P <=", "Цель: после знака сравнения введите число для P"},
     {"ShareAboveOne", "P <= 1,5", "Цель: P — доля, введите число больше 0 и меньше 1"},
     {"ShareOfZero", "k/N <= 0", "Цель: k/N — доля, введите число больше 0 и меньше 1"},
@@ -1492,8 +1500,7 @@ const TargetCase kTargetCases[] = {
      "Цель недостижима: не выполнена и при 100 каналах: P = 0,0000"},
 };
 
-class ChannelTargets : public AnalysisWindow,
-                       public ::testing::WithParamInterface<TargetCase> {};
+class ChannelTargets : public AnalysisWindow, public ::testing::WithParamInterface<TargetCase> {};
 
 TEST_P(ChannelTargets, AreAnsweredByTheFormulaAsTheyAreTyped)
 {
@@ -1614,12 +1621,12 @@ TEST_P(ChartFigures, FormulaAndRunsOfTheFigureChosen)
     ASSERT_EQ(lines.size(), 9);
     const QString symbol = QString::fromUtf8(MetricSymbol(kMetrics[c.index]).data());
     EXPECT_EQ(lines[0], "Каналы\t" + symbol + ", теория (установившийся режим)\t" + symbol +
-                            ", оценка по прогонам\t" + symbol + ", 95 % интервал: от\t" +
-                            symbol + ", 95 % интервал: до");
+                            ", оценка по прогонам\t" + symbol + ", 95 % интервал: от\t" + symbol +
+                            ", 95 % интервал: до");
     const std::string csv = form->ChartCsv();
     const std::string key(MetricKey(kMetrics[c.index]));
-    EXPECT_TRUE(csv.starts_with("channels,theory_" + key + "," + key + "," + key +
-                                "_ci95_low," + key + "_ci95_high\r\n"));
+    EXPECT_TRUE(csv.starts_with("channels,theory_" + key + "," + key + "," + key + "_ci95_low," +
+                                key + "_ci95_high\r\n"));
     const QStringList csvLines = QString::fromStdString(csv).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(csvLines.size(), 9);
     for (int n = 1; n <= 8; ++n) {
@@ -1701,9 +1708,10 @@ TEST_F(AnalysisWindow, ReportIsAPdfOfOneOrTwoPagesWithTheJobAndItsFigures)
 
     const QString text = ProcessOutput("pdftotext", {"-enc", "UTF-8", path, "-"}).simplified();
     const QString command = form->CliCommand();
-    EXPECT_EQ(command, "smo-cli --channels 3 --time 100 --arrival-rate '1,5 ' --service-rate "
-                       "'0,5 ' --separator , --replications 200 --seed 1700000000 "
-                       "--sweep-channels 1:8 --transient");
+    EXPECT_EQ(command,
+              "smo-cli --channels 3 --time 100 --arrival-rate '1,5 ' --service-rate "
+              "'0,5 ' --separator , --replications 200 --seed 1700000000 "
+              "--sweep-channels 1:8 --transient");
     const ReplicationSummary& three = form->Summaries()[2];
     QStringList expected = {
         "Система массового обслуживания с отказами: сравнение с теорией",
@@ -1723,7 +1731,8 @@ TEST_F(AnalysisWindow, ReportIsAPdfOfOneOrTwoPagesWithTheJobAndItsFigures)
         EXPECT_TRUE(text.contains(piece)) << piece.toStdString() << "\nin\n" << text.toStdString();
 
     // The command of the report gives the runs' own figures.
-    if (const auto json = CliCsv(ShellWords(command).mid(1) << "--format" << "json")) {
+    if (const auto json = CliCsv(ShellWords(command).mid(1) << "--format"
+                                                            << "json")) {
         const QJsonArray results = QJsonDocument::fromJson(*json).object()["results"].toArray();
         ASSERT_EQ(results.size(), 8);
         EXPECT_EQ(results[2]
@@ -1743,9 +1752,10 @@ TEST_F(AnalysisWindow, ReportBeforeAnyPressHasTheFormulaAndTheFields)
     EXPECT_EQ(report.seed, "— (прогонов ещё не было)");
     EXPECT_TRUE(report.tableRows.isEmpty());
     EXPECT_EQ(report.tableCaptions.size(), form->Table->columnCount());
-    EXPECT_EQ(form->CliCommand(), "smo-cli --channels 2 --time 30 --arrival-rate '0,5 ' "
-                                  "--service-time '0,25 ' --separator , --replications 200 "
-                                  "--sweep-channels 1:8 --transient");
+    EXPECT_EQ(form->CliCommand(),
+              "smo-cli --channels 2 --time 30 --arrival-rate '0,5 ' "
+              "--service-time '0,25 ' --separator , --replications 200 "
+              "--sweep-channels 1:8 --transient");
     ASSERT_EQ(report.charts.size(), 3);
     for (const ReportChart& chart : report.charts)
         EXPECT_GE(chart.image.width(), 1600);
@@ -1810,15 +1820,17 @@ TEST_F(AnalysisWindow, StatesTabShowsTheTruncatedPoissonLawBesideTheRunsShares)
     EXPECT_EQ(form->StateTable->rowCount(), 3);
     const QStringList lines = form->StatesText().split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[0], "k\tp_k, теория (установившийся режим)\tОценка по прогонам\t95 % от\t"
-                        "95 % до");
+    EXPECT_EQ(lines[0],
+              "k\tp_k, теория (установившийся режим)\tОценка по прогонам\t95 % от\t"
+              "95 % до");
     EXPECT_TRUE(lines[1].startsWith("0\t0,1176\t")) << lines[1].toStdString();
     EXPECT_EQ(lines[1].split(u'\t').size(), 5);
     // Its picture at print size, under a title of the job.
     const QImage picture = form->StatesPicture();
     EXPECT_GE(picture.width(), 1600);
-    EXPECT_EQ(form->StatesTitle(), "Вероятности состояний, N = 2: λ = 1,5, μ = 0,5, T = 100, "
-                                   "W = 6, начальное значение 1700000000");
+    EXPECT_EQ(form->StatesTitle(),
+              "Вероятности состояний, N = 2: λ = 1,5, μ = 0,5, T = 100, "
+              "W = 6, начальное значение 1700000000");
 }
 
 // Under other laws of the same mean the runs stay on Erlang's curve: the formula does not
@@ -1870,8 +1882,8 @@ TEST_P(ServiceLaws, KeepTheRefusalsOnTheFormulasCurve)
     EXPECT_NEAR(theory->at(0).y(), ErlangLoss(2, c.load), 1e-12);
     EXPECT_TRUE(form->CliCommand().contains(" --service-law ")) << form->CliCommand().toStdString();
     // The command repeats the runs under the law.
-    if (const auto json =
-            CliCsv(ShellWords(form->CliCommand()).mid(1) << "--format" << "json")) {
+    if (const auto json = CliCsv(ShellWords(form->CliCommand()).mid(1) << "--format"
+                                                                       << "json")) {
         const QJsonArray results = QJsonDocument::fromJson(*json).object()["results"].toArray();
         ASSERT_EQ(results.size(), 3);
         EXPECT_EQ(results[1]
@@ -1943,15 +1955,15 @@ TEST_F(AnalysisWindow, ArrivalRateSweepDrawsTheFormulaAsASmoothCurve)
     EXPECT_TRUE(form->CliCommand().contains(" --sweep 'arrival-rate=0,5:5#10' "))
         << form->CliCommand().toStdString();
     EXPECT_FALSE(form->CliCommand().contains("--sweep-channels"));
-    EXPECT_EQ(form->ChartTitle(), "Вероятность отказа по λ: N = 3, μ = 0,5, T = 100, W = 6, "
-                                  "50 прогонов, начальное значение 1700000000");
+    EXPECT_EQ(form->ChartTitle(),
+              "Вероятность отказа по λ: N = 3, μ = 0,5, T = 100, W = 6, "
+              "50 прогонов, начальное значение 1700000000");
     const ReportData report = form->Report();
-    EXPECT_TRUE(report.parameters.contains(
-        std::pair<QString, QString>{"Перебор λ", "0,5:5#10"}));
+    EXPECT_TRUE(report.parameters.contains(std::pair<QString, QString>{"Перебор λ", "0,5:5#10"}));
     EXPECT_EQ(report.charts[0].caption, "Рисунок 1. Вероятность отказа по λ");
     // The command repeats the sweep: the same estimate at every point.
-    if (const auto json =
-            CliCsv(ShellWords(form->CliCommand()).mid(1) << "--format" << "json")) {
+    if (const auto json = CliCsv(ShellWords(form->CliCommand()).mid(1) << "--format"
+                                                                       << "json")) {
         const QJsonArray results = QJsonDocument::fromJson(*json).object()["results"].toArray();
         ASSERT_EQ(results.size(), 10);
         for (int i = 0; i < 10; ++i) {
@@ -2032,19 +2044,18 @@ TEST_F(AnalysisWindow, TargetIsCheckedByTheRunsAtNAndNMinusOne)
 // shown, with smo-cli's figures for the same target, job and seed.
 struct TargetCheckCase {
     const char* name;
-    const char* target;    // as typed in the window
+    const char* target;  // as typed in the window
     const char* cliTarget;
-    double bound;          // of "P <= bound"
-    int channels;          // N by the formula
-    const char* law = "";  // the window's law field
+    double bound;                  // of "P <= bound"
+    int channels;                  // N by the formula
+    const char* law = "";          // the window's law field
     const char* warmUp = nullptr;  // the window's text; nullptr: the automatic one
     QStringList cliArguments = {};
 };
 
 void PrintTo(const TargetCheckCase& c, std::ostream* out) { *out << c.name; }
 
-class TargetCheck : public AnalysisWindow, public ::testing::WithParamInterface<TargetCheckCase> {
-};
+class TargetCheck : public AnalysisWindow, public ::testing::WithParamInterface<TargetCheckCase> {};
 
 TEST_P(TargetCheck, RunsNMinusOneAndNAsSmoCliDoes)
 {
@@ -2062,8 +2073,8 @@ TEST_P(TargetCheck, RunsNMinusOneAndNAsSmoCliDoes)
     ASSERT_EQ(form->Summaries().size(), 11u);
     QTest::keyClicks(form->Target, QString::fromUtf8(c.target));
     const QString formula = form->TargetAnswerText();
-    ASSERT_TRUE(formula.startsWith("Нужно каналов по формуле: N = " +
-                                   QString::number(c.channels) + ","))
+    ASSERT_TRUE(
+        formula.startsWith("Нужно каналов по формуле: N = " + QString::number(c.channels) + ","))
         << formula.toStdString();
     EXPECT_FALSE(formula.contains("Прогоны"));
     ASSERT_TRUE(form->CheckTarget->isEnabled());
@@ -2121,7 +2132,7 @@ TEST_P(TargetCheck, RunsNMinusOneAndNAsSmoCliDoes)
             notMet = notMet || high <= c.bound;
         }
     }
-    const QString verdict = met      ? " — моделирование согласуется с формулой"
+    const QString verdict = met ? " — моделирование согласуется с формулой"
                             : notMet ? " — моделирование не согласуется с формулой"
                                      : " — цель в пределах интервала: прогонов мало, чтобы решить";
     EXPECT_EQ(form->TargetAnswerText(),
@@ -2137,7 +2148,13 @@ const TargetCheckCase kTargetCheckCases[] = {
     // N = 1 has no N - 1: the runs at N alone.
     {"OneChannel", "P <= 0,9", "P<=0.9", 0.9, 1},
     // The window's law and warm-up go into the check as into a press.
-    {"LawAndWarmUp", "P <= 0,1", "P<=0.1", 0.1, 6, "erlang:3", "2,5",
+    {"LawAndWarmUp",
+     "P <= 0,1",
+     "P<=0.1",
+     0.1,
+     6,
+     "erlang:3",
+     "2,5",
      {"--service-law", "erlang:3", "--warm-up", "2.5"}},
 };
 

@@ -288,10 +288,7 @@ struct SavedCase {
     const char* proposedName;  // what the save dialog offers
 };
 
-void PrintTo(const SavedCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const SavedCase& c, std::ostream* out) { *out << c.name; }
 
 class SavedCsvTest : public ResultsMenuTest, public ::testing::WithParamInterface<SavedCase> {};
 
@@ -325,11 +322,17 @@ TEST_P(SavedCsvTest, TheSavedFileIsWhatTheRunsCommandLinePrints)
 INSTANTIATE_TEST_SUITE_P(
     Runs, SavedCsvTest,
     ::testing::Values(
-        SavedCase{"RandomService", Parameters("3", true, "30", "1"), 1000, {},
-                  "smo-N3-T30-s1000.csv"},
-        SavedCase{"FixedServiceFieldsWithBlanks", Parameters("2", false, "50", "1,5 "), -7, {},
+        SavedCase{
+            "RandomService", Parameters("3", true, "30", "1"), 1000, {}, "smo-N3-T30-s1000.csv"},
+        SavedCase{"FixedServiceFieldsWithBlanks",
+                  Parameters("2", false, "50", "1,5 "),
+                  -7,
+                  {},
                   "smo-N2-T50-s-7.csv"},
-        SavedCase{"ManyRows", Parameters("4", true, "3000", "2"), 1700000000, {},
+        SavedCase{"ManyRows",
+                  Parameters("4", true, "3000", "2"),
+                  1700000000,
+                  {},
                   "smo-N4-T3000-s1700000000.csv"},
         SavedCase{"NumbersByHand",
                   Parameters("2", true, "30", "1", true),
@@ -437,11 +440,10 @@ TEST_F(ResultsMenuTest, TheRunsFactsNameTheSeedTheFieldsTheCountsAndTheCommand)
                   rows + QStringLiteral("\nКонец прогона: по времени T = 30, заявка ") + rows +
                   QStringLiteral(" поступила позже\nВыполнено заявок: ") + form->DD->text() +
                   QStringLiteral("\nОтказано: ") + form->DF->text() +
-                  QStringLiteral(
-                      "\n\nТу же таблицу даёт команда:\n"
-                      "smo-cli --channels=2 --time=30 --arrival-rate='1,5 ' \\\n"
-                      "--service-rate='0,5 ' --seed=1700000000 --separator=, \\\n"
-                      "--format=csv"));
+                  QStringLiteral("\n\nТу же таблицу даёт команда:\n"
+                                 "smo-cli --channels=2 --time=30 --arrival-rate='1,5 ' \\\n"
+                                 "--service-rate='0,5 ' --seed=1700000000 --separator=, \\\n"
+                                 "--format=csv"));
     form->RunInfoItem->trigger();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].caption, "Сведения о прогоне");
@@ -464,11 +466,11 @@ TEST_F(ResultsMenuTest, TheRunsFactsNameTheSeedTheFieldsTheCountsAndTheCommand)
               "printf '%s\\n' 0,5 0,25 0,75 | smo-cli --channels=2 --time=30 --arrival-rate=1 "
               "--service-time='2,5 ' --service-rate='0,5 ' --manual=- --seed=42 --separator=, "
               "--format=csv");
-    EXPECT_TRUE(form->RunInfoText().endsWith(
-        "\nprintf '%s\\n' 0,5 0,25 0,75 | smo-cli --channels=2 \\\n"
-        "--time=30 --arrival-rate=1 --service-time='2,5 ' \\\n"
-        "--service-rate='0,5 ' --manual=- --seed=42 --separator=, \\\n"
-        "--format=csv"))
+    EXPECT_TRUE(
+        form->RunInfoText().endsWith("\nprintf '%s\\n' 0,5 0,25 0,75 | smo-cli --channels=2 \\\n"
+                                     "--time=30 --arrival-rate=1 --service-time='2,5 ' \\\n"
+                                     "--service-rate='0,5 ' --manual=- --seed=42 --separator=, \\\n"
+                                     "--format=csv"))
         << form->RunInfoText().toStdString();
 }
 
@@ -542,9 +544,9 @@ TEST(ChannelDiagramTest, TheFirstSizeFitsTheScreenWithItsFrame)
         QRect available;
         QSize size;
     } cases[] = {
-        {1, {0, 0, 1600, 1170}, {760, 200}},    {5, {0, 0, 1600, 1170}, {760, 250}},
-        {100, {0, 0, 1600, 1170}, {760, 640}},  {40, {0, 30, 1024, 570}, {760, 542}},
-        {100, {0, 0, 640, 480}, {632, 452}},    {100, {}, {760, 640}},
+        {1, {0, 0, 1600, 1170}, {760, 200}},   {5, {0, 0, 1600, 1170}, {760, 250}},
+        {100, {0, 0, 1600, 1170}, {760, 640}}, {40, {0, 30, 1024, 570}, {760, 542}},
+        {100, {0, 0, 640, 480}, {632, 452}},   {100, {}, {760, 640}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DiagramStartSize(c.channels, c.available, frame), c.size)

@@ -85,7 +85,8 @@ std::vector<QLabel*> ChannelCaptions(const TCountingForm& form)
     for (QLabel* label : form.Panel->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
         if (label->text().startsWith(QStringLiteral("Канал ")))
             captions.push_back(label);
-    std::sort(captions.begin(), captions.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+    std::sort(captions.begin(), captions.end(),
+              [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
     return captions;
 }
 
@@ -118,7 +119,8 @@ protected:
 
     void UseRun(RunParameters parameters, NumberSource* manual = nullptr)
     {
-        form->SetRunSources({[parameters] { return parameters; }, manual, [] { return std::int64_t{1000}; }});
+        form->SetRunSources(
+            {[parameters] { return parameters; }, manual, [] { return std::int64_t{1000}; }});
     }
     // Shows the window without a modal loop and lets its start message run.
     void ShowAndRun()
@@ -167,7 +169,8 @@ TEST_F(CountWinTest, WindowAsBuilt)
              {form->SB2, {0, 50, 730, 200}},
              {form->SG, {0, 0, 730, 325}},
          })
-        EXPECT_EQ(place.control->geometry(), place.geometry) << place.control->objectName().toStdString();
+        EXPECT_EQ(place.control->geometry(), place.geometry)
+            << place.control->objectName().toStdString();
     EXPECT_EQ(form->Panel->geometry().topLeft(), QPoint(0, 0));
     EXPECT_EQ(form->Panel->height(), 50);
     EXPECT_EQ(form->Panel->width(), form->SB1->VisibleWidth());
@@ -296,16 +299,70 @@ std::vector<int> Lefts(int first, int count)
 INSTANTIATE_TEST_SUITE_P(
     Tables, CountWinLayoutTest,
     ::testing::Values(
-        LayoutCase{"FixedThree", 3, false, 10, 730, {0, 51, 730, 190}, {375, 446, 517}, {380, 5}, {578, 25}, {648, 25}},
-        LayoutCase{"RandomTwo", 2, true, 12, 872, {0, 51, 872, 190}, {585, 656}, {590, 5}, {717, 25}, {787, 25}},
+        LayoutCase{"FixedThree",
+                   3,
+                   false,
+                   10,
+                   730,
+                   {0, 51, 730, 190},
+                   {375, 446, 517},
+                   {380, 5},
+                   {578, 25},
+                   {648, 25}},
+        LayoutCase{"RandomTwo",
+                   2,
+                   true,
+                   12,
+                   872,
+                   {0, 51, 872, 190},
+                   {585, 656},
+                   {590, 5},
+                   {717, 25},
+                   {787, 25}},
         // Narrower than the window: the inner area is the outer one's width plus 20; with one
         // channel the outer range grows to it, so that the inner area's bar can be reached.
-        LayoutCase{"FixedOne", 1, false, 8, 661, {0, 51, 661, 190}, {375}, {380, 5}, {436, 25}, {506, 25}},
-        LayoutCase{"FixedTwo", 2, false, 9, 659, {0, 51, 661, 190}, {375, 446}, {380, 5}, {507, 25}, {577, 25}},
-        LayoutCase{"RandomOne", 1, true, 11, 801, {0, 51, 801, 190}, {585}, {590, 5}, {646, 25}, {716, 25}},
-        LayoutCase{"RandomTwenty", 20, true, 30, 2150, {0, 51, 2150, 190}, Lefts(585, 20), {590, 5}, {1995, 25}, {2065, 25}},
+        LayoutCase{
+            "FixedOne", 1, false, 8, 661, {0, 51, 661, 190}, {375}, {380, 5}, {436, 25}, {506, 25}},
+        LayoutCase{"FixedTwo",
+                   2,
+                   false,
+                   9,
+                   659,
+                   {0, 51, 661, 190},
+                   {375, 446},
+                   {380, 5},
+                   {507, 25},
+                   {577, 25}},
+        LayoutCase{"RandomOne",
+                   1,
+                   true,
+                   11,
+                   801,
+                   {0, 51, 801, 190},
+                   {585},
+                   {590, 5},
+                   {646, 25},
+                   {716, 25}},
+        LayoutCase{"RandomTwenty",
+                   20,
+                   true,
+                   30,
+                   2150,
+                   {0, 51, 2150, 190},
+                   Lefts(585, 20),
+                   {590, 5},
+                   {1995, 25},
+                   {2065, 25}},
         // Every channel the run has room for gets its caption.
-        LayoutCase{"FixedHundred", 100, false, 107, 7617, {0, 51, 7617, 190}, Lefts(375, 100), {380, 5}, {7465, 25},
+        LayoutCase{"FixedHundred",
+                   100,
+                   false,
+                   107,
+                   7617,
+                   {0, 51, 7617, 190},
+                   Lefts(375, 100),
+                   {380, 5},
+                   {7465, 25},
                    {7535, 25}}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
@@ -429,8 +486,8 @@ TEST_F(CountWinTest, EachShowingStartsOneRunOnAnEmptyTable)
         for (int row = 0; row < oldRows + 2; ++row)
             for (int column = 0; column < oldColumns + 2; ++column) {
                 // Request 1, and the number of request 2 written before its draw.
-                const bool written =
-                    (row == 0 && (column == 0 || column == 4 || column == 5)) || (row == 1 && column == 0);
+                const bool written = (row == 0 && (column == 0 || column == 4 || column == 5)) ||
+                                     (row == 1 && column == 0);
                 if (!written && !Text(form->Table(), column, row).isEmpty())
                     leftovers.push_back(QString("%1,%2").arg(column).arg(row));
             }

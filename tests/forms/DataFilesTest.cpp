@@ -99,7 +99,8 @@ TEST_F(InstalledData, NeitherHoldsTheFileAndTheErrorNamesItAsBefore)
     Start(std::nullopt);
     RndNumbers->show();
     RndNumbers->hide();
-    EXPECT_EQ(BoxTexts(), (std::vector<QString>{"Cannot open file Lambda.txt.", "Cannot open file rndnum.txt."}));
+    EXPECT_EQ(BoxTexts(), (std::vector<QString>{"Cannot open file Lambda.txt.",
+                                                "Cannot open file rndnum.txt."}));
     EXPECT_EQ(DataFilePath("Lambda.txt"), "Lambda.txt");
 }
 

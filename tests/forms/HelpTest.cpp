@@ -91,9 +91,7 @@ TEST(HelpPages, TheWorkedExampleAgreesWithTheFormula)
     for (const char* tex : {"\\frac", "\\sum", "$", "^{", "_{"})
         EXPECT_FALSE(text.contains(QString::fromLatin1(tex))) << tex;
 
-    auto four = [](double value) {
-        return QString::fromStdString(FormatFloat(value, ','));
-    };
+    auto four = [](double value) { return QString::fromStdString(FormatFloat(value, ',')); };
     const double load = LoadOfRandomService(1.5, 0.5);
     const TheoryFigures three = ErlangTheory(3, 1.5, load);
     const struct {
@@ -105,8 +103,8 @@ TEST(HelpPages, TheWorkedExampleAgreesWithTheFormula)
         {"p1", four(3.0 / 13)},
         {"P", "Pотк = p3 ≈ " + four(three.refusalProbability)},
         {"Q", "Q ≈ " + four(three.relativeThroughput)},
-        {"A", "A = 1,5 · " + four(three.relativeThroughput) + " ≈ " +
-                  four(three.absoluteThroughput)},
+        {"A",
+         "A = 1,5 · " + four(three.relativeThroughput) + " ≈ " + four(three.absoluteThroughput)},
         {"k", "k̄ = 3 · " + four(three.relativeThroughput) + " ≈ " + four(three.meanBusyChannels)},
         {"B(1)", "B(1) = 3/4 = " + four(ErlangLoss(1, load))},
         {"B(2)", "B(2) = 2,25/4,25 ≈ " + four(ErlangLoss(2, load))},

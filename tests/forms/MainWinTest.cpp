@@ -31,7 +31,7 @@ struct CaptionCase {
     std::optional<std::string> file;  // the bytes of "Lambda.txt"; nothing: no such file
     const char* label4;
     const char* label3;
-    const char* box;                  // the error box's text, or nullptr for none
+    const char* box;  // the error box's text, or nullptr for none
 };
 
 void PrintTo(const CaptionCase& c, std::ostream* out) { *out << c.name; }
@@ -193,14 +193,18 @@ TEST_F(StartedProgram, ControlsStandWhereTheLayoutPutsThem)
         {MainForm->UpDown1, MainForm->GroupBox1, {281, 16, 20, 21}, nullptr},
         {MainForm->TotalTimeOfService, MainForm->GroupBox1, {168, 48, 113, 21}, nullptr},
         {MainForm->UpDown2, MainForm->GroupBox1, {281, 48, 20, 21}, nullptr},
-        {MainForm->GroupBox2, MainForm->centralWidget(), {8, 96, 385, 113},
+        {MainForm->GroupBox2,
+         MainForm->centralWidget(),
+         {8, 96, 385, 113},
          "Характеристики обслуживания"},
         {MainForm->LambdaOfComing, MainForm->GroupBox2, {240, 16, 121, 21}, nullptr},
         {MainForm->TED, MainForm->GroupBox2, {15, 52, 217, 17}, "Время обслуживания каждой заявки"},
         {MainForm->TimeOfServicingEachDemand, MainForm->GroupBox2, {240, 48, 121, 21}, nullptr},
         {MainForm->LambdaOfServicing, MainForm->GroupBox2, {240, 80, 121, 21}, nullptr},
         {MainForm->GroupBox3, MainForm->centralWidget(), {8, 216, 385, 57}, "Дополнительно"},
-        {MainForm->ManualRndNumbes, MainForm->GroupBox3, {16, 24, 225, 17},
+        {MainForm->ManualRndNumbes,
+         MainForm->GroupBox3,
+         {16, 24, 225, 17},
          "Ввод случайных чисел вручную"},
         {MainForm->BitBtn1, MainForm->centralWidget(), {256, 288, 123, 25}, "Моделирование"},
     };
@@ -509,7 +513,8 @@ TEST_F(StartedProgram, EnterOnTheFocusedStartButtonPressesIt)
     int openedFromEdit = 0;
     int opened = 0;
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-        const Qt::KeyboardModifier keypad = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        const Qt::KeyboardModifier keypad =
+            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
         MainForm->NumberOfChannel->setFocus();
         WhenModal([&](QWidget* modal) { openedFromEdit += modal == CountingForm; });
         QTest::keyClick(MainForm->NumberOfChannel, key, keypad);
@@ -614,9 +619,23 @@ INSTANTIATE_TEST_SUITE_P(Ways, ProgramEnd, ::testing::ValuesIn(kEndCases),
 TEST(ErrorBoxText, WindowLayerAgreesWithTheModel)
 {
     const char* const messages[] = {
-        "Cannot open file Lambda.txt", "List index out of bounds (0)", "Floating point overflow",
-        "'1 ' is not a valid integer value", "end.", "", "a-", "a,", "a/", "a ", "Ошибка", "ё",
-        "a—", "a€", "a😀", "a\t", "№",
+        "Cannot open file Lambda.txt",
+        "List index out of bounds (0)",
+        "Floating point overflow",
+        "'1 ' is not a valid integer value",
+        "end.",
+        "",
+        "a-",
+        "a,",
+        "a/",
+        "a ",
+        "Ошибка",
+        "ё",
+        "a—",
+        "a€",
+        "a😀",
+        "a\t",
+        "№",
     };
     for (const char* message : messages)
         EXPECT_EQ(WithFullStop(QString::fromUtf8(message)).toStdString(), ErrorBoxText(message))

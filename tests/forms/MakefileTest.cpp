@@ -19,8 +19,9 @@ QStringList MakeCommands(const QString& target, const QString& buildDir)
     for (const char* name : {"MAKEFLAGS", "MFLAGS", "MAKELEVEL", "MAKEOVERRIDES"})
         environment.remove(QString::fromLatin1(name));
     make.setProcessEnvironment(environment);
-    make.start(QStringLiteral("make"), {QStringLiteral("-n"), QStringLiteral("--no-print-directory"),
-                                        target, QStringLiteral("BUILD=") + buildDir});
+    make.start(QStringLiteral("make"),
+               {QStringLiteral("-n"), QStringLiteral("--no-print-directory"), target,
+                QStringLiteral("BUILD=") + buildDir});
     EXPECT_TRUE(make.waitForFinished(30000));
     EXPECT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
     return QString::fromUtf8(make.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
@@ -79,13 +80,13 @@ TEST(Makefile, RunInstallsOnlyWhatTheProgramNeeds)
     const QStringList test = InstalledPackages(MakeCommands(QStringLiteral("test"), build.path()));
     const QStringList package =
         InstalledPackages(MakeCommands(QStringLiteral("package"), build.path()));
-    const char* const programNeeds[] = {"qt6-base-dev", "qt6-charts-dev", "qt6-qpa-plugins",
-                                        "libqt6svg6", "qt6-translations-l10n", "libcli11-dev",
+    const char* const programNeeds[] = {"qt6-base-dev",  "qt6-charts-dev",        "qt6-qpa-plugins",
+                                        "libqt6svg6",    "qt6-translations-l10n", "libcli11-dev",
                                         "rapidjson-dev", "libboost-math-dev"};
-    const char* const developersNeed[] = {"clang-14", "llvm-14", "libclang-rt-14-dev",
-                                          "imagemagick", "python3-simpy3", "libgtest-dev",
-                                          "libbenchmark-dev", "xvfb", "lintian", "appstream",
-                                          "help2man", "desktop-file-utils"};
+    const char* const developersNeed[] = {
+        "clang-14",       "llvm-14",      "libclang-rt-14-dev", "imagemagick",
+        "python3-simpy3", "libgtest-dev", "libbenchmark-dev",   "xvfb",
+        "lintian",        "appstream",    "help2man",           "desktop-file-utils"};
     for (const char* name : programNeeds) {
         EXPECT_TRUE(run.contains(QString::fromLatin1(name))) << name;
         EXPECT_TRUE(test.contains(QString::fromLatin1(name))) << name;

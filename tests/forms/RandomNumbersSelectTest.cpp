@@ -118,15 +118,9 @@ private:
 
 // Presses and clicks go to the dialog's window, as the window system delivers them, so that a
 // modal window that blocked the dialog would swallow them.
-QWindow* DialogWindow()
-{
-    return RndNumbers->windowHandle();
-}
+QWindow* DialogWindow() { return RndNumbers->windowHandle(); }
 
-QPoint InDialog(QWidget* widget, QPoint point)
-{
-    return widget->mapTo(RndNumbers, point);
-}
+QPoint InDialog(QWidget* widget, QPoint point) { return widget->mapTo(RndNumbers, point); }
 
 void Click(QAbstractButton* button)
 {
@@ -165,21 +159,12 @@ void Focus(QWidget* widget)
     widget->setFocus();
 }
 
-void Type(const QString& text)
-{
-    RndNumbers->RndNum->setText(text);
-}
+void Type(const QString& text) { RndNumbers->RndNum->setText(text); }
 
-void PressOk()
-{
-    Click(RndNumbers->BitBtn1);
-}
+void PressOk() { Click(RndNumbers->BitBtn1); }
 
 // The close box of the title bar (or Alt+F4): the window system asks the window to close.
-void CloseBox()
-{
-    DialogWindow()->close();
-}
+void CloseBox() { DialogWindow()->close(); }
 
 QStringList ListLines()
 {
@@ -226,7 +211,10 @@ private:
 // The logarithm reports go to the window layer's box, as in the program.
 class BoxReports : public ReportSink {
 public:
-    void Report(const std::string& text) override { ShowMathErrorReport(QString::fromStdString(text)); }
+    void Report(const std::string& text) override
+    {
+        ShowMathErrorReport(QString::fromStdString(text));
+    }
 };
 
 // Keeps the logarithm reports to itself.
@@ -256,7 +244,8 @@ class RandomNumbersSelectTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(Application, nullptr) << "the window tests run under the program's application object";
+        ASSERT_NE(Application, nullptr)
+            << "the window tests run under the program's application object";
         ASSERT_TRUE(workDir_.isValid());
         previousDir_ = QDir::currentPath();
         QDir::setCurrent(workDir_.path());
@@ -367,8 +356,8 @@ TEST_F(RandomNumbersSelectTest, LayoutMatchesTheDesign)
             tabOrder.push_back(widget);
         widget = widget->nextInFocusChain();
     } while (widget != dialog.RndNumList);
-    EXPECT_EQ(tabOrder, std::vector<QWidget*>({dialog.RndNumList, dialog.RndNum, dialog.BitBtn1,
-                                               dialog.BitBtn2}));
+    EXPECT_EQ(tabOrder, std::vector<QWidget*>(
+                            {dialog.RndNumList, dialog.RndNum, dialog.BitBtn1, dialog.BitBtn2}));
     EXPECT_FALSE(dialog.isVisible());
 }
 
@@ -602,7 +591,8 @@ TEST_F(RandomNumbersSelectTest, PressLeavingNoSelectionReportsTheListIndex)
         {"left press in an empty list", "", [] { PressBelowLines(Qt::LeftButton); }},
         {"right press in an empty list", "", [] { PressBelowLines(Qt::RightButton); }},
         {"right press on a line before any pick", "0,5\r\n", [] { PressLine(0, Qt::RightButton); }},
-        {"left press below the lines before any pick", "0,5\r\n", [] { PressBelowLines(Qt::LeftButton); }},
+        {"left press below the lines before any pick", "0,5\r\n",
+         [] { PressBelowLines(Qt::LeftButton); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -656,8 +646,7 @@ TEST_F(RandomNumbersSelectTest, ALineChosenByKeyIsTheNumberHandedOver)
         ASSERT_TRUE(number.has_value());
         EXPECT_EQ(*number, c.number);
         EXPECT_EQ(SelectedRow(), c.row);
-        EXPECT_EQ(RndNumbers->RndNum->text().toStdString(),
-                  FloatToStr(c.number, ','));
+        EXPECT_EQ(RndNumbers->RndNum->text().toStdString(), FloatToStr(c.number, ','));
     }
 }
 
@@ -670,8 +659,8 @@ TEST_F(RandomNumbersSelectTest, EndReachesTheLastOfAHundredThousandLinesAtOnce)
     for (int line = 0; line < kLines; ++line)
         bytes += "0," + QByteArray::number(line).rightJustified(5, '0') + "\r\n";
     WriteFile("rndnum.txt", bytes);
-    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier),
-                                                  Qt::KeyboardModifiers()}) {
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers()}) {
         RndNumbers->show();
         QListView* list = RndNumbers->RndNumList;
         QCoreApplication::processEvents();
@@ -836,7 +825,6 @@ TEST_F(RandomNumbersSelectTest, FieldTextLastsFromRunToRun)
 // ---------------------------------------------------------------------------------------------
 // Whole runs by hand
 
-
 void TypeAndOk(const QString& text)
 {
     Type(text);
@@ -926,14 +914,17 @@ std::optional<Rows> CliRows(const RunParameters& parameters, const std::vector<s
     for (const std::string& text : texts)
         numbers.write(QByteArray::fromStdString(text) + "\n");
     numbers.close();
-    QStringList arguments = {"--channels", QString::fromStdString(parameters.numberOfChannel),
-                             "--time", QString::fromStdString(parameters.totalTimeOfService),
-                             "--arrival-rate", QString::fromStdString(parameters.lambdaOfComing),
-                             "--service-rate", QString::fromStdString(parameters.lambdaOfServicing),
-                             "--manual", numbers.fileName(), "--separator", ",",
-                             "--format", "json"};
+    QStringList arguments = {
+        "--channels",     QString::fromStdString(parameters.numberOfChannel),
+        "--time",         QString::fromStdString(parameters.totalTimeOfService),
+        "--arrival-rate", QString::fromStdString(parameters.lambdaOfComing),
+        "--service-rate", QString::fromStdString(parameters.lambdaOfServicing),
+        "--manual",       numbers.fileName(),
+        "--separator",    ",",
+        "--format",       "json"};
     if (parameters.ted)
-        arguments << "--service-time" << QString::fromStdString(parameters.timeOfServicingEachDemand);
+        arguments << "--service-time"
+                  << QString::fromStdString(parameters.timeOfServicingEachDemand);
     QProcess process;
     process.start(cli, arguments);
     if (!process.waitForFinished(30000)) {
@@ -968,26 +959,62 @@ TEST_F(RandomNumbersSelectTest, RunByHandGivesTheTableOfTheSameNumbers)
 {
     const QByteArray file = "0,5\r\n0,25\r\n0,0001\r\n";
     const std::vector<RunCase> cases = {
-        {"random service, picks and typed numbers", false, file,
+        {"random service, picks and typed numbers",
+         false,
+         file,
          {[] { PickAndOk(0); }, [] { TypeAndOk("0,9"); }, [] { PickAndOk(1); },
           [] { TypeAndOk("0,3"); }, [] { PressOk(); }, [] { PickAndOk(2); }, [] { PickAndOk(0); }},
-         {"0,5", "0,9", "0,25", "0,3", "0,3", "0,0001", "0,5"}, RunEnd::Stop, 2, 1, {}},
-        {"fixed service, picks and typed numbers", true, file,
+         {"0,5", "0,9", "0,25", "0,3", "0,3", "0,0001", "0,5"},
+         RunEnd::Stop,
+         2,
+         1,
+         {}},
+        {"fixed service, picks and typed numbers",
+         true,
+         file,
          {[] { PickAndOk(0); }, [] { TypeAndOk("0,1"); }, [] { PickAndOk(2); }},
-         {"0,5", "0,1", "0,0001"}, RunEnd::Stop, 2, 1, {}},
-        {"fixed service, two requests refused", true, file,
+         {"0,5", "0,1", "0,0001"},
+         RunEnd::Stop,
+         2,
+         1,
+         {}},
+        {"fixed service, two requests refused",
+         true,
+         file,
          {[] { TypeAndOk("0,8"); }, [] { TypeAndOk("0,95"); }, [] { PickAndOk(2); }},
-         {"0,8", "0,95", "0,0001"}, RunEnd::Stop, 1, 2, {}},
-        {"zero and a negative number are reported and the run goes on", false, file,
+         {"0,8", "0,95", "0,0001"},
+         RunEnd::Stop,
+         1,
+         2,
+         {}},
+        {"zero and a negative number are reported and the run goes on",
+         false,
+         file,
          {[] { TypeAndOk("0"); }, [] { PickAndOk(0); }, [] { TypeAndOk("-0,5"); },
           [] { PickAndOk(2); }, [] { PickAndOk(0); }},
-         {"0", "0,5", "-0,5", "0,0001", "0,5"}, RunEnd::Stop, 1, 1,
+         {"0", "0,5", "-0,5", "0,0001", "0,5"},
+         RunEnd::Stop,
+         1,
+         1,
          {"log: SING error", "log: DOMAIN error"}},
-        {"closed at the first wait", false, file, {[] { CloseBox(); }}, {}, RunEnd::Abandoned, 0,
-         0, {}},
-        {"closed at a later wait", false, file,
+        {"closed at the first wait",
+         false,
+         file,
+         {[] { CloseBox(); }},
+         {},
+         RunEnd::Abandoned,
+         0,
+         0,
+         {}},
+        {"closed at a later wait",
+         false,
+         file,
          {[] { PickAndOk(0); }, [] { PickAndOk(0); }, [] { PickAndOk(0); }, [] { CloseBox(); }},
-         {"0,5", "0,5", "0,5"}, RunEnd::Abandoned, 2, 0, {}},
+         {"0,5", "0,5", "0,5"},
+         RunEnd::Abandoned,
+         2,
+         0,
+         {}},
     };
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     for (const RunCase& c : cases) {
@@ -1033,7 +1060,8 @@ TEST_F(RandomNumbersSelectTest, DialogIsShownBeforeEveryArrivalNumberOnly)
     const std::vector<Case> cases = {
         // Service of request 1; arrival and service of request 2; arrival and service of the
         // stop row.
-        {"random service", false,
+        {"random service",
+         false,
          {[] { PickAndOk(0); }, [] { PickAndOk(0); }, [] { PickAndOk(0); }, [] { PickAndOk(1); },
           [] { PickAndOk(0); }},
          {true, true, false, true, false}},
@@ -1159,7 +1187,8 @@ protected:
 
     void Use(const RunParameters& parameters)
     {
-        form_->SetRunSources({[parameters] { return parameters; }, &source_, [] { return std::int64_t{0}; }});
+        form_->SetRunSources(
+            {[parameters] { return parameters; }, &source_, [] { return std::int64_t{0}; }});
     }
 
     // The results window's close box, pressed while the run waits: it closes once the run ends.

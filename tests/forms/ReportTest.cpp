@@ -27,9 +27,10 @@ ReportData SweepReport()
         {QStringLiteral("Закон обслуживания"), QStringLiteral("erlang:4 <b>&amp;")},
     };
     data.seed = QStringLiteral("1700000000");
-    data.command = QStringLiteral("smo-cli --replications 200 --seed 1700000000 --sweep "
-                                  "arrival-rate=0,5:5#20 --time 100 --service-rate 0,5 "
-                                  "--channels 3 --service-law erlang:4 --format json");
+    data.command = QStringLiteral(
+        "smo-cli --replications 200 --seed 1700000000 --sweep "
+        "arrival-rate=0,5:5#20 --time 100 --service-rate 0,5 "
+        "--channels 3 --service-law erlang:4 --format json");
     data.tableCaptions = {QStringLiteral("λ"), QStringLiteral("P, теория"),
                           QStringLiteral("P, оценка по прогонам"), QStringLiteral("от"),
                           QStringLiteral("до")};
@@ -65,8 +66,8 @@ QString Run(const QString& program, const QStringList& arguments)
 // a cell or a command broken over lines still reads whole.
 QString PdfText(const QString& path)
 {
-    return Run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                              path, QStringLiteral("-")})
+    return Run(QStringLiteral("pdftotext"),
+               {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")})
         .simplified();
 }
 
@@ -150,12 +151,12 @@ TEST(ReportTest, ChartsKeepTheirShapeWithinTheirRoom)
     const QString html = document->toHtml();
     const double mm = 96 / 25.4;
     const int room = qRound(kReportChartHeightMm * mm);
-    EXPECT_TRUE(html.contains(QStringLiteral("width=\"%1\" height=\"%2\"")
-                                  .arg(qRound(room / 2.0)).arg(room)))
+    EXPECT_TRUE(html.contains(
+        QStringLiteral("width=\"%1\" height=\"%2\"").arg(qRound(room / 2.0)).arg(room)))
         << html.toStdString();
     const int text = qRound((210 - 2 * kReportMarginMm) * mm);
-    EXPECT_TRUE(html.contains(QStringLiteral("width=\"%1\" height=\"%2\"")
-                                  .arg(text).arg(qRound(text / 4.0))))
+    EXPECT_TRUE(html.contains(
+        QStringLiteral("width=\"%1\" height=\"%2\"").arg(text).arg(qRound(text / 4.0))))
         << html.toStdString();
     const QUrl first(QStringLiteral("chart0"));
     const QImage kept = document->resource(QTextDocument::ImageResource, first).value<QImage>();

@@ -19,17 +19,15 @@ QImage Drawn(const QIcon& icon)
 }
 
 // The picture of the program's own smo.svg.
-QImage OwnPicture()
-{
-    return Drawn(QIcon(QStringLiteral(":/smo/smo.svg")));
-}
+QImage OwnPicture() { return Drawn(QIcon(QStringLiteral(":/smo/smo.svg"))); }
 
 TEST_F(StartedProgram, EveryWindowCarriesTheProgramsIcon)
 {
     Start();
     const QImage own = OwnPicture();
     ASSERT_FALSE(own.isNull()) << "the program's icon is not in its resources or cannot be drawn";
-    for (QWidget* window : std::initializer_list<QWidget*>{MainForm, CountingForm, RndNumbers, AboutWin}) {
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{MainForm, CountingForm, RndNumbers, AboutWin}) {
         SCOPED_TRACE(window->objectName().toStdString());
         EXPECT_EQ(Drawn(window->windowIcon()), own);
     }

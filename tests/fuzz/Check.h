@@ -44,8 +44,8 @@ inline std::string BlockMarkFiller(std::size_t offset)
 
 }  // namespace fuzzcheck
 
-#define FUZZ_CHECK(condition, what)            \
-    do {                                       \
-        if (!(condition))                      \
-            ::fuzzcheck::Fail(what);           \
+#define FUZZ_CHECK(condition, what)  \
+    do {                             \
+        if (!(condition))            \
+            ::fuzzcheck::Fail(what); \
     } while (false)

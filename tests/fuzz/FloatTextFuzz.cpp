@@ -74,9 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     double value;
     std::memcpy(&value, data, sizeof value);
-    const char separators[] = {',', '.', size > sizeof value ? static_cast<char>(data[sizeof value]) : ','};
-    const std::string bits = FloatToStr(value, '.') + " (" + fuzzcheck::Printable(std::string_view(
-                                                                 reinterpret_cast<const char*>(data), 8)) + ")";
+    const char separators[] = {',', '.',
+                               size > sizeof value ? static_cast<char>(data[sizeof value]) : ','};
+    const std::string bits =
+        FloatToStr(value, '.') + " (" +
+        fuzzcheck::Printable(std::string_view(reinterpret_cast<const char*>(data), 8)) + ")";
 
     if (std::isfinite(value) && value != 0) {
         const DecimalForm quick = ReduceTo18Digits(value);
@@ -88,12 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string general = FloatToStr(value, separator);
         FUZZ_CHECK(general == reference::FloatToStr(value, separator),
                    "FloatToStr gives '" + fuzzcheck::Printable(general) + "', not '" +
-                       fuzzcheck::Printable(reference::FloatToStr(value, separator)) + "' for " + bits);
+                       fuzzcheck::Printable(reference::FloatToStr(value, separator)) + "' for " +
+                       bits);
         FUZZ_CHECK(general.size() <= kNumberTextCapacity, "FloatToStr too long for " + bits);
         const std::string pattern = FormatFloat(value, separator);
         FUZZ_CHECK(pattern == reference::FormatFloat(value, separator),
                    "FormatFloat gives '" + fuzzcheck::Printable(pattern) + "', not '" +
-                       fuzzcheck::Printable(reference::FormatFloat(value, separator)) + "' for " + bits);
+                       fuzzcheck::Printable(reference::FormatFloat(value, separator)) + "' for " +
+                       bits);
         FUZZ_CHECK(pattern.size() <= kNumberTextCapacity, "FormatFloat too long for " + bits);
         if (reference::ClashesWithNumberSyntax(separator))
             continue;  // the shapes cannot be told apart from the digits and the exponent

@@ -32,9 +32,9 @@ void CheckSweep(std::string_view text)
         return;
     }
     const std::string where = "sweep '" + Printable(text) + "'";
-    FUZZ_CHECK(!sweep.points.empty() &&
-                   sweep.points.size() <= static_cast<std::size_t>(kMaxSweepPoints),
-               "count of " + where);
+    FUZZ_CHECK(
+        !sweep.points.empty() && sweep.points.size() <= static_cast<std::size_t>(kMaxSweepPoints),
+        "count of " + where);
     FUZZ_CHECK(sweep.from < sweep.to, "range of " + where);
     for (std::size_t i = 0; i < sweep.points.size(); ++i) {
         const double point = sweep.points[i];

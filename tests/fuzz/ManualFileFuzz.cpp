@@ -107,11 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     const std::vector<std::string> lines = SplitLines(bytes, kMaxEntry);
-    const std::vector<HandedOver> handed = ReadManualNumbers(file.Path(), separator, lines.size() + 2);
+    const std::vector<HandedOver> handed =
+        ReadManualNumbers(file.Path(), separator, lines.size() + 2);
     const std::string input = fuzzcheck::Printable(bytes.substr(0, 200)) + " (first byte " +
                               std::to_string(data[0]) + ")";
     FUZZ_CHECK(handed.size() == lines.size(), std::to_string(handed.size()) + " numbers for " +
-                                                  std::to_string(lines.size()) + " lines of " + input);
+                                                  std::to_string(lines.size()) + " lines of " +
+                                                  input);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const HandedOver expected = Expected(lines[i], separator);
         FUZZ_CHECK(Same(handed[i], expected), "line " + std::to_string(i + 1) + " hands over " +
@@ -128,9 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                std::to_string(streamed.size()) + " numbers through a pipe, " +
                    std::to_string(handed.size()) + " from the file, for " + input);
     for (std::size_t i = 0; i < handed.size(); ++i)
-        FUZZ_CHECK(Same(streamed[i], handed[i]), "line " + std::to_string(i + 1) +
-                                                     " through a pipe hands over " +
-                                                     Show(streamed[i]) + ", from the file " +
-                                                     Show(handed[i]) + " in " + input);
+        FUZZ_CHECK(Same(streamed[i], handed[i]),
+                   "line " + std::to_string(i + 1) + " through a pipe hands over " +
+                       Show(streamed[i]) + ", from the file " + Show(handed[i]) + " in " + input);
     return 0;
 }

@@ -86,13 +86,12 @@ inline Reading ReadFloat(std::string_view text, char separator)
     const std::string digits = integer + fraction;
     const std::size_t first = digits.find_first_not_of('0');
     if (first != std::string::npos)
-        result.significantDigits =
-            static_cast<int>(digits.find_last_not_of('0') - first + 1);
+        result.significantDigits = static_cast<int>(digits.find_last_not_of('0') - first + 1);
     const std::string written = "0" + integer + "." + fraction + "e" + std::to_string(exponent);
     const double value = std::strtod(written.c_str(), nullptr);
     if (std::isinf(value)) {
         result.kind = std::isinf(std::strtold(written.c_str(), nullptr)) ? Reading::Kind::Invalid
-                                                                          : Reading::Kind::Overflow;
+                                                                         : Reading::Kind::Overflow;
         return result;
     }
     result.kind = Reading::Kind::Value;
@@ -286,7 +285,8 @@ inline std::string Cp1251ToUtf8(std::string_view bytes)
             char out[8];
             char* outPtr = out;
             std::size_t outLeft = sizeof out;
-            if (iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
+            if (iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft) ==
+                static_cast<std::size_t>(-1))
                 characters[b] = "\xEF\xBF\xBD";
             else
                 characters[b].assign(out, outPtr);

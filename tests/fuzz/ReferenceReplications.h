@@ -184,7 +184,8 @@ inline Summary Summarise(const std::vector<Figures>& runs, int channels, double 
                 squares += (v - mean) * (v - mean);
             const long double sd = std::sqrt(squares / (k - 1));
             s.requestsStddev = double(sd);
-            const long double half = StudentQuantile(std::int64_t(k) - 1) * sd / std::sqrt((long double)k);
+            const long double half =
+                StudentQuantile(std::int64_t(k) - 1) * sd / std::sqrt((long double)k);
             s.requestsLow = double(mean - half);
             s.requestsHigh = double(mean + half);
         }

@@ -21,7 +21,7 @@ struct RunInput {
     bool fixedService = false;
     bool byHand = false;
     char separator = ',';
-    std::int64_t seed = 0;                   // the calendar seconds of the seeding
+    std::int64_t seed = 0;                    // the calendar seconds of the seeding
     std::optional<std::int64_t> maxRequests;  // smo-cli's request limit
     std::vector<std::string> lines;           // by hand: the field at each press of OK
 };
@@ -29,7 +29,7 @@ struct RunInput {
 // A request as the run worked it out: its times as numbers, for the figures of replications.
 struct WorkedRequest {
     double arrival = 0;
-    double end = 0;         // of its service, when served
+    double end = 0;  // of its service, when served
     bool served = false;
     bool stopRow = false;   // the arrival after T
     bool zeroDraw = false;  // one of its draws gave 0
@@ -271,9 +271,6 @@ private:
 
 }  // namespace detail
 
-inline RunResult WorkOutRun(const RunInput& input)
-{
-    return detail::Run(input).Go();
-}
+inline RunResult WorkOutRun(const RunInput& input) { return detail::Run(input).Go(); }
 
 }  // namespace reference

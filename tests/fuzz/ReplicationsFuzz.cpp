@@ -49,10 +49,7 @@ void CheckRatio(const RatioStatistics& model, const reference::Ratio& expected,
                    Text(expected.low) + " " + Text(expected.high));
 }
 
-bool SameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 bool SameBits(const std::optional<double>& a, const std::optional<double>& b)
 {
@@ -63,7 +60,8 @@ bool SameBits(const RatioStatistics& a, const RatioStatistics& b)
 {
     return a.count == b.count && SameBits(a.estimate, b.estimate) &&
            SameBits(a.standardError, b.standardError) && a.ci95.has_value() == b.ci95.has_value() &&
-           (!a.ci95 || (SameBits(a.ci95->low, b.ci95->low) && SameBits(a.ci95->high, b.ci95->high))) &&
+           (!a.ci95 ||
+            (SameBits(a.ci95->low, b.ci95->low) && SameBits(a.ci95->high, b.ci95->high))) &&
            a.fewEvents == b.fewEvents;
 }
 
@@ -111,14 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[0] & 4)
         job.warmUp = total * double(data[7] % 100) / 100;
     std::memcpy(&job.firstSeed, data + 8, sizeof job.firstSeed);
-    const std::string input = "N " + std::to_string(channels) + ".." + std::to_string(last) +
-                              ", T " + std::to_string(total) + ", lambda '" +
-                              job.parameters.lambdaOfComing + "', service '" +
-                              (job.parameters.ted ? job.parameters.timeOfServicingEachDemand
-                                                  : job.parameters.lambdaOfServicing) +
-                              (job.parameters.ted ? "' fixed" : "' rate") + ", K " +
-                              std::to_string(job.replications) + ", S " +
-                              std::to_string(job.firstSeed);
+    const std::string input =
+        "N " + std::to_string(channels) + ".." + std::to_string(last) + ", T " +
+        std::to_string(total) + ", lambda '" + job.parameters.lambdaOfComing + "', service '" +
+        (job.parameters.ted ? job.parameters.timeOfServicingEachDemand
+                            : job.parameters.lambdaOfServicing) +
+        (job.parameters.ted ? "' fixed" : "' rate") + ", K " + std::to_string(job.replications) +
+        ", S " + std::to_string(job.firstSeed);
 
     job.jobs = 1;
     const Made one = Replicate(job);
@@ -143,7 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const ReplicationSummary& a = one.outcome.summaries[c];
         const ReplicationSummary& b = several.outcome.summaries[c];
         FUZZ_CHECK(a.runs == b.runs && a.runsWithFigures == b.runsWithFigures &&
-                       a.cutRuns == b.cutRuns && SameBits(a.refusalProbability, b.refusalProbability) &&
+                       a.cutRuns == b.cutRuns &&
+                       SameBits(a.refusalProbability, b.refusalProbability) &&
                        SameBits(a.relativeThroughput, b.relativeThroughput) &&
                        SameBits(a.absoluteThroughput, b.absoluteThroughput) &&
                        SameBits(a.meanBusyChannels, b.meanBusyChannels) &&
@@ -161,16 +159,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ReplicationSettings& settings = one.outcome.settings;
     const double arrivalRate = StrToFloat(job.parameters.lambdaOfComing, ',');
     const double load =
-        job.parameters.ted
-            ? arrivalRate * StrToFloat(job.parameters.timeOfServicingEachDemand, ',')
-            : arrivalRate / StrToFloat(job.parameters.lambdaOfServicing, ',');
+        job.parameters.ted ? arrivalRate * StrToFloat(job.parameters.timeOfServicingEachDemand, ',')
+                           : arrivalRate / StrToFloat(job.parameters.lambdaOfServicing, ',');
     const double mean = job.parameters.ted
                             ? StrToFloat(job.parameters.timeOfServicingEachDemand, ',')
                             : 1 / StrToFloat(job.parameters.lambdaOfServicing, ',');
     const double warmUp = job.warmUp ? *job.warmUp : std::min(3 * mean, total / 2.0);
     FUZZ_CHECK(Near(settings.warmUp, warmUp), "warm-up " + std::to_string(settings.warmUp) +
-                                                  ", expected " + std::to_string(warmUp) +
-                                                  " for " + input);
+                                                  ", expected " + std::to_string(warmUp) + " for " +
+                                                  input);
     FUZZ_CHECK(one.runs.size() == std::size_t(last - channels + 1),
                std::to_string(one.runs.size()) + " channel counts for " + input);
     for (int n = channels; n <= last; ++n) {
@@ -189,13 +186,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             run.fixedService = job.parameters.ted;
             run.seed = reference::MixedSeed(job.firstSeed, i);
             const reference::RunResult result = reference::WorkOutRun(run);
-            FUZZ_CHECK(result.end == "stop", "run " + std::to_string(i) + " ended " + result.end +
-                                                 " for " + where);
+            FUZZ_CHECK(result.end == "stop",
+                       "run " + std::to_string(i) + " ended " + result.end + " for " + where);
             const reference::Figures f = reference::FiguresOf(result.requests, total, warmUp);
             expected.push_back(f);
             const RunFigures& m = one.runs[c][std::size_t(i)];
-            const std::string which = "run " + std::to_string(i) + " (seed " +
-                                      std::to_string(run.seed) + ") of " + where;
+            const std::string which =
+                "run " + std::to_string(i) + " (seed " + std::to_string(run.seed) + ") of " + where;
             FUZZ_CHECK(m.cut == f.cut && m.HasFigures() == f.hasFigures,
                        "cut or figures of " + which);
             if (!f.hasFigures)
@@ -208,10 +205,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(m.endTime == f.endTime && m.observedTime == f.observedTime,
                        "window ends at " + std::to_string(m.endTime) + ", expected " +
                            std::to_string(f.endTime) + " in " + which);
-            FUZZ_CHECK(Near(m.busyTime, f.busyTime), "busy time " + std::to_string(m.busyTime) +
-                                                         ", expected " +
-                                                         std::to_string(f.busyTime) + " in " +
-                                                         which);
+            FUZZ_CHECK(Near(m.busyTime, f.busyTime),
+                       "busy time " + std::to_string(m.busyTime) + ", expected " +
+                           std::to_string(f.busyTime) + " in " + which);
         }
         const reference::Summary s = reference::Summarise(expected, n, load);
         const ReplicationSummary& m = one.outcome.summaries[c];
@@ -238,18 +234,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 total += m.states[k].estimate;
                 busy += double(k) * m.states[k].estimate;
             }
-            FUZZ_CHECK(Near(total, 1) && Near(busy, s.k.estimate.value_or(0)),
-                       "the states' shares " + Text(total) + " and mean " + Text(busy) + " of " +
-                           where);
+            FUZZ_CHECK(
+                Near(total, 1) && Near(busy, s.k.estimate.value_or(0)),
+                "the states' shares " + Text(total) + " and mean " + Text(busy) + " of " + where);
         }
         FUZZ_CHECK(m.refusalProbability.fewEvents == s.fewEvents &&
                        m.relativeThroughput.fewEvents == s.fewEvents,
                    "few events of " + where);
-        FUZZ_CHECK(Near(m.requests.mean, s.requestsMean) &&
-                       Near(m.requests.stddev, s.requestsStddev),
-                   "the requests' mean " + Text(m.requests.mean) + " and spread " +
-                       Text(m.requests.stddev) + ", expected " + Text(s.requestsMean) + " " +
-                       Text(s.requestsStddev) + " of " + where);
+        FUZZ_CHECK(
+            Near(m.requests.mean, s.requestsMean) && Near(m.requests.stddev, s.requestsStddev),
+            "the requests' mean " + Text(m.requests.mean) + " and spread " +
+                Text(m.requests.stddev) + ", expected " + Text(s.requestsMean) + " " +
+                Text(s.requestsStddev) + " of " + where);
         const std::optional<double> low =
             m.requests.ci95 ? std::optional(m.requests.ci95->low) : std::nullopt;
         FUZZ_CHECK(Near(low, s.requestsLow), "the requests' interval of " + where);

@@ -70,7 +70,7 @@ struct Lines : NumberSource {
 bool IsCellText(std::string_view text, char separator)
 {
     static const std::set<std::string_view> kWords = {kFreeWord, kBusyWord, kStopWord, kMark,
-                                                      kNoMark, "INF", "-INF", "NAN"};
+                                                      kNoMark,   "INF",     "-INF",    "NAN"};
     if (text.empty() || kWords.count(text) != 0)
         return true;
     double value = 0;
@@ -103,8 +103,8 @@ const std::string& Separators()
     static const std::string separators = [] {
         std::string all = ",.";
         for (char c = 0x20; c < 0x7F; ++c)
-            if (c != ',' && c != '.' && std::string_view("0123456789Ee+- ").find(c) ==
-                                            std::string_view::npos)
+            if (c != ',' && c != '.' &&
+                std::string_view("0123456789Ee+- ").find(c) == std::string_view::npos)
                 all += c;
         return all;
     }();
@@ -200,14 +200,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 5; i < fields.size(); ++i)
         lines.lines.push_back(fields[i]);
     const std::string input = Printable(rest.substr(0, 300)) + " (flags " +
-                              std::to_string(data[0]) + ", separator '" + separator +
-                              "', limit " + std::to_string(maxRequests) + ", seed " +
-                              std::to_string(seed) + ")";
+                              std::to_string(data[0]) + ", separator '" + separator + "', limit " +
+                              std::to_string(maxRequests) + ", seed " + std::to_string(seed) + ")";
 
     if (const std::optional<std::string> refusal = CheckParameters(parameters, separator)) {
         static const std::set<std::string_view> kRefusals = {
-            kChannelsMessage, kChannelsAboveLimitMessage, kTotalTimeMessage, kArrivalRateMessage,
-            kServiceTimeMessage, kServiceRateMessage};
+            kChannelsMessage,    kChannelsAboveLimitMessage, kTotalTimeMessage,
+            kArrivalRateMessage, kServiceTimeMessage,        kServiceRateMessage};
         FUZZ_CHECK(kRefusals.count(*refusal) != 0,
                    "refused with '" + Printable(*refusal) + "' for " + input);
         return 0;
@@ -257,10 +256,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run.maxRequests = maxRequests;
     run.lines = lines.lines;
     const reference::RunResult expected = reference::WorkOutRun(run);
-    const std::string end = !outcome                          ? "error"
-                            : outcome->end == RunEnd::Stop    ? "stop"
-                            : outcome->end == RunEnd::Limit   ? "limit"
-                                                              : "abandoned";
+    const std::string end = !outcome                        ? "error"
+                            : outcome->end == RunEnd::Stop  ? "stop"
+                            : outcome->end == RunEnd::Limit ? "limit"
+                                                            : "abandoned";
     const std::optional<std::string> difference =
         Difference(expected, records, frame, reports, end, errorMessage);
     FUZZ_CHECK(!difference, *difference + " for " + input);
@@ -271,8 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!frame.prepared)
         return 0;
     const int rows = records.RowCount();
-    FUZZ_CHECK(rows >= 1 && rows <= maxRequests + 1,
-               std::to_string(rows) + " rows for " + input);
+    FUZZ_CHECK(rows >= 1 && rows <= maxRequests + 1, std::to_string(rows) + " rows for " + input);
     if (outcome) {
         FUZZ_CHECK(frame.served == outcome->served && frame.refused == outcome->refused,
                    "the counts shown are not the run's for " + input);
@@ -294,9 +292,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         for (int c = 0; c < shape.ColumnCount(); ++c) {
             const std::string_view text = CellText(shape, *record, c, buffer);
-            FUZZ_CHECK(IsCellText(text, separator),
-                       "cell (" + std::to_string(r) + ", " + std::to_string(c) + ") '" +
-                           Printable(text) + "' for " + input);
+            FUZZ_CHECK(IsCellText(text, separator), "cell (" + std::to_string(r) + ", " +
+                                                        std::to_string(c) + ") '" +
+                                                        Printable(text) + "' for " + input);
         }
     }
     return 0;

@@ -20,8 +20,8 @@ using fuzzcheck::Printable;
 
 std::string Where(std::string_view text, char separator)
 {
-    return "'" + Printable(text) + "' with separator '" + Printable(std::string_view(&separator, 1)) +
-           "'";
+    return "'" + Printable(text) + "' with separator '" +
+           Printable(std::string_view(&separator, 1)) + "'";
 }
 
 bool SameDouble(double a, double b)
@@ -36,22 +36,24 @@ void CheckFloat(std::string_view text, char separator)
     try {
         value = StrToFloat(text, separator);
     } catch (const EOverflow& error) {
-        FUZZ_CHECK(error.Message() == kOverflowMessage, "overflow message for " + Where(text, separator));
+        FUZZ_CHECK(error.Message() == kOverflowMessage,
+                   "overflow message for " + Where(text, separator));
         FUZZ_CHECK(expected.kind == reference::Reading::Kind::Overflow,
                    "overflow for " + Where(text, separator));
         return;
     } catch (const EConvertError& error) {
-        FUZZ_CHECK(error.Message() == "'" + std::string(text) + "' is not a valid floating point value",
-                   "invalid-value message for " + Where(text, separator));
+        FUZZ_CHECK(
+            error.Message() == "'" + std::string(text) + "' is not a valid floating point value",
+            "invalid-value message for " + Where(text, separator));
         FUZZ_CHECK(expected.kind == reference::Reading::Kind::Invalid,
                    "refused " + Where(text, separator));
         return;
     }
     FUZZ_CHECK(expected.kind == reference::Reading::Kind::Value,
                "accepted " + Where(text, separator) + " as " + FloatToStr(value, '.'));
-    FUZZ_CHECK(SameDouble(value, expected.value),
-               "read " + Where(text, separator) + " as " + FloatToStr(value, '.') + ", not " +
-                   FloatToStr(expected.value, '.'));
+    FUZZ_CHECK(SameDouble(value, expected.value), "read " + Where(text, separator) + " as " +
+                                                      FloatToStr(value, '.') + ", not " +
+                                                      FloatToStr(expected.value, '.'));
 
     if (reference::ClashesWithNumberSyntax(separator))
         return;  // the text written with such a separator is not one to read back
@@ -64,8 +66,8 @@ void CheckFloat(std::string_view text, char separator)
     try {
         again = StrToFloat(written, separator);
     } catch (const Exception& error) {
-        fuzzcheck::Fail("FloatToStr text " + Where(written, separator) + " does not read back: " +
-                        error.Message());
+        fuzzcheck::Fail("FloatToStr text " + Where(written, separator) +
+                        " does not read back: " + error.Message());
     }
     FUZZ_CHECK(FloatToStr(again, separator) == written,
                "FloatToStr text " + Where(written, separator) + " reads back to another text");
@@ -86,9 +88,10 @@ void CheckInt(std::string_view text)
         FUZZ_CHECK(!expected, "refused integer '" + Printable(text) + "'");
         return;
     }
-    FUZZ_CHECK(expected && *expected == value, "integer '" + Printable(text) + "' read as " +
-                                                   IntToStr(value));
-    FUZZ_CHECK(StrToInt(IntToStr(value)) == value, "IntToStr of " + IntToStr(value) + " reads back");
+    FUZZ_CHECK(expected && *expected == value,
+               "integer '" + Printable(text) + "' read as " + IntToStr(value));
+    FUZZ_CHECK(StrToInt(IntToStr(value)) == value,
+               "IntToStr of " + IntToStr(value) + " reads back");
 }
 
 }  // namespace

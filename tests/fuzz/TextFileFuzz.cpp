@@ -35,18 +35,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte chooses the longest line: uncut, the dialog's 4095, uncut after a filler
     // line that brings the bytes to the 64 KiB mark of the file's reading, or a few characters.
     const unsigned choice = data[0];
-    const std::size_t maxLine = choice >= 0xF0 || (choice >= 0xD0 && choice < 0xE0) ? std::string::npos
-                                : choice >= 0xE0                                 ? 4095
-                                                                                 : choice % 16;
+    const std::size_t maxLine = choice >= 0xF0 || (choice >= 0xD0 && choice < 0xE0)
+                                    ? std::string::npos
+                                : choice >= 0xE0 ? 4095
+                                                 : choice % 16;
     std::string whole(reinterpret_cast<const char*>(data) + 1, size - 1);
     if (choice >= 0xD0 && choice < 0xE0)
         whole.insert(0, fuzzcheck::BlockMarkFiller((choice & 0x0F) * 4));
     const std::string_view bytes(whole);
-    const std::string input = fuzzcheck::Printable(bytes.substr(0, 300)) + " cut at " + std::to_string(maxLine);
+    const std::string input =
+        fuzzcheck::Printable(bytes.substr(0, 300)) + " cut at " + std::to_string(maxLine);
 
     const std::vector<std::string> lines = SplitLines(bytes, maxLine);
     const std::vector<std::string> expected = reference::SplitLines(bytes, maxLine);
-    FUZZ_CHECK(lines == expected, "lines " + Show(lines) + ", not " + Show(expected) + " of " + input);
+    FUZZ_CHECK(lines == expected,
+               "lines " + Show(lines) + ", not " + Show(expected) + " of " + input);
     for (const std::string& line : lines) {
         FUZZ_CHECK(IsValidUtf8(line), "a line is not UTF-8 in " + input);
         FUZZ_CHECK(line.find_first_of(std::string("\r\n\0", 3)) == std::string::npos,
@@ -75,10 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The lines looked up by index, last first, through the sparse index of the line store.
     const TextLines store{std::string(bytes), maxLine};
-    FUZZ_CHECK(store.Count() == lines.size(), "the store counts " + std::to_string(store.Count()) +
-                                                  " lines of " + input);
+    FUZZ_CHECK(store.Count() == lines.size(),
+               "the store counts " + std::to_string(store.Count()) + " lines of " + input);
     for (std::size_t i = lines.size(); i-- > 0;)
-        FUZZ_CHECK(store.Line(i) == lines[i], "line " + std::to_string(i) + " by index of " + input);
+        FUZZ_CHECK(store.Line(i) == lines[i],
+                   "line " + std::to_string(i) + " by index of " + input);
 
     const MemoryFile file(bytes);
     if (file.IsOpen()) {
@@ -96,8 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     LineAt(lines, index);
                 fuzzcheck::Fail("no index error for " + std::to_string(index));
             } catch (const EStringListError& error) {
-                FUZZ_CHECK(error.Message() == "List index out of bounds (" + std::to_string(index) + ")",
-                           "index error message " + error.Message());
+                FUZZ_CHECK(
+                    error.Message() == "List index out of bounds (" + std::to_string(index) + ")",
+                    "index error message " + error.Message());
             }
         }
     }

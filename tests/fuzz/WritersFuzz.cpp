@@ -176,8 +176,8 @@ std::optional<std::string> ReadAlignedRows(const std::vector<std::string>& lines
             ++i;
     }
     if (int(starts.size()) != columns)
-        return std::to_string(starts.size()) + " captions in '" + Printable(lines[header]) +
-               "', " + std::to_string(columns) + " columns";
+        return std::to_string(starts.size()) + " captions in '" + Printable(lines[header]) + "', " +
+               std::to_string(columns) + " columns";
     starts.push_back(std::size_t(-1));
     for (std::size_t r = 0; r < rows; ++r) {
         const std::vector<std::string> line = Characters(lines[header + 1 + r]);
@@ -233,8 +233,8 @@ const std::string& Separators()
     static const std::string separators = [] {
         std::string all = ",.";
         for (char c = 0x20; c < 0x7F; ++c)
-            if (c != ',' && c != '.' && std::string_view("0123456789Ee+- ").find(c) ==
-                                            std::string_view::npos)
+            if (c != ',' && c != '.' &&
+                std::string_view("0123456789Ee+- ").find(c) == std::string_view::npos)
                 all += c;
         return all;
     }();

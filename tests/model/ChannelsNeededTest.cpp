@@ -85,8 +85,9 @@ TEST(ChannelsNeededTest, TargetsRefusedNameThePart)
         }
         return std::string();
     };
-    EXPECT_EQ(message("P<=1.5"), "the target 'P<=1.5': P is a share, the number must lie "
-                                 "between 0 and 1, both excluded");
+    EXPECT_EQ(message("P<=1.5"),
+              "the target 'P<=1.5': P is a share, the number must lie "
+              "between 0 and 1, both excluded");
     EXPECT_EQ(message("X<1"), "the target 'X<1' must begin with P, Q, A, k or k/N");
     EXPECT_EQ(message("A=1"), "the target 'A=1' needs <=, >=, < or > after A");
     EXPECT_EQ(message("k>=x"), "the target 'k>=x' needs a number after the comparison");
@@ -128,9 +129,9 @@ TEST(ChannelsNeededTest, SmallestCountAgreesWithAPlainSearch)
         {1, 40, false, 1, 0},     // ρ = 40
         {1, 0.1, false, 2, 0},    // ρ = 0.05
     };
-    const char* targets[] = {"P<=0.2", "P<0.2",  "P<=0.01", "P<=0.5", "P<=0.9", "Q>=0.9",
-                             "Q>0.5",  "A>=1",   "A>=0.04", "k>=2",   "k>=0.03", "k/N<=0.5",
-                             "k/N<0.9", "P<=1e-6", "k>=30", "A>4.9"};
+    const char* targets[] = {"P<=0.2",  "P<0.2",   "P<=0.01", "P<=0.5", "P<=0.9",  "Q>=0.9",
+                             "Q>0.5",   "A>=1",    "A>=0.04", "k>=2",   "k>=0.03", "k/N<=0.5",
+                             "k/N<0.9", "P<=1e-6", "k>=30",   "A>4.9"};
     int answered = 0;
     for (const auto& system : systems) {
         for (const char* text : targets) {
@@ -195,23 +196,35 @@ TEST(ChannelsNeededTest, TargetsNoCountMeets)
         const char* reason;
     };
     const Case cases[] = {
-        {{1, 60, false, 1, 0}, "P<=1e-9", NoAnswer::BeyondRoom,
+        {{1, 60, false, 1, 0},
+         "P<=1e-9",
+         NoAnswer::BeyondRoom,
          "no channel count up to 100 meets P<=1e-09; with 100 channels P is "
          "6.129892334827524e-07"},
-        {{1, 1.5, false, 0.5, 0}, "A>=1.6", NoAnswer::BeyondLimit,
+        {{1, 1.5, false, 0.5, 0},
+         "A>=1.6",
+         NoAnswer::BeyondLimit,
          "no channel count meets A>=1.6: A does not pass the arrival rate 1.5, however many "
          "channels there are"},
         // A at λ itself is met only once B is below the double's precision, beyond 100 here.
-        {{1, 60, false, 1, 0}, "A>=60", NoAnswer::BeyondLimit,
+        {{1, 60, false, 1, 0},
+         "A>=60",
+         NoAnswer::BeyondLimit,
          "no channel count meets A>=60: A does not pass the arrival rate 60, however many "
          "channels there are"},
-        {{1, 1.5, false, 0.5, 0}, "k>=3.5", NoAnswer::BeyondLimit,
+        {{1, 1.5, false, 0.5, 0},
+         "k>=3.5",
+         NoAnswer::BeyondLimit,
          "no channel count meets k>=3.5: k does not pass the load 3, however many channels "
          "there are"},
-        {{1, 1.5, false, 0.5, 0}, "P>=0.9", NoAnswer::WrongWay,
+        {{1, 1.5, false, 0.5, 0},
+         "P>=0.9",
+         NoAnswer::WrongWay,
          "no channel count meets P>=0.9: P falls as channels are added and is 0.75 with one "
          "channel"},
-        {{1, 1.5, false, 0.5, 0}, "k/N>0.8", NoAnswer::WrongWay,
+        {{1, 1.5, false, 0.5, 0},
+         "k/N>0.8",
+         NoAnswer::WrongWay,
          "no channel count meets k/N>0.8: k/N falls as channels are added and is 0.75 with "
          "one channel"},
     };

@@ -25,10 +25,7 @@ std::string AllBytesFrom(int first)
     return bytes;
 }
 
-TEST(Cp1251, UpperHalfAsUtf8)
-{
-    EXPECT_EQ(Cp1251ToUtf8(AllBytesFrom(0x80)), kUpperHalf);
-}
+TEST(Cp1251, UpperHalfAsUtf8) { EXPECT_EQ(Cp1251ToUtf8(AllBytesFrom(0x80)), kUpperHalf); }
 
 TEST(Cp1251, AsciiAndNulPassThrough)
 {
@@ -54,13 +51,15 @@ TEST(Utf8ToCp1251, QuestionMarkForWhatTheCodePageLacks)
         {"日本", "??"},
         {"a😀b", "a?b"},
         {"\xFF", "?"},
-        {"\xD0", "?"},                  // cut short at the end
-        {"\xD0" "A", "?A"},             // cut short by another character
+        {"\xD0", "?"},  // cut short at the end
+        {"\xD0"
+         "A",
+         "?A"},  // cut short by another character
         {"\xE2\x82", "??"},
-        {"\xC0\xAF", "??"},             // overlong "/"
-        {"\xE0\x80\xAF", "???"},        // overlong, three bytes
-        {"\xED\xA0\x80", "???"},        // a surrogate
-        {"\xF4\x90\x80\x80", "????"},   // above U+10FFFF
+        {"\xC0\xAF", "??"},            // overlong "/"
+        {"\xE0\x80\xAF", "???"},       // overlong, three bytes
+        {"\xED\xA0\x80", "???"},       // a surrogate
+        {"\xF4\x90\x80\x80", "????"},  // above U+10FFFF
         {"\x80", "?"},
         {"€\xAC", "\x88?"},
         {"\u00A0\u00AD", "\xA0\xAD"},
@@ -80,8 +79,8 @@ TEST(IsValidUtf8, WellFormedOnly)
         {std::string("a\0b", 3), true},
         {"Ёлка №5 €", true},
         {"\xF0\x9F\x98\x80", true},
-        {"\xF4\x8F\xBF\xBF", true},     // U+10FFFF
-        {"\xEF\xBF\xBD", true},         // U+FFFD
+        {"\xF4\x8F\xBF\xBF", true},  // U+10FFFF
+        {"\xEF\xBF\xBD", true},      // U+FFFD
         {"\xF4\x90\x80\x80", false},
         {"\xED\xA0\x80", false},
         {"\xC0\x80", false},
@@ -92,7 +91,7 @@ TEST(IsValidUtf8, WellFormedOnly)
         {"\xFF", false},
         {"\x80", false},
         {"\xD0", false},
-        {"\xCF\xF0\xE8", false},        // code page 1251 bytes
+        {"\xCF\xF0\xE8", false},  // code page 1251 bytes
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
@@ -107,11 +106,11 @@ TEST(DecodeText, Utf8KeptElseCodePage)
         {"", ""},
         {"0,5", "0,5"},
         {"Интенсивность", "Интенсивность"},
-        {"\xEF\xBB\xBFЛямбда", "Лямбда"},                 // the byte-order mark dropped
+        {"\xEF\xBB\xBFЛямбда", "Лямбда"},  // the byte-order mark dropped
         {"\xEF\xBB\xBF", ""},
-        {"a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},               // only a leading one
+        {"a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},  // only a leading one
         {"\xC8\xED\xF2\xE5\xED\xF1\xE8\xE2\xED\xEE\xF1\xF2\xFC", "Интенсивность"},
-        {"\xEF\xBB\xBF\xFF", "п»їя"},                      // not UTF-8 after all
+        {"\xEF\xBB\xBF\xFF", "п»їя"},  // not UTF-8 after all
         {std::string("\xC0\0", 2), std::string("А\0", 3)},
     };
     for (const auto& c : cases)
@@ -135,7 +134,7 @@ TEST(LastCharacterByte, CodePageByteOfTheLastCharacter)
         {"日", '?'},
         {"😀", '?'},
         {"abc\xD0", '?'},
-        {"\xE2\x82\xAC\xAC", '?'},   // "€" and then a stray continuation byte
+        {"\xE2\x82\xAC\xAC", '?'},  // "€" and then a stray continuation byte
         {"\xF0\x9F\x98", '?'},
         {"\xFF", '?'},
     };
@@ -152,16 +151,14 @@ TEST(Utf8Characters, CountAndPrefixByCharactersNotBytes)
         std::size_t max;
         std::size_t prefixBytes;
     };
-    const Case cases[] = {
-        {"", 0, 0, 0},
-        {"abc", 3, 2, 2},
-        {"abc", 3, 3, 3},
-        {"свободно", 8, 3, 6},
-        {"свободно", 8, 8, 16},
-        {"a😀b", 3, 2, 5},
-        {"\x80\x80", 0, 0, 2},  // stray continuation bytes begin no character
-        {"ab", 2, 0, 0},
-    };
+    const Case
+        cases[] =
+            {
+                {"", 0, 0, 0},         {"abc", 3, 2, 2},       {"abc", 3, 3, 3},
+                {"свободно", 8, 3, 6}, {"свободно", 8, 8, 16}, {"a😀b", 3, 2, 5},
+                {"\x80\x80", 0, 0, 2},  // stray continuation bytes begin no character
+                {"ab", 2, 0, 0},
+            };
     for (const auto& c : cases) {
         EXPECT_EQ(Utf8CharacterCount(c.text), c.characters) << c.text;
         EXPECT_EQ(Utf8PrefixBytes(c.text, c.max), c.prefixBytes) << c.text << " " << c.max;

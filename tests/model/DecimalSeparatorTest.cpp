@@ -113,9 +113,9 @@ TEST(UserNumericLocale, ResolvesTheEnvironmentAsTheCLibraryDoes)
     for (const Case& c : cases) {
         environment.Set(c.lcAll, c.lcNumeric, c.lang);
         const NumericLocale locale = UserNumericLocale();
-        EXPECT_EQ(locale.name, c.name) << (c.lcAll ? c.lcAll : "-") << ' '
-                                       << (c.lcNumeric ? c.lcNumeric : "-") << ' '
-                                       << (c.lang ? c.lang : "-");
+        EXPECT_EQ(locale.name, c.name)
+            << (c.lcAll ? c.lcAll : "-") << ' ' << (c.lcNumeric ? c.lcNumeric : "-") << ' '
+            << (c.lang ? c.lang : "-");
         EXPECT_EQ(locale.decimalPoint, ".");
         EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), before);
         EXPECT_EQ(UserDecimalSeparator(SeparatorUser::Window), ',');

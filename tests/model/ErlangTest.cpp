@@ -19,14 +19,13 @@ TEST(ErlangTest, HandWorkedValues)
         double loss;  // B(N, rho) as a fraction worked by hand
     };
     const Case cases[] = {
-        {1, 1, 1.0 / 2},    // 1 / (1 + 1)
-        {2, 1, 1.0 / 5},    // (1/2) / (2 + 1/2)
-        {3, 1, 1.0 / 16},   // (1/5) / (3 + 1/5)
-        {1, 2, 2.0 / 3},
-        {2, 2, 2.0 / 5},    // (4/3) / (2 + 4/3)
-        {3, 2, 4.0 / 19},   // (4/5) / (3 + 4/5)
-        {4, 2, 2.0 / 21},   // (8/19) / (4 + 8/19)
-        {2, 0.5, 1.0 / 13},  // (1/6) / (2 + 1/6)
+        {1, 1, 1.0 / 2},                      // 1 / (1 + 1)
+        {2, 1, 1.0 / 5},                      // (1/2) / (2 + 1/2)
+        {3, 1, 1.0 / 16},                     // (1/5) / (3 + 1/5)
+        {1, 2, 2.0 / 3},    {2, 2, 2.0 / 5},  // (4/3) / (2 + 4/3)
+        {3, 2, 4.0 / 19},                     // (4/5) / (3 + 4/5)
+        {4, 2, 2.0 / 21},                     // (8/19) / (4 + 8/19)
+        {2, 0.5, 1.0 / 13},                   // (1/6) / (2 + 1/6)
         {5, 0, 0},
     };
     for (const auto& c : cases) {
@@ -191,8 +190,8 @@ TEST(ErlangTest, AllBusyFromTheStartFollowsTheChain)
     const struct {
         int channels;
         double lambda, mu, late;
-    } many[] = {{2, 1, 1, 60}, {3, 1.5, 0.5, 200}, {8, 16, 1, 60}, {16, 32, 1, 60},
-                {16, 1, 0.5, 200}, {100, 90, 1, 100}};
+    } many[] = {{2, 1, 1, 60},   {3, 1.5, 0.5, 200}, {8, 16, 1, 60},
+                {16, 32, 1, 60}, {16, 1, 0.5, 200},  {100, 90, 1, 100}};
     for (const auto& c : many) {
         const std::vector<double> late = {c.late, 2 * c.late, 0.0};
         const std::vector<double> p = AllBusyProbability(c.channels, c.lambda, c.mu, late);

@@ -55,7 +55,7 @@ TEST(ErrorBoxText, FullStopAfterACharacterThatSortsAfterThePoint)
         {"a,", "a,"},
         {"a-", "a-"},
         {"a ", "a "},
-        {"a/", "a/."},      // "/" is 47, one after "."
+        {"a/", "a/."},  // "/" is 47, one after "."
         {"1", "1."},
         {"Ошибка", "Ошибка."},
         {"номер №", "номер №."},

@@ -15,11 +15,24 @@ TEST(LabInputTest, NumbersWithEitherMark)
         std::optional<double> value;
     };
     const Case cases[] = {
-        {"0.5", 0.5},    {"0,5", 0.5},   {" 2 ", 2},      {"\t1e-3", 1e-3}, {"-1.25", -1.25},
-        {"100", 100},    {".5", 0.5},    {"5.", 5},       {"", std::nullopt},
-        {" ", std::nullopt},  {"1,2.3", std::nullopt}, {"1,2,3", std::nullopt},
-        {"inf", std::nullopt}, {"nan", std::nullopt},  {"1e999", std::nullopt},
-        {"0x10", std::nullopt}, {"+1", std::nullopt},  {"1 2", std::nullopt},
+        {"0.5", 0.5},
+        {"0,5", 0.5},
+        {" 2 ", 2},
+        {"\t1e-3", 1e-3},
+        {"-1.25", -1.25},
+        {"100", 100},
+        {".5", 0.5},
+        {"5.", 5},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"1,2.3", std::nullopt},
+        {"1,2,3", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"1e999", std::nullopt},
+        {"0x10", std::nullopt},
+        {"+1", std::nullopt},
+        {"1 2", std::nullopt},
         {"2x", std::nullopt},
     };
     for (const auto& c : cases)

@@ -41,10 +41,10 @@ public:
     {
         if (cutRequest)
             return;
-        const bool arrivalZero = record.number > 1 && record.reached >= Reached::ArrivalRi &&
-                                 record.draws[0].ri == 0;
-        const bool serviceZero = randomService && record.reached >= Reached::ServiceRi &&
-                                 record.draws[1].ri == 0;
+        const bool arrivalZero =
+            record.number > 1 && record.reached >= Reached::ArrivalRi && record.draws[0].ri == 0;
+        const bool serviceZero =
+            randomService && record.reached >= Reached::ServiceRi && record.draws[1].ri == 0;
         if (arrivalZero || serviceZero)
             cutRequest = record.number;
         else if (record.reached == Reached::Worked)
@@ -211,7 +211,7 @@ TEST(LawRunTest, SettingsOutOfRangeAreRefused)
     const ServiceSampler service(ServiceLaw{}, 1);
     Generator generator;
     Events events;
-    const LawRunSettings bad[] = {{0, 10, 1}, {101, 10, 1}, {1, 0, 1}, {1, 10, 0},
+    const LawRunSettings bad[] = {{0, 10, 1},       {101, 10, 1},    {1, 0, 1},  {1, 10, 0},
                                   {1, INFINITY, 1}, {1, 10, 1e-320}, {1, NAN, 1}};
     for (const auto& settings : bad)
         EXPECT_THROW(SimulateLawRun(settings, service, generator, events), std::invalid_argument);

@@ -39,8 +39,8 @@ TEST(LossTheoryTest, StatesWorkedByHand)
     };
     const Case cases[] = {
         {1, 1, {0.5, 0.5}},
-        {2, 1, {0.4, 0.4, 0.2}},             // 1, 1, 1/2 over 5/2
-        {2, 2, {0.2, 0.4, 0.4}},             // 1, 2, 2 over 5
+        {2, 1, {0.4, 0.4, 0.2}},                               // 1, 1, 1/2 over 5/2
+        {2, 2, {0.2, 0.4, 0.4}},                               // 1, 2, 2 over 5
         {3, 0.5, {48.0 / 79, 24.0 / 79, 6.0 / 79, 1.0 / 79}},  // 1, 1/2, 1/8, 1/48
         {4, 0, {1, 0, 0, 0, 0}},
     };
@@ -57,8 +57,8 @@ TEST(LossTheoryTest, StatesWorkedByHand)
 TEST(LossTheoryTest, StatesAgreeWithTheClosedFormAndErlangsB)
 {
     for (int channels = 1; channels <= 100; ++channels) {
-        for (double load : {1e-6, 0.1, 0.5, 1.0, 2.5, 7.0, 20.0, 49.5, 99.0, 100.0, 150.0,
-                            1e3, 1e6}) {
+        for (double load :
+             {1e-6, 0.1, 0.5, 1.0, 2.5, 7.0, 20.0, 49.5, 99.0, 100.0, 150.0, 1e3, 1e6}) {
             SCOPED_TRACE(testing::Message() << channels << " " << load);
             const std::vector<double> states = StateProbabilities(channels, load);
             const std::vector<long double> expected = ClosedForm(channels, load);

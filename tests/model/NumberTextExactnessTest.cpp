@@ -134,9 +134,8 @@ void ExpectSameForm(double value)
     const DecimalForm quick = ReduceTo18Digits(magnitude);
     const DecimalForm exact = ReduceTo18DigitsExact(magnitude);
     ASSERT_TRUE(quick.digits == exact.digits && quick.exponent == exact.exponent)
-        << std::hexfloat << value << std::defaultfloat << " " << value << ": quick "
-        << quick.digits << "E" << quick.exponent << ", exact " << exact.digits << "E"
-        << exact.exponent;
+        << std::hexfloat << value << std::defaultfloat << " " << value << ": quick " << quick.digits
+        << "E" << quick.exponent << ", exact " << exact.digits << "E" << exact.exponent;
 }
 
 void ExpectSameTexts(double value)
@@ -254,8 +253,8 @@ DecimalForm BigIntegerReduction(double value)
         kept = kept * 10 + (i < static_cast<int>(digits.size()) ? digits[i] - '0' : 0);
     if (digits.size() > static_cast<std::size_t>(kFormDigits)) {
         const char next = digits[kFormDigits];
-        nonzeroBeyond = nonzeroBeyond ||
-                        digits.find_first_not_of('0', kFormDigits + 1) != std::string::npos;
+        nonzeroBeyond =
+            nonzeroBeyond || digits.find_first_not_of('0', kFormDigits + 1) != std::string::npos;
         // Up above one half; an exact half goes to the even digit.
         const bool up = next > '5' || (next == '5' && (nonzeroBeyond || kept % 2 == 1));
         if (up && ++kept == Pow10(kFormDigits)) {
@@ -266,7 +265,6 @@ DecimalForm BigIntegerReduction(double value)
     return {kept, exponent};
 }
 
-
 // The 18-digit form of doubles of every magnitude, subnormals and the largest included, where
 // no quick reduction checks it, against the big integer's.
 TEST(NumberTextExactness, ExactFormOfEveryMagnitude)
@@ -275,7 +273,10 @@ TEST(NumberTextExactness, ExactFormOfEveryMagnitude)
     std::uniform_int_distribution<std::uint64_t> anyFinite(1, 0x7FEFFFFFFFFFFFFFULL);
     std::vector<double> values = {std::numeric_limits<double>::max(),
                                   std::numeric_limits<double>::min(),
-                                  std::numeric_limits<double>::denorm_min(), 1.0, 0.1, 5e-324};
+                                  std::numeric_limits<double>::denorm_min(),
+                                  1.0,
+                                  0.1,
+                                  5e-324};
     for (int e = -1074; e <= 1023; e += kShare)
         values.push_back(std::ldexp(1.0, e));
     for (int i = 0; i < kFarCount; ++i)
@@ -364,7 +365,7 @@ TEST(NumberTextExactness, EdgesOfPowersOfTwoAndTen)
 TEST(NumberTextExactness, TiesOfTheEighteenthDigit)
 {
     std::mt19937_64 engine(99);
-    const U128 low = U128{1000000000000000000ULL};   // 10^18
+    const U128 low = U128{1000000000000000000ULL};  // 10^18
     const U128 high = low * 10;
     constexpr std::uint64_t kMantissaLimit = std::uint64_t{1} << 53;
     int ties = 0;
@@ -408,7 +409,8 @@ TEST(NumberTextExactness, TiesOfTheKeptDigit)
     std::uniform_int_distribution<int> exponent(-20, 20);
     std::uniform_int_distribution<std::uint64_t> fourDecimals(0, 99999999999ULL);
     for (int i = 0; i < 20000 / kShare; ++i) {
-        std::string text = std::to_string(sixteen(engine)) + "5e" + std::to_string(exponent(engine));
+        std::string text =
+            std::to_string(sixteen(engine)) + "5e" + std::to_string(exponent(engine));
         double value = 0;
         std::from_chars(text.data(), text.data() + text.size(), value);
         ExpectAll(value);
@@ -457,9 +459,9 @@ TEST(NumberTextExactness, PatternOfValuesBelowTwoToThe36)
     }
     // Distances from one half of the fourth decimal, in 10^-12 of it.
     constexpr std::uint64_t kHalf = 500000000000ULL;
-    constexpr std::uint64_t kDistances[] = {0,          1,         1000,      400000000,
-                                            499900000,  500000000, 500100000, 976562400,
-                                            976562500,  976562600, 1000000000, 10000000000};
+    constexpr std::uint64_t kDistances[] = {0,         1,         1000,       400000000,
+                                            499900000, 500000000, 500100000,  976562400,
+                                            976562500, 976562600, 1000000000, 10000000000};
     constexpr std::uint64_t kUnitsLimit = (std::uint64_t{1} << 36) * 10000;
     std::uniform_int_distribution<int> drop(14, 63);
     int checked = 0;
@@ -518,7 +520,8 @@ TEST(NumberTextExactness, ShortTextsReadAsTheNearestDouble)
             general += e;
         }
         double expected = 0;
-        const auto result = std::from_chars(general.data(), general.data() + general.size(), expected);
+        const auto result =
+            std::from_chars(general.data(), general.data() + general.size(), expected);
         ASSERT_EQ(result.ec, std::errc{}) << general;
         const double value = StrToFloat(ours, ',');
         ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected))
@@ -528,8 +531,8 @@ TEST(NumberTextExactness, ShortTextsReadAsTheNearestDouble)
     // general reading, the result must not move.
     for (const std::string plain :
          {",5", "5,", "0", "0,0000", "9007199254740992", "9007199254740993", "9007199254740995",
-          "900719925474099,3", "0,9007199254740993", "1234567890123456789",
-          "12345678901234567890", "0,0000000000000000001", "0,00000000000000000001"}) {
+          "900719925474099,3", "0,9007199254740993", "1234567890123456789", "12345678901234567890",
+          "0,0000000000000000001", "0,00000000000000000001"}) {
         std::string general = plain;
         std::replace(general.begin(), general.end(), ',', '.');
         if (general.back() == '.')

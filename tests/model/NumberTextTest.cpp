@@ -29,7 +29,10 @@ TEST(IntToStr, WritesPlainDigits)
         std::int32_t value;
         const char* text;
     } cases[] = {
-        {0, "0"}, {20, "20"}, {-7, "-7"}, {2147483647, "2147483647"},
+        {0, "0"},
+        {20, "20"},
+        {-7, "-7"},
+        {2147483647, "2147483647"},
         {std::numeric_limits<std::int32_t>::min(), "-2147483648"},
     };
     for (const auto& c : cases) {
@@ -93,7 +96,7 @@ TEST(FormatFloat, FourDecimalsHalfAwayFromZero)
     const FloatCase cases[] = {
         {0.5, "0,5000"},
         {12.34567, "12,3457"},
-        {0.03125, "0,0313"},   // an exact tie goes away from zero
+        {0.03125, "0,0313"},  // an exact tie goes away from zero
         {-0.03125, "-0,0313"},
         {9.99996, "10,0000"},
         {123, "123,0000"},
@@ -107,7 +110,7 @@ TEST(FormatFloat, FourDecimalsHalfAwayFromZero)
         {0.0346, "0,0346"},
         {2.9734, "2,9734"},
         {1234.5678, "1234,5678"},
-        {2.00005, "2,0000"},   // 2.0000499999999998..., a digit 4 after the fourth decimal
+        {2.00005, "2,0000"},  // 2.0000499999999998..., a digit 4 after the fourth decimal
         {1.00005, "1,0001"},
         {0.99995, "1,0000"},
         {99999.99995, "99999,9999"},
@@ -154,7 +157,10 @@ std::string ErrorOf(Call call)
     return "no error";
 }
 
-std::string NotInteger(const std::string& text) { return "'" + text + "' is not a valid integer value"; }
+std::string NotInteger(const std::string& text)
+{
+    return "'" + text + "' is not a valid integer value";
+}
 std::string NotFloat(const std::string& text)
 {
     return "'" + text + "' is not a valid floating point value";
@@ -166,11 +172,23 @@ TEST(StrToInt, ReadsDecimalAndHexadecimal)
         const char* text;
         std::int32_t value;
     } cases[] = {
-        {"7", 7},          {" 7", 7},           {"   -12", -12},      {"+7", 7},
-        {"-0", 0},         {"0", 0},            {"00012", 12},        {"x1F", 31},
-        {"X1f", 31},       {"$1F", 31},         {"0x1F", 31},         {"0X1f", 31},
-        {" $ff", 255},     {"$00000000001", 1}, {"$7FFFFFFF", 2147483647},
-        {"2147483647", 2147483647},             {"-2147483648", -2147483647 - 1},
+        {"7", 7},
+        {" 7", 7},
+        {"   -12", -12},
+        {"+7", 7},
+        {"-0", 0},
+        {"0", 0},
+        {"00012", 12},
+        {"x1F", 31},
+        {"X1f", 31},
+        {"$1F", 31},
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {" $ff", 255},
+        {"$00000000001", 1},
+        {"$7FFFFFFF", 2147483647},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
         {"-0002147483648", -2147483647 - 1},
     };
     for (const auto& c : cases)
@@ -180,10 +198,37 @@ TEST(StrToInt, ReadsDecimalAndHexadecimal)
 TEST(StrToInt, RefusesOtherTextsQuotingThemWhole)
 {
     const std::string cases[] = {
-        "", " ", "-", "+", "$", "x", "0x", "7 ", "1 000", "abc", "2147483648", "-2147483649",
-        "99999999999999999999999", "$80000000", "$100000000", "-$1", "+x1", "-0x1", "0x-1",
-        "- 5", "\t5", "5\n", "1.0", "1,0", "1e3", "$1G", "00x1", std::string("1\0", 2),
-        std::string("\0" "1", 2),
+        "",
+        " ",
+        "-",
+        "+",
+        "$",
+        "x",
+        "0x",
+        "7 ",
+        "1 000",
+        "abc",
+        "2147483648",
+        "-2147483649",
+        "99999999999999999999999",
+        "$80000000",
+        "$100000000",
+        "-$1",
+        "+x1",
+        "-0x1",
+        "0x-1",
+        "- 5",
+        "\t5",
+        "5\n",
+        "1.0",
+        "1,0",
+        "1e3",
+        "$1G",
+        "00x1",
+        std::string("1\0", 2),
+        std::string("\0"
+                    "1",
+                    2),
     };
     for (const auto& text : cases)
         EXPECT_EQ(ErrorOf<EConvertError>([&] { StrToInt(text); }), NotInteger(text)) << text;
@@ -241,17 +286,17 @@ TEST(StrToFloat, ASeparatorThatIsAlsoNumberSyntaxIsReadInItsTurn)
         char separator;
         double value;
     } cases[] = {
-        {"-5", '-', -5},   {"--5", '-', -0.5}, {"5-5", '-', 5.5},  {"5-", '-', 5},
-        {"+5", '+', 5},    {"++5", '+', 0.5},  {"5+25", '+', 5.25},
-        {" 5", ' ', 5},    {"5 5", ' ', 5.5},  {"5 ", ' ', 5},     {"  5 5", ' ', 5.5},
-        {"55", '5', 55},   {"5", '5', 5},      {"1E5", 'E', 1.5},  {"1e5", 'E', 100000},
-        {"1e5", 'e', 1.5}, {"1E5", 'e', 100000}, {"E", 'E', 0},
+        {"-5", '-', -5},      {"--5", '-', -0.5}, {"5-5", '-', 5.5},    {"5-", '-', 5},
+        {"+5", '+', 5},       {"++5", '+', 0.5},  {"5+25", '+', 5.25},  {" 5", ' ', 5},
+        {"5 5", ' ', 5.5},    {"5 ", ' ', 5},     {"  5 5", ' ', 5.5},  {"55", '5', 55},
+        {"5", '5', 5},        {"1E5", 'E', 1.5},  {"1e5", 'E', 100000}, {"1e5", 'e', 1.5},
+        {"1E5", 'e', 100000}, {"E", 'E', 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StrToFloat(c.text, c.separator), c.value)
             << "'" << c.text << "' with '" << c.separator << "'";
-    for (const auto& [text, separator] : {std::pair{"-", '-'}, std::pair{"+", '+'},
-                                          std::pair{" ", ' '}, std::pair{"5  5", ' '}})
+    for (const auto& [text, separator] :
+         {std::pair{"-", '-'}, std::pair{"+", '+'}, std::pair{" ", ' '}, std::pair{"5  5", ' '}})
         EXPECT_EQ(ErrorOf<EConvertError>([&] { StrToFloat(text, separator); }), NotFloat(text))
             << "'" << text << "' with '" << separator << "'";
 }
@@ -273,10 +318,39 @@ TEST(StrToFloat, LongTextsOfDigits)
 TEST(StrToFloat, RefusesOtherTextsQuotingThemWhole)
 {
     const std::string cases[] = {
-        "", "   ", "0.5", "1 000", "E5", "e", "-", "+", "+-1", "--1", "1 e5", "1  x", "1,5,",
-        "1E5000", "1E05000", "1E-5000", "1E99999999999", "1,2E4932", "1E4933", "1E4999",
-        "-1E4999", "1,1897314953572317651E4932", "INF", "NAN", "0x10", "$10", "1,5F",
-        "\t1", "1\n", std::string("1\0", 2), std::string("\0" "1", 2),
+        "",
+        "   ",
+        "0.5",
+        "1 000",
+        "E5",
+        "e",
+        "-",
+        "+",
+        "+-1",
+        "--1",
+        "1 e5",
+        "1  x",
+        "1,5,",
+        "1E5000",
+        "1E05000",
+        "1E-5000",
+        "1E99999999999",
+        "1,2E4932",
+        "1E4933",
+        "1E4999",
+        "-1E4999",
+        "1,1897314953572317651E4932",
+        "INF",
+        "NAN",
+        "0x10",
+        "$10",
+        "1,5F",
+        "\t1",
+        "1\n",
+        std::string("1\0", 2),
+        std::string("\0"
+                    "1",
+                    2),
     };
     for (const auto& text : cases)
         EXPECT_EQ(ErrorOf<EConvertError>([&] { StrToFloat(text, kComma); }), NotFloat(text))
@@ -290,12 +364,11 @@ TEST(StrToFloat, RefusesOtherTextsQuotingThemWhole)
 TEST(StrToFloat, DecimalsReadFourAtATime)
 {
     for (int place = 0; place < 4; ++place) {
-        for (const int byte : {0x00, 0x01, 0x2F, 0x3A, 0x7F, 0x80, 0xAF, 0xB0, 0xB9, 0xBA, 0xC6,
-                               0xFF}) {
+        for (const int byte :
+             {0x00, 0x01, 0x2F, 0x3A, 0x7F, 0x80, 0xAF, 0xB0, 0xB9, 0xBA, 0xC6, 0xFF}) {
             std::string text = "0,1234";
             text[static_cast<std::size_t>(2 + place)] = static_cast<char>(byte);
-            EXPECT_TRUE(ErrorOf<EConvertError>([&] { StrToFloat(text, kComma); }) ==
-                        NotFloat(text))
+            EXPECT_TRUE(ErrorOf<EConvertError>([&] { StrToFloat(text, kComma); }) == NotFloat(text))
                 << "byte " << byte << " in place " << place;
         }
     }
@@ -303,8 +376,8 @@ TEST(StrToFloat, DecimalsReadFourAtATime)
         const char* text;
         double value;
     } cases[] = {
-        {"0,0000", 0},      {"0,9999", 0.9999},       {"12,3456", 12.3456},
-        {"0,00001", 1e-5},  {"1,23456789", 1.23456789}, {"7,0908", 7.0908},
+        {"0,0000", 0},     {"0,9999", 0.9999},         {"12,3456", 12.3456},
+        {"0,00001", 1e-5}, {"1,23456789", 1.23456789}, {"7,0908", 7.0908},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StrToFloat(c.text, kComma), c.value) << c.text;
@@ -313,8 +386,15 @@ TEST(StrToFloat, DecimalsReadFourAtATime)
 TEST(StrToFloat, BeyondTheDoubleButWithinTheWiderFormatOverflows)
 {
     const char* cases[] = {
-        "1E400", "-1E400", "1E499", "1e0500", "1E500", "1E4932", "1,7976931348623159E308",
-        "1,18973149535723176502E4932", "-1,18973149535723176502E4932",
+        "1E400",
+        "-1E400",
+        "1E499",
+        "1e0500",
+        "1E500",
+        "1E4932",
+        "1,7976931348623159E308",
+        "1,18973149535723176502E4932",
+        "-1,18973149535723176502E4932",
     };
     for (const char* text : cases)
         EXPECT_EQ(ErrorOf<EOverflow>([&] { StrToFloat(text, kComma); }), "Floating point overflow")
@@ -329,18 +409,35 @@ TEST(TextLess, ComparesCodePageBytesUnsigned)
         bool less;
     } cases[] = {
         // The thresholds of the parameter checks.
-        {"", "1", true},        {"0", "1", true},       {"05", "1", true},
-        {" 5", "1", true},      {"-3", "1", true},      {"1", "1", false},
-        {"10", "1", false},     {"2", "1", false},      {"abc", "1", false},
-        {" ", "0,01", true},    {" ,  ", "0,01", true}, {"0,00", "0,01", true},
-        {" ,5 ", "0,01", true}, {"0,01", "0,01", false}, {"0,5 ", "0,01", false},
-        {"1,00", "0,01", false}, {"0,5 ", "0.01", true},
-        {"", "", false},        {"a", "", false},       {"A", "a", true},
+        {"", "1", true},
+        {"0", "1", true},
+        {"05", "1", true},
+        {" 5", "1", true},
+        {"-3", "1", true},
+        {"1", "1", false},
+        {"10", "1", false},
+        {"2", "1", false},
+        {"abc", "1", false},
+        {" ", "0,01", true},
+        {" ,  ", "0,01", true},
+        {"0,00", "0,01", true},
+        {" ,5 ", "0,01", true},
+        {"0,01", "0,01", false},
+        {"0,5 ", "0,01", false},
+        {"1,00", "0,01", false},
+        {"0,5 ", "0.01", true},
+        {"", "", false},
+        {"a", "", false},
+        {"A", "a", true},
         // Cyrillic and the upper half: the order of code page 1251, not that of UTF-8.
-        {"№", "А", true},       {"А", "№", false},      {"Я", "а", true},
-        {"Ё", "А", true},       {"z", "Ђ", true},       {"я", "ё", false},
-        {"\xFF", "@", true},    // not UTF-8: "?" (63) before "@" (64)
-        {"日", "@", true},      // not in the code page: "?"
+        {"№", "А", true},
+        {"А", "№", false},
+        {"Я", "а", true},
+        {"Ё", "А", true},
+        {"z", "Ђ", true},
+        {"я", "ё", false},
+        {"\xFF", "@", true},  // not UTF-8: "?" (63) before "@" (64)
+        {"日", "@", true},    // not in the code page: "?"
     };
     for (const auto& c : cases)
         EXPECT_EQ(TextLess(c.a, c.b), c.less) << '"' << c.a << "\" < \"" << c.b << '"';

@@ -36,7 +36,7 @@ TEST(ParameterCheckTest, FreeFieldsAgainstTheTextOfOne)
         bool passes;
     };
     const Text texts[] = {
-        {"1", true}, {"2", true},  {"10", true}, {"20", true}, {"100", true}, {"abc", true},
+        {"1", true}, {"2", true},  {"10", true},  {"20", true},  {"100", true}, {"abc", true},
         {"", false}, {"0", false}, {"05", false}, {"-3", false}, {"+5", false}, {" 5", false},
     };
     for (const auto& t : texts) {
@@ -82,25 +82,42 @@ TEST(ParameterCheckTest, FirstFailureWinsAndTheLimitComesLast)
 {
     const Case cases[] = {
         {"defaults pass", RunParameters{}, std::nullopt},
-        {"channels 0 and an empty arrival rate: only NOC",
-         With([](RunParameters& p) { p.numberOfChannel = "0"; p.lambdaOfComing = " ,  "; }), kNoc},
-        {"time before rates",
-         With([](RunParameters& p) { p.totalTimeOfService = ""; p.lambdaOfServicing = "0,00"; }),
+        {"channels 0 and an empty arrival rate: only NOC", With([](RunParameters& p) {
+             p.numberOfChannel = "0";
+             p.lambdaOfComing = " ,  ";
+         }),
+         kNoc},
+        {"time before rates", With([](RunParameters& p) {
+             p.totalTimeOfService = "";
+             p.lambdaOfServicing = "0,00";
+         }),
          kTtos},
-        {"the fixed time is checked although the service is random",
-         With([](RunParameters& p) { p.ted = false; p.timeOfServicingEachDemand = " ,  "; }), kTosed},
-        {"the service rate is checked although the time is fixed",
-         With([](RunParameters& p) { p.ted = true; p.lambdaOfServicing = " ,  "; }), kLos},
-        {"a refused rate comes before the channel limit",
-         With([](RunParameters& p) { p.numberOfChannel = "101"; p.lambdaOfComing = "0,00"; }), kLoc},
+        {"the fixed time is checked although the service is random", With([](RunParameters& p) {
+             p.ted = false;
+             p.timeOfServicingEachDemand = " ,  ";
+         }),
+         kTosed},
+        {"the service rate is checked although the time is fixed", With([](RunParameters& p) {
+             p.ted = true;
+             p.lambdaOfServicing = " ,  ";
+         }),
+         kLos},
+        {"a refused rate comes before the channel limit", With([](RunParameters& p) {
+             p.numberOfChannel = "101";
+             p.lambdaOfComing = "0,00";
+         }),
+         kLoc},
         {"a count beyond the spin range but within 100",
          With([](RunParameters& p) { p.numberOfChannel = "25"; }), std::nullopt},
         {"100 channels", With([](RunParameters& p) { p.numberOfChannel = "100"; }), std::nullopt},
         {"101 channels", With([](RunParameters& p) { p.numberOfChannel = "101"; }), kNocLimit},
-        {"a huge count", With([](RunParameters& p) { p.numberOfChannel = "2147483647"; }), kNocLimit},
-        {"hexadecimal 100", With([](RunParameters& p) { p.numberOfChannel = "x64"; }), std::nullopt},
+        {"a huge count", With([](RunParameters& p) { p.numberOfChannel = "2147483647"; }),
+         kNocLimit},
+        {"hexadecimal 100", With([](RunParameters& p) { p.numberOfChannel = "x64"; }),
+         std::nullopt},
         {"hexadecimal 101", With([](RunParameters& p) { p.numberOfChannel = "x65"; }), kNocLimit},
-        {"a dollar sorts before 1", With([](RunParameters& p) { p.numberOfChannel = "$65"; }), kNoc},
+        {"a dollar sorts before 1", With([](RunParameters& p) { p.numberOfChannel = "$65"; }),
+         kNoc},
         {"hexadecimal 0", With([](RunParameters& p) { p.numberOfChannel = "x0"; }), kNoc},
         {"a text that does not convert is left for the run",
          With([](RunParameters& p) { p.numberOfChannel = "abc"; }), std::nullopt},

@@ -46,8 +46,8 @@ TEST(GeneratorTest, SeedUsesTheLowThirtyTwoBitsOfTheSeconds)
     };
     const Case cases[] = {
         {0, 1},
-        {std::int64_t{1} << 32, 1},     // only the low word is taken
-        {-1, 4272271820u},             // 0xFFFFFFFF * 22695477 + 1 modulo 2^32
+        {std::int64_t{1} << 32, 1},  // only the low word is taken
+        {-1, 4272271820u},           // 0xFFFFFFFF * 22695477 + 1 modulo 2^32
         {1700000000, (1700000000ull * 22695477ull + 1) % (1ull << 32)},
     };
     for (const auto& c : cases) {

@@ -71,15 +71,14 @@ TEST(CellTextTest, EachStepReachedShowsItsCellsAndNoOther)
          {"2", "0,5000", "0,6931", "0,6931", "0,6931", "0,2500", "1,3863", "1,3863", "", "", "",
           ""}},
         {Reached::Stop,
-         {"2", "0,5000", "0,6931", "0,6931", "0,6931", "0,2500", "1,3863", "1,3863", kStop, "",
-          "", ""}},
+         {"2", "0,5000", "0,6931", "0,6931", "0,6931", "0,2500", "1,3863", "1,3863", kStop, "", "",
+          ""}},
         {Reached::Worked,
          {"2", "0,5000", "0,6931", "0,6931", "0,6931", "0,2500", "1,3863", "1,3863", kBusy,
           "2,0794", "1", "#"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Cells(shape, SecondRequest(c.reached)), c.cells)
-            << static_cast<int>(c.reached);
+        EXPECT_EQ(Cells(shape, SecondRequest(c.reached)), c.cells) << static_cast<int>(c.reached);
     // Outside the columns: nothing.
     CellBuffer buffer;
     EXPECT_EQ(CellText(shape, SecondRequest(Reached::Worked), -1, buffer), "");
@@ -93,9 +92,8 @@ TEST(CellTextTest, EachTextTakesTheSeparatorOfItsDraw)
     record.separators[0][1] = 'b';  // its -Ln(ri), gap and the arrival time
     record.separators[1][0] = 'c';  // the service's ri
     record.separators[1][1] = 'd';  // its -Ln(ri), the service time and the end
-    EXPECT_EQ(Cells({2, true}, record),
-              (Row{"2", "0a5000", "0b6931", "0b6931", "0b6931", "0c2500", "1d3863", "1d3863",
-                   kBusy, "2d0794", "1", "#"}));
+    EXPECT_EQ(Cells({2, true}, record), (Row{"2", "0a5000", "0b6931", "0b6931", "0b6931", "0c2500",
+                                             "1d3863", "1d3863", kBusy, "2d0794", "1", "#"}));
     // With a fixed service time the end follows the arrival draw.
     record.channel = 0;
     record.end = 2.5;
@@ -119,9 +117,8 @@ TEST(CellTextTest, FirstRequestRefusedRequestAndAHundredChannels)
     RequestRecord refused = SecondRequest(Reached::Worked);
     refused.SetBusy(1);
     refused.channel = RequestRecord::kNoChannel;
-    EXPECT_EQ(Cells({2, true}, refused),
-              (Row{"2", "0,5000", "0,6931", "0,6931", "0,6931", "0,2500", "1,3863", "1,3863",
-                   kBusy, kBusy, "#", "1"}));
+    EXPECT_EQ(Cells({2, true}, refused), (Row{"2", "0,5000", "0,6931", "0,6931", "0,6931", "0,2500",
+                                              "1,3863", "1,3863", kBusy, kBusy, "#", "1"}));
 
     RequestRecord wide = SecondRequest(Reached::Worked);
     wide.busy[0] = wide.busy[1] = 0;

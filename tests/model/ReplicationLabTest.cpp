@@ -17,8 +17,7 @@
 
 namespace {
 
-RunParameters Texts(std::string channels, std::string time, std::string arrival,
-                    std::string rate)
+RunParameters Texts(std::string channels, std::string time, std::string arrival, std::string rate)
 {
     RunParameters parameters;
     parameters.numberOfChannel = std::move(channels);
@@ -57,12 +56,9 @@ TEST(ReplicationLabTest, EachPointIsTheJobOfItsOwnTexts)
         const char* sweep;
         const char* law;  // "" for none
     } cases[] = {
-        {"arrival-rate=0.5:2:0.5", ""},
-        {"service-rate=0.25:1#3", "erlang:3"},
-        {"service-time=0.5:2.5:1", ""},
-        {"service-time=0.5:2.5:1", "uniform:1,3"},
-        {"time=20:60:20", "hyper:2"},
-        {"channels=1:5:2", ""},
+        {"arrival-rate=0.5:2:0.5", ""}, {"service-rate=0.25:1#3", "erlang:3"},
+        {"service-time=0.5:2.5:1", ""}, {"service-time=0.5:2.5:1", "uniform:1,3"},
+        {"time=20:60:20", "hyper:2"},   {"channels=1:5:2", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sweep << " " << c.law);

@@ -40,8 +40,8 @@ RunParameters RandomService(std::string channels, std::string time, std::string 
 RunParameters FixedService(std::string channels, std::string time, std::string arrival,
                            std::string serviceTime)
 {
-    RunParameters parameters = RandomService(std::move(channels), std::move(time),
-                                             std::move(arrival), "0,5");
+    RunParameters parameters =
+        RandomService(std::move(channels), std::move(time), std::move(arrival), "0,5");
     parameters.ted = true;
     parameters.timeOfServicingEachDemand = std::move(serviceTime);
     return parameters;
@@ -92,8 +92,8 @@ RunFigures FiguresFromTheTable(const RunParameters& parameters, std::int64_t see
             continue;  // the stop row
         const bool counted = record.arrival >= warmUp && (!figures.cut || row < kept - 1);
         if (record.Served()) {
-            figures.busyTime += std::max(0.0, std::min(record.end, t) -
-                                                  std::max(record.arrival, warmUp));
+            figures.busyTime +=
+                std::max(0.0, std::min(record.end, t) - std::max(record.arrival, warmUp));
         }
         if (counted) {
             ++figures.arrivals;
@@ -171,14 +171,28 @@ TEST(ReplicationsTest, EachRunIsTheRunOfItsSeedObservedAfterTheWarmUp)
         std::int64_t firstSeed;
         std::int64_t replications;
     } cases[] = {
-        {"random, 20 000 draws a run", RandomService("3", "1000", "10", "4"), 1000, {}, 0.75,
-         zeroFirst, 60},
-        {"random, a few draws a run", RandomService("2", "4", "1,5", "0,5"), 4, {}, 2, zeroFirst,
+        {"random, 20 000 draws a run",
+         RandomService("3", "1000", "10", "4"),
+         1000,
+         {},
+         0.75,
+         zeroFirst,
          60},
-        {"random, from the start", RandomService("2", "4", "1,5", "0,5"), 4, 0.0, 0, zeroFirst,
+        {"random, a few draws a run",
+         RandomService("2", "4", "1,5", "0,5"),
+         4,
+         {},
+         2,
+         zeroFirst,
          60},
-        {"fixed, 1 000 draws a run", FixedService("2", "500", "2", "0,7"), 500, {}, 2.1,
-         1700000000, 60},
+        {"random, from the start", RandomService("2", "4", "1,5", "0,5"), 4, 0.0, 0, zeroFirst, 60},
+        {"fixed, 1 000 draws a run",
+         FixedService("2", "500", "2", "0,7"),
+         500,
+         {},
+         2.1,
+         1700000000,
+         60},
         {"fixed, a late warm-up", FixedService("4", "50", "5", "0,7"), 50, 49.5, 49.5, 7, 60},
         // So many requests possible a run that the model itself makes them.
         {"through the model", RandomService("40", "1000", "250", "10"), 1000, 1.0, 1, 3, 4},
@@ -357,11 +371,12 @@ TEST(ReplicationsTest, RefusalProbabilityAgreesWithErlangsFormula)
     EXPECT_FALSE(p.fewEvents);
     EXPECT_NEAR(*summary.meanBusyChannels.estimate, summary.theory.meanBusyChannels, 0.05);
     EXPECT_NEAR(*summary.absoluteThroughput.estimate, summary.theory.absoluteThroughput, 0.03);
-    std::printf("P: simulated %.6f, theory %.6f, difference %+.6f, 95 %% interval [%.6f; %.6f], "
-                "%lld of %lld runs cut\n",
-                *p.estimate, summary.theory.refusalProbability,
-                *p.estimate - summary.theory.refusalProbability, p.ci95->low, p.ci95->high,
-                static_cast<long long>(summary.cutRuns), static_cast<long long>(summary.runs));
+    std::printf(
+        "P: simulated %.6f, theory %.6f, difference %+.6f, 95 %% interval [%.6f; %.6f], "
+        "%lld of %lld runs cut\n",
+        *p.estimate, summary.theory.refusalProbability,
+        *p.estimate - summary.theory.refusalProbability, p.ci95->low, p.ci95->high,
+        static_cast<long long>(summary.cutRuns), static_cast<long long>(summary.runs));
 }
 
 TEST(ReplicationsTest, TextsConvertOnceBeforeAnyRunWithTheRunsOwnErrors)
@@ -372,20 +387,32 @@ TEST(ReplicationsTest, TextsConvertOnceBeforeAnyRunWithTheRunsOwnErrors)
         std::optional<ChannelRange> sweep;
         std::string message;
     } cases[] = {
-        {"channels", RandomService("abc", "30", "1", "1"), {},
+        {"channels",
+         RandomService("abc", "30", "1", "1"),
+         {},
          "'abc' is not a valid integer value"},
-        {"channels above 100", RandomService("101", "30", "1", "1"), {},
+        {"channels above 100",
+         RandomService("101", "30", "1", "1"),
+         {},
          "Попробуйте ввести число не больше 100 NOC"},
         {"time", RandomService("abc", "2.5", "1", "1"), ChannelRange{1, 2},
          "'2.5' is not a valid floating point value"},
-        {"arrival", RandomService("2", "30", "1;5", "1"), {},
+        {"arrival",
+         RandomService("2", "30", "1;5", "1"),
+         {},
          "'1;5' is not a valid floating point value"},
-        {"service rate", RandomService("2", "30", "1", "x"), {},
+        {"service rate",
+         RandomService("2", "30", "1", "x"),
+         {},
          "'x' is not a valid floating point value"},
-        {"service time", FixedService("2", "30", "1", "0.5"), {},
+        {"service time",
+         FixedService("2", "30", "1", "0.5"),
+         {},
          "'0.5' is not a valid floating point value"},
         // Every run fails at its first arrival draw: 1 / 0.
-        {"trap in the runs", RandomService("2", "30", "0", "1"), {},
+        {"trap in the runs",
+         RandomService("2", "30", "0", "1"),
+         {},
          "Floating point division by zero"},
     };
     for (const auto& c : cases) {

@@ -124,8 +124,8 @@ TEST(RunCommandTest, TheFoldedCommandBreaksOnlyBetweenWordsAndReadsBackTheSame)
         joined += (joined.empty() ? "" : " ") + word;
     EXPECT_EQ(joined, SmoCliCommand(parameters, 1700000000, ',', {0.25, 0.5, 0.125}));
 
-    for (const std::size_t width : {std::size_t{1}, std::size_t{20}, std::size_t{40},
-                                    std::size_t{64}, std::size_t{1000}}) {
+    for (const std::size_t width :
+         {std::size_t{1}, std::size_t{20}, std::size_t{40}, std::size_t{64}, std::size_t{1000}}) {
         const std::string folded = FoldedCommand(words, width);
         std::vector<std::string> lines;
         for (std::size_t from = 0;;) {
@@ -161,8 +161,7 @@ TEST(RunCommandTest, TheFoldedCommandBreaksOnlyBetweenWordsAndReadsBackTheSame)
         EXPECT_EQ(rejoined, joined) << width;
         // The shell reads the folded text as the one command: the words it passes are the same.
         const std::string echo = "printf '%s|' " + joined.substr(joined.find("| ") + 2);
-        const std::string foldedEcho =
-            "printf '%s|' " + folded.substr(folded.find("| ") + 2);
+        const std::string foldedEcho = "printf '%s|' " + folded.substr(folded.find("| ") + 2);
         EXPECT_EQ(ShellOutput(foldedEcho), ShellOutput(echo)) << width;
     }
     EXPECT_EQ(FoldedCommand(words, 64),

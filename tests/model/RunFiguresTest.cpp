@@ -57,9 +57,7 @@ RunFigures FiguresOf(double totalTime, double warmUp, int channels,
             observer.Arrive(event.arrival);
             observer.Refuse(event.arrival);
             break;
-        case Event::Cut:
-            observer.Cut();
-            return observer.Figures();
+        case Event::Cut: observer.Cut(); return observer.Figures();
         }
     }
     observer.Stop();
@@ -79,30 +77,92 @@ TEST(RunFiguresTest, CasesWorkedByHand)
         bool cut;
     };
     const Case cases[] = {
-        {"whole run, every end within T", 0, 2,
-         {S(0, 2, 0), S(1, 3, 1), R(1.5), S(4, 5, 0)}, 4, 3, 1, 10, 2 + 2 + 1, false},
-        {"an end beyond T is clipped at T", 0, 1, {S(0, 2, 0), S(9, 12, 0)}, 2, 2, 0, 10, 2 + 1,
+        {"whole run, every end within T",
+         0,
+         2,
+         {S(0, 2, 0), S(1, 3, 1), R(1.5), S(4, 5, 0)},
+         4,
+         3,
+         1,
+         10,
+         2 + 2 + 1,
          false},
-        {"a long request outlives many short ones", 0, 2,
-         {S(0, 100, 0), S(1, 2, 1), S(3, 50, 1), R(4.5), R(6)}, 5, 3, 2, 10, 10 + 1 + 7, false},
-        {"a service time of 0", 0, 1, {S(0, 0, 0), S(2, 2, 0), S(3, 4, 0)}, 3, 3, 0, 10, 1,
+        {"an end beyond T is clipped at T",
+         0,
+         1,
+         {S(0, 2, 0), S(9, 12, 0)},
+         2,
+         2,
+         0,
+         10,
+         2 + 1,
          false},
+        {"a long request outlives many short ones",
+         0,
+         2,
+         {S(0, 100, 0), S(1, 2, 1), S(3, 50, 1), R(4.5), R(6)},
+         5,
+         3,
+         2,
+         10,
+         10 + 1 + 7,
+         false},
+        {"a service time of 0", 0, 1, {S(0, 0, 0), S(2, 2, 0), S(3, 4, 0)}, 3, 3, 0, 10, 1, false},
         // Before W = 2: requests 1 and 2 are not counted, their busy time after 2 is.
-        {"the warm-up", 2, 2, {S(0, 3, 0), S(1, 2.5, 1), R(2), S(4, 6, 0)}, 2, 1, 1, 8,
-         1 + 0.5 + 2, false},
-        {"a request that ends before the warm-up adds nothing", 4, 1, {S(0, 1, 0), S(2, 3, 0)},
-         0, 0, 0, 6, 0, false},
+        {"the warm-up",
+         2,
+         2,
+         {S(0, 3, 0), S(1, 2.5, 1), R(2), S(4, 6, 0)},
+         2,
+         1,
+         1,
+         8,
+         1 + 0.5 + 2,
+         false},
+        {"a request that ends before the warm-up adds nothing",
+         4,
+         1,
+         {S(0, 1, 0), S(2, 3, 0)},
+         0,
+         0,
+         0,
+         6,
+         0,
+         false},
         // Request j = 4 has the draw of 0: t = 2, the arrival of request 3, which goes.
-        {"cut after a refusal", 0, 2, {S(0, 4, 0), S(1, 8, 1), R(2), Z()}, 2, 2, 0, 2, 2 + 1,
+        {"cut after a refusal", 0, 2, {S(0, 4, 0), S(1, 8, 1), R(2), Z()}, 2, 2, 0, 2, 2 + 1, true},
+        {"cut after a service: its channel's request before is whole",
+         0,
+         2,
+         {S(0, 1, 0), S(0.5, 3, 1), S(2, 2.5, 0), Z()},
+         2,
+         2,
+         0,
+         2,
+         1 + 1.5,
          true},
-        {"cut after a service: its channel's request before is whole", 0, 2,
-         {S(0, 1, 0), S(0.5, 3, 1), S(2, 2.5, 0), Z()}, 2, 2, 0, 2, 1 + 1.5, true},
-        {"cut after the warm-up", 1, 2, {S(0, 4, 0), S(1, 8, 1), R(1.5), R(3), Z()}, 2, 1, 1, 2,
-         2 + 2, true},
+        {"cut after the warm-up",
+         1,
+         2,
+         {S(0, 4, 0), S(1, 8, 1), R(1.5), R(3), Z()},
+         2,
+         1,
+         1,
+         2,
+         2 + 2,
+         true},
         {"cut at request 1", 0, 1, {Z()}, 0, 0, 0, 0, 0, true},
         {"cut at request 2: t = 0", 0, 1, {S(0, 1, 0), Z()}, 0, 0, 0, 0, 0, true},
-        {"cut within the warm-up", 3, 2, {S(0, 5, 0), S(1, 2, 1), S(2.5, 4, 1), Z()}, 0, 0, 0, 0,
-         0, true},
+        {"cut within the warm-up",
+         3,
+         2,
+         {S(0, 5, 0), S(1, 2, 1), S(2.5, 4, 1), Z()},
+         0,
+         0,
+         0,
+         0,
+         0,
+         true},
         {"an endless service", 0, 1, {S(0, kInfinity, 0), R(1)}, 2, 1, 1, 10, 10, false},
     };
     for (const auto& c : cases) {
@@ -185,8 +245,8 @@ AfterTheFact FiguresAfterTheFact(double totalTime, double warmUp, int channels,
                 ++(request.kind == Event::Served ? f.served : f.refused);
             }
             if (request.kind == Event::Served)
-                f.busyTime += std::max(0.0, std::min(request.end, t) -
-                                                std::max(request.arrival, warmUp));
+                f.busyTime +=
+                    std::max(0.0, std::min(request.end, t) - std::max(request.arrival, warmUp));
         }
     }
     for (const double tau : times) {
@@ -199,9 +259,8 @@ AfterTheFact FiguresAfterTheFact(double totalTime, double warmUp, int channels,
             if (requests[i].kind == Event::Served && requests[i].arrival <= tau &&
                 tau < requests[i].end)
                 busy[static_cast<std::size_t>(requests[i].channel)] = true;
-        result.observed.push_back(std::all_of(busy.begin(), busy.end(), [](bool b) { return b; })
-                                      ? 2
-                                      : 1);
+        result.observed.push_back(
+            std::all_of(busy.begin(), busy.end(), [](bool b) { return b; }) ? 2 : 1);
     }
     return result;
 }
@@ -243,9 +302,9 @@ TEST(RunFiguresTest, AgreesWithTheRulesAppliedAfterTheFact)
         std::optional<std::size_t> cutAt;
         if (trial % 3 != 0)
             cutAt = std::uniform_int_distribution<std::size_t>(1, requests.size() + 1)(random);
-        std::vector<Event> told(requests.begin(),
-                                requests.begin() + static_cast<std::ptrdiff_t>(
-                                                       cutAt ? *cutAt - 1 : requests.size()));
+        std::vector<Event> told(
+            requests.begin(),
+            requests.begin() + static_cast<std::ptrdiff_t>(cutAt ? *cutAt - 1 : requests.size()));
         if (cutAt)
             told.push_back(Z());
 
@@ -253,8 +312,8 @@ TEST(RunFiguresTest, AgreesWithTheRulesAppliedAfterTheFact)
         const RunFigures f = FiguresOf(totalTime, warmUp, channels, told, &tally, &times);
         const AfterTheFact expected =
             FiguresAfterTheFact(totalTime, warmUp, channels, requests, cutAt, times);
-        SCOPED_TRACE(testing::Message() << "trial " << trial << ", cut at "
-                                        << cutAt.value_or(0) << " of " << requests.size());
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", cut at " << cutAt.value_or(0)
+                                        << " of " << requests.size());
         ASSERT_EQ(f.arrivals, expected.figures.arrivals);
         ASSERT_EQ(f.served, expected.figures.served);
         ASSERT_EQ(f.refused, expected.figures.refused);

@@ -174,15 +174,15 @@ TEST(RunTest, RandomServiceTwoChannels)
     EXPECT_EQ(outcome.refused, 0);
     const Rows expected = {
         {"1", "", "", "", "0", "0,0346", "3,3639", "6,7278", "6,7278", "", "", ""},
-        {"2", "0,4878", "0,7178", "1,4357", "1,4357", "0,0440", "3,1236", "6,2471", kBusy,
-         "7,6828", "1", "#"},
+        {"2", "0,4878", "0,7178", "1,4357", "1,4357", "0,0440", "3,1236", "6,2471", kBusy, "7,6828",
+         "1", "#"},
         {"3", "0,2396", "1,4288", "2,8576", "4,2933", "0,4774", "0,7394", "1,4788", kStop, "", "",
          ""},
     };
     EXPECT_EQ(harness.Table(), expected);
-    EXPECT_EQ(harness.log, (std::vector<std::string>{"NOC 2", "FTOS 3", "seed",
-                                                      "prepare 2 random rows 1 columns 12",
-                                                      "finish 2 0"}));
+    EXPECT_EQ(harness.log,
+              (std::vector<std::string>{"NOC 2", "FTOS 3", "seed",
+                                        "prepare 2 random rows 1 columns 12", "finish 2 0"}));
 }
 
 TEST(RunTest, FixedServiceOneChannel)
@@ -197,9 +197,9 @@ TEST(RunTest, FixedServiceOneChannel)
         {"3", "0,4878", "0,7178", "0,7178", "4,0818", kStop, "", ""},
     };
     EXPECT_EQ(harness.Table(), expected);
-    EXPECT_EQ(harness.log, (std::vector<std::string>{"NOC 1", "FTOS 4", "seed",
-                                                      "prepare 1 fixed rows 1 columns 8",
-                                                      "finish 2 0"}));
+    EXPECT_EQ(harness.log,
+              (std::vector<std::string>{"NOC 1", "FTOS 4", "seed",
+                                        "prepare 1 fixed rows 1 columns 8", "finish 2 0"}));
 }
 
 TEST(RunTest, ThreeChannelsLowestFreeChannelAndRefusals)
@@ -260,9 +260,9 @@ TEST(RunTest, SecondRequestAfterTheTotalTimeGivesTwoRows)
     const RunOutcome outcome = harness.Run(FixedService("5", "1", "1", "0,5 "));
     EXPECT_EQ(outcome.served, 1);
     EXPECT_EQ(outcome.refused, 0);
-    EXPECT_EQ(harness.Table(), (Rows{{"1", "", "", "", "0", "0,5000", "", "", "", "", "", ""},
-                                     {"2", "0,0346", "3,3639", "3,3639", "3,3639", kStop, "", "",
-                                      "", "", "", ""}}));
+    EXPECT_EQ(harness.Table(),
+              (Rows{{"1", "", "", "", "0", "0,5000", "", "", "", "", "", ""},
+                    {"2", "0,0346", "3,3639", "3,3639", "3,3639", kStop, "", "", "", "", "", ""}}));
 }
 
 // ln 2 as the nearest double: with λ = 1 and ri = 0,5 the gap is exactly this value.
@@ -283,22 +283,26 @@ TEST(RunTest, ExactTimesAtTheEdges)
          ByHand(FixedService("1", kLn2, "1", "0,1 ")),
          {"0,5", "0,5"},
          {"2", "0,5000", "0,6931", "0,6931", "0,6931", "0,7931", "1", "#"},
-         2, 0},
+         2,
+         0},
         {"a channel that ends at the arrival is busy",
          ByHand(FixedService("1", "30", "1", kLn2)),
          {"0,5"},
          {"2", "0,5000", "0,6931", "0,6931", "0,6931", kBusy, "#", "1"},
-         1, 1},
+         1,
+         1},
         {"a typed 1 makes request 2 arrive at 0, when even unused channels are busy",
          ByHand(FixedService("3", "30", "1", "0,5 ")),
          {"1"},
          {"2", "1,0000", "0,0000", "0,0000", "0,0000", kBusy, kBusy, kBusy, "#", "1"},
-         1, 1},
+         1,
+         1},
         {"a number above 1 gives a negative gap and an arrival before 0",
          ByHand(FixedService("2", "30", "0,5 ", "0,5 ")),
          {"2"},
          {"2", "2,0000", "-0,6931", "-1,3863", "-1,3863", kBusy, kBusy, "#", "1"},
-         1, 1},
+         1,
+         1},
     };
     for (const auto& c : cases) {
         Harness harness;
@@ -346,22 +350,34 @@ TEST(RunTest, AbandoningLeavesTheRowsOfFinishedRequests)
         const char* name;
         RunParameters parameters;
         std::vector<std::optional<std::string>> typed;
-        Rows table;      // the rows in the counts
-        Row leftOutside; // the row of the abandoned request, outside the counts
+        Rows table;       // the rows in the counts
+        Row leftOutside;  // the row of the abandoned request, outside the counts
         int served;
         int refused;
     };
     const Case cases[] = {
-        {"at the first wait", ByHand(RandomService("1", "30", "1", "1")), {},
+        {"at the first wait",
+         ByHand(RandomService("1", "30", "1", "1")),
+         {},
          {{"1", "", "", "", "0", "", "", "", "", "", ""}},
-         {"", "", "", "", "", "", "", "", "", "", ""}, 0, 0},
-        {"at an arrival draw", ByHand(FixedService("1", "30", "1", "0,5 ")), {"0,5", std::nullopt},
+         {"", "", "", "", "", "", "", "", "", "", ""},
+         0,
+         0},
+        {"at an arrival draw",
+         ByHand(FixedService("1", "30", "1", "0,5 ")),
+         {"0,5", std::nullopt},
          {{"1", "", "", "", "0", "0,5000", "", ""},
           {"2", "0,5000", "0,6931", "0,6931", "0,6931", "1,1931", "1", "#"}},
-         {"3", "", "", "", "", "", "", ""}, 2, 0},
-        {"at a service draw", ByHand(RandomService("1", "30", "1", "1")), {"0,5", "0,5"},
+         {"3", "", "", "", "", "", "", ""},
+         2,
+         0},
+        {"at a service draw",
+         ByHand(RandomService("1", "30", "1", "1")),
+         {"0,5", "0,5"},
          {{"1", "", "", "", "0", "0,5000", "0,6931", "0,6931", "0,6931", "", ""}},
-         {"2", "0,5000", "0,6931", "0,6931", "0,6931", "", "", "", "", "", ""}, 1, 0},
+         {"2", "0,5000", "0,6931", "0,6931", "0,6931", "", "", "", "", "", ""},
+         1,
+         0},
     };
     for (const auto& c : cases) {
         Harness harness;
@@ -463,23 +479,34 @@ TEST(RunTest, FloatingPointTraps)
         Row lastRow;  // the row being worked out when the run failed
     };
     const Case cases[] = {
-        {"an arrival rate of 0", FixedService("1", "30", "0", "0,5 "), {},
+        {"an arrival rate of 0",
+         FixedService("1", "30", "0", "0,5 "),
+         {},
          "Floating point division by zero",
          {"2", "0,0346", "3,3639", "", "", "", "", ""}},
-        {"an arrival rate too small for a double becomes 0", FixedService("1", "30", "1e-400", "0,5 "),
-         {}, "Floating point division by zero",
+        {"an arrival rate too small for a double becomes 0",
+         FixedService("1", "30", "1e-400", "0,5 "),
+         {},
+         "Floating point division by zero",
          {"2", "0,0346", "3,3639", "", "", "", "", ""}},
-        {"the reciprocal of a denormal rate overflows", FixedService("1", "30", "1e-310", "0,5 "), {},
+        {"the reciprocal of a denormal rate overflows",
+         FixedService("1", "30", "1e-310", "0,5 "),
+         {},
          "Floating point overflow",
          {"2", "0,0346", "3,3639", "", "", "", "", ""}},
-        {"a service rate of 0, at the first draw", RandomService("1", "30", "1", "0"), {},
+        {"a service rate of 0, at the first draw",
+         RandomService("1", "30", "1", "0"),
+         {},
          "Floating point division by zero",
          {"1", "", "", "", "0", "0,0346", "3,3639", "", "", "", ""}},
-        {"a finite gap too large for a double", ByHand(FixedService("1", "30", "1e-308", "0,5 ")),
-         {"0,1"}, "Floating point overflow",
+        {"a finite gap too large for a double",
+         ByHand(FixedService("1", "30", "1e-308", "0,5 ")),
+         {"0,1"},
+         "Floating point overflow",
          {"2", "0,1000", "2,3026", "", "", "", "", ""}},
         {"an infinite service time after an arrival at minus infinity",
-         ByHand(RandomService("1", "30", "-1", "1")), {"0,5", "0", "0"},
+         ByHand(RandomService("1", "30", "-1", "1")),
+         {"0,5", "0", "0"},
          "Invalid floating point operation",
          {"2", "0,0000", "INF", "-INF", "-INF", "0,0000", "INF", "INF", "", "", ""}},
     };
@@ -514,16 +541,26 @@ TEST(RunTest, ParametersThatDoNotConvertStopTheRunWhereTheyAreRead)
     };
     const Case cases[] = {
         {"channels", FixedService("abc", "30", "1", "1"), "'abc' is not a valid integer value", {}},
-        {"channels with a trailing blank", FixedService("1 ", "30", "1", "1"),
-         "'1 ' is not a valid integer value", {}},
-        {"total time", FixedService("2", "x", "1", "1"), "'x' is not a valid floating point value",
+        {"channels with a trailing blank",
+         FixedService("1 ", "30", "1", "1"),
+         "'1 ' is not a valid integer value",
+         {}},
+        {"total time",
+         FixedService("2", "x", "1", "1"),
+         "'x' is not a valid floating point value",
          {"NOC 2"}},
-        {"arrival rate", FixedService("2", " 30", "0.5", "1"),
-         "'0.5' is not a valid floating point value", {"NOC 2", "FTOS 30"}},
-        {"service rate", RandomService("2", "30", "1", "   "),
-         "'   ' is not a valid floating point value", {"NOC 2", "FTOS 30"}},
-        {"fixed service time too large", FixedService("2", "30", "1", "1e400"),
-         "Floating point overflow", {"NOC 2", "FTOS 30"}},
+        {"arrival rate",
+         FixedService("2", " 30", "0.5", "1"),
+         "'0.5' is not a valid floating point value",
+         {"NOC 2", "FTOS 30"}},
+        {"service rate",
+         RandomService("2", "30", "1", "   "),
+         "'   ' is not a valid floating point value",
+         {"NOC 2", "FTOS 30"}},
+        {"fixed service time too large",
+         FixedService("2", "30", "1", "1e400"),
+         "Floating point overflow",
+         {"NOC 2", "FTOS 30"}},
     };
     for (const auto& c : cases) {
         Harness harness;
@@ -578,11 +615,8 @@ TEST(RunTest, RequestLimitEndsAfterTheRequestIsWorkedOut)
         int refused;
     };
     const Case cases[] = {
-        {1, RunEnd::Limit, 1, 1, 0},
-        {2, RunEnd::Limit, 2, 2, 0},
-        {4, RunEnd::Limit, 4, 3, 1},
-        {14, RunEnd::Limit, 14, 5, 9},
-        {15, RunEnd::Stop, 15, 5, 9},   // request 15 is the stop row
+        {1, RunEnd::Limit, 1, 1, 0},    {2, RunEnd::Limit, 2, 2, 0},  {4, RunEnd::Limit, 4, 3, 1},
+        {14, RunEnd::Limit, 14, 5, 9},  {15, RunEnd::Stop, 15, 5, 9},  // request 15 is the stop row
         {1000, RunEnd::Stop, 15, 5, 9},
     };
     for (const auto& c : cases) {
@@ -616,18 +650,53 @@ TEST(RunTest, TheEndingTellsHowAndWhenTheRunEnded)
         const char* text;
     };
     const Case cases[] = {
-        {"at the total time", shortRun, {"0,5", "0,5"}, {}, EndKind::AtTotalTime, 1, 3,
+        {"at the total time",
+         shortRun,
+         {"0,5", "0,5"},
+         {},
+         EndKind::AtTotalTime,
+         1,
+         3,
          "Конец прогона: по времени T = 1, заявка 3 поступила позже"},
-        {"cut by a zero arrival draw", fixed, {"0,5", "0"}, {}, EndKind::CutByZeroDraw,
-         0.6931471805599453, 3,
+        {"cut by a zero arrival draw",
+         fixed,
+         {"0,5", "0"},
+         {},
+         EndKind::CutByZeroDraw,
+         0.6931471805599453,
+         3,
          "Конец прогона: оборван числом 0 у заявки 3 при t = 0,6931"},
-        {"cut at the second request", fixed, {"0"}, {}, EndKind::CutByZeroDraw, 0, 2,
+        {"cut at the second request",
+         fixed,
+         {"0"},
+         {},
+         EndKind::CutByZeroDraw,
+         0,
+         2,
          "Конец прогона: оборван числом 0 у заявки 2 при t = 0,0000"},
-        {"broken off", fixed, {"0,5", std::nullopt}, {}, EndKind::BrokenOff, 0.6931471805599453,
-         3, "Конец прогона: прерван у заявки 3 при t = 0,6931 (ввод чисел закрыт)"},
-        {"broken off at request 1", random, {}, {}, EndKind::BrokenOff, 0, 1,
+        {"broken off",
+         fixed,
+         {"0,5", std::nullopt},
+         {},
+         EndKind::BrokenOff,
+         0.6931471805599453,
+         3,
+         "Конец прогона: прерван у заявки 3 при t = 0,6931 (ввод чисел закрыт)"},
+        {"broken off at request 1",
+         random,
+         {},
+         {},
+         EndKind::BrokenOff,
+         0,
+         1,
          "Конец прогона: прерван у заявки 1 при t = 0,0000 (ввод чисел закрыт)"},
-        {"limited", fixed, {"0,5", "0,5", "0,5"}, 2, EndKind::Limited, 0.6931471805599453, 2,
+        {"limited",
+         fixed,
+         {"0,5", "0,5", "0,5"},
+         2,
+         EndKind::Limited,
+         0.6931471805599453,
+         2,
          "Конец прогона: ограничен заявкой 2 при t = 0,6931"},
     };
     for (const Case& c : cases) {
@@ -673,12 +742,11 @@ TEST(RunTest, NumbersByHandThatComeAgainGetTheSameTextsAndReports)
          "1"},
         {"6", "0,0000", "INF", "INF", "INF", "0,0000", "INF", "INF", kStop, "", ""},
     };
-    const std::vector<std::string> expectedReports = {
-        "log: SING error", "log: DOMAIN error", "log: DOMAIN error", "log: SING error",
-        "log: SING error"};
+    const std::vector<std::string> expectedReports = {"log: SING error", "log: DOMAIN error",
+                                                      "log: DOMAIN error", "log: SING error",
+                                                      "log: SING error"};
     Harness harness;
-    harness.typed = {"0,5", "0,5",  "0",    "0,5",  "-0,5", "0,25",
-                     "-0,5", "0,25", "0,25", "0",   "0"};
+    harness.typed = {"0,5", "0,5", "0", "0,5", "-0,5", "0,25", "-0,5", "0,25", "0,25", "0", "0"};
     harness.Run(ByHand(RandomService("1", "30", "1", "2")));
     EXPECT_EQ(harness.Table(), expected);
     std::vector<std::string> reports;
@@ -690,8 +758,8 @@ TEST(RunTest, NumbersByHandThatComeAgainGetTheSameTextsAndReports)
     Harness next;
     next.typed = {"0,5", "0,5", "0,5"};
     next.Run(ByHand(RandomService("1", "30", "2", "4")));
-    EXPECT_EQ(next.RowCells(0), (Row{"1", "", "", "", "0", "0,5000", "0,6931", "0,1733",
-                                     "0,1733", "", ""}));
+    EXPECT_EQ(next.RowCells(0),
+              (Row{"1", "", "", "", "0", "0,5000", "0,6931", "0,1733", "0,1733", "", ""}));
     EXPECT_EQ(next.RowCells(1), (Row{"2", "0,5000", "0,6931", "0,3466", "0,3466", "0,5000",
                                      "0,6931", "0,1733", "0,5199", "1", "#"}));
 }
@@ -862,14 +930,20 @@ TEST(RunTest, RowCutByAnErrorShowsTheCellsBeforeIt)
         Row cutRow;
     };
     const Case cases[] = {
-        {"after the arrival draw", ByHand(RandomService("2", "30", "1", "1")),
-         {"0,5", "0,5", "abc"}, "'abc' is not a valid floating point value",
+        {"after the arrival draw",
+         ByHand(RandomService("2", "30", "1", "1")),
+         {"0,5", "0,5", "abc"},
+         "'abc' is not a valid floating point value",
          {"2", "0,5000", "0,6931", "0,6931", "0,6931", "", "", "", "", "", "", ""}},
         {"at request 1's service time: the reciprocal of a denormal rate",
-         ByHand(RandomService("2", "30", "1", "1e-310")), {"0,5"}, "Floating point overflow",
+         ByHand(RandomService("2", "30", "1", "1e-310")),
+         {"0,5"},
+         "Floating point overflow",
          {"1", "", "", "", "0", "0,5000", "0,6931", "", "", "", "", ""}},
-        {"after -Ln(ri) of the arrival draw", ByHand(FixedService("2", "30", "0", "1")),
-         {"0,5"}, "Floating point division by zero",
+        {"after -Ln(ri) of the arrival draw",
+         ByHand(FixedService("2", "30", "0", "1")),
+         {"0,5"},
+         "Floating point division by zero",
          {"2", "0,5000", "0,6931", "", "", "", "", "", ""}},
     };
     for (const auto& c : cases) {
@@ -900,8 +974,8 @@ TEST(RunTest, SeparatorChangeBetweenTheArrivalAndTheServiceDraw)
     // at ln 2, exactly the arrival: busy.
     EXPECT_EQ(harness.RowCells(1), (Row{"2", "0,5000", "0,6931", "0,6931", "0,6931", "0.2500",
                                         "1.3863", "1.3863", kBusy, "2.0794", "1", "#"}));
-    EXPECT_EQ(harness.RowCells(0), (Row{"1", "", "", "", "0", "0,5000", "0,6931", "0,6931",
-                                        "0,6931", "", "", ""}));
+    EXPECT_EQ(harness.RowCells(0),
+              (Row{"1", "", "", "", "0", "0,5000", "0,6931", "0,6931", "0,6931", "", "", ""}));
 }
 
 // Many runs in one thread, each with other rates: every run's times are those of its own

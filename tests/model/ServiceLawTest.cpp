@@ -86,10 +86,12 @@ TEST(ServiceLawTest, TextsRefusedNameThePart)
         }
         return std::string();
     };
-    EXPECT_EQ(message("weibull"), "the service law 'weibull': the law must be exp, fixed, "
-                                  "uniform:A,B, erlang:K or hyper:CV");
-    EXPECT_EQ(message("hyper:0.5"), "the service law 'hyper:0.5': CV must be at least 1: two "
-                                    "exponential phases vary at least as much as one");
+    EXPECT_EQ(message("weibull"),
+              "the service law 'weibull': the law must be exp, fixed, "
+              "uniform:A,B, erlang:K or hyper:CV");
+    EXPECT_EQ(message("hyper:0.5"),
+              "the service law 'hyper:0.5': CV must be at least 1: two "
+              "exponential phases vary at least as much as one");
     EXPECT_EQ(message("uniform:2,1"), "the service law 'uniform:2,1': B must be above A");
 
     EXPECT_THROW(ServiceSampler(ServiceLaw{ServiceLawKind::Uniform, 2, 1}, 1),
@@ -195,8 +197,8 @@ TEST(ServiceLawTest, MeanAndVariationOfEveryLaw)
     struct Case {
         const char* law;
         double meanOfFields;
-        double mean;       // the law's mean on a continuous ri
-        double gridMean;   // on the four-decimal grid
+        double mean;      // the law's mean on a continuous ri
+        double gridMean;  // on the four-decimal grid
         double cv;
         double cvTolerance;
     };
@@ -241,9 +243,10 @@ TEST(ServiceLawTest, MeanAndVariationOfEveryLaw)
         // A zero has no logarithm: one number in 10^4 of those that take a logarithm.
         const bool logarithms = c.law[0] != 'u' && c.law[0] != 'f';
         if (logarithms)
-            EXPECT_NEAR(cut, 1e-4 * kDraws * (c.law[0] == 'e' && c.law[1] == 'r'
-                                                  ? sampler.NumbersPerDraw() : 1),
-                        0.5 * 1e-4 * kDraws * sampler.NumbersPerDraw() + 40);
+            EXPECT_NEAR(
+                cut,
+                1e-4 * kDraws * (c.law[0] == 'e' && c.law[1] == 'r' ? sampler.NumbersPerDraw() : 1),
+                0.5 * 1e-4 * kDraws * sampler.NumbersPerDraw() + 40);
         else
             EXPECT_EQ(cut, 0);
     }

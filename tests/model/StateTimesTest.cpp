@@ -72,10 +72,9 @@ std::vector<double> SweptTimes(int channels, double warmUp,
         events.push_back({arrival, +1});
         events.push_back({until, -1});
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const auto& a, const auto& b) {
-                         return a.first < b.first || (a.first == b.first && a.second < b.second);
-                     });
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first || (a.first == b.first && a.second < b.second);
+    });
     std::vector<double> times(static_cast<std::size_t>(channels) + 1, 0.0);
     double now = 0;
     int busy = 0;
@@ -200,10 +199,10 @@ public:
     {
         if (cut_)
             return;
-        const bool arrivalZero = record.number > 1 && record.reached >= Reached::ArrivalRi &&
-                                 record.draws[0].ri == 0;
-        const bool serviceZero = randomService_ && record.reached >= Reached::ServiceRi &&
-                                 record.draws[1].ri == 0;
+        const bool arrivalZero =
+            record.number > 1 && record.reached >= Reached::ArrivalRi && record.draws[0].ri == 0;
+        const bool serviceZero =
+            randomService_ && record.reached >= Reached::ServiceRi && record.draws[1].ri == 0;
         if (arrivalZero || serviceZero) {
             cut_ = true;
             return;
@@ -278,8 +277,10 @@ void RunInto(const Job& job, std::int64_t seed, StateSink& sink)
 
 TEST(StateTimesTest, RunsAddUpToTheirWindowAndBusyTime)
 {
-    const Job jobs[] = {{1, "0,5", "0,5", 2, 200}, {3, "1,5", "0,5", 2, 300},
-                        {8, "6", "0,5", 2, 100}, {100, "50", "1", 1, 20}};
+    const Job jobs[] = {{1, "0,5", "0,5", 2, 200},
+                        {3, "1,5", "0,5", 2, 300},
+                        {8, "6", "0,5", 2, 100},
+                        {100, "50", "1", 1, 20}};
     for (const auto& job : jobs) {
         const double warmUp = 3 * job.meanService;
         for (std::uint32_t i = 0; i < 20; ++i) {
@@ -346,13 +347,13 @@ TEST(StateTimesTest, PooledSharesWorkedByHand)
 // law in 92 to 98 % of the jobs on the whole, and in no state below 88 %.
 TEST(StateTimesTest, IntervalsCoverTheTruncatedPoissonLaw)
 {
-    const Job jobs[] = {{3, "1,5", "0,5", 2, 100}, {1, "0,25", "0,5", 2, 60},
-                        {6, "2", "0,5", 2, 60}};
+    const Job jobs[] = {
+        {3, "1,5", "0,5", 2, 100}, {1, "0,25", "0,5", 2, 60}, {6, "2", "0,5", 2, 60}};
     constexpr int kJobs = 200;
     constexpr int kRuns = 100;
     for (const auto& job : jobs) {
-        const double load = std::stod(std::string(job.arrivalRate).replace(1, 1, ".")) *
-                            job.meanService;
+        const double load =
+            std::stod(std::string(job.arrivalRate).replace(1, 1, ".")) * job.meanService;
         const std::vector<double> law = StateProbabilities(job.channels, load);
         std::vector<int> held(law.size(), 0);
         for (int j = 0; j < kJobs; ++j) {

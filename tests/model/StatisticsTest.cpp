@@ -17,7 +17,7 @@ TEST(StatisticsTest, StudentQuantileMatchesTheTables)
         double t;  // the 0.975 quantile to four decimals
     };
     const Case cases[] = {
-        {1, 12.7062}, {2, 4.3027}, {4, 2.7764}, {9, 2.2622},
+        {1, 12.7062}, {2, 4.3027},   {4, 2.7764},       {9, 2.2622},
         {30, 2.0423}, {199, 1.9720}, {1000000, 1.9600},
     };
     for (const auto& c : cases)
@@ -112,9 +112,9 @@ TEST(StatisticsTest, RatiosOfSumsWithTheirDeltaMethodError)
     EXPECT_FALSE(EstimateRatio(std::vector<double>{0, 0}, std::vector<double>{0, 0}).estimate);
     EXPECT_THROW(EstimateRatio(x, std::vector<double>{1}), std::invalid_argument);
     // Pairs all on the line x = R y have no error.
-    EXPECT_EQ(EstimateRatio(std::vector<double>{1, 2, 4}, std::vector<double>{2, 4, 8})
-                  .standardError,
-              0.0);
+    EXPECT_EQ(
+        EstimateRatio(std::vector<double>{1, 2, 4}, std::vector<double>{2, 4, 8}).standardError,
+        0.0);
 }
 
 TEST(StatisticsTest, WilsonIntervalsOfProportions)

@@ -24,11 +24,13 @@ TEST(SweepTest, TextsIntoPoints)
         {"channels=2:10:3", SweepParameter::Channels, {2, 5, 8}},
         {"channels=99:100", SweepParameter::Channels, {99, 100}},
         {"arrival-rate=0.1:0.3:0.1", SweepParameter::ArrivalRate, {0.1, 0.2, 0.3}},
-        {"arrival-rate=0,5:3", SweepParameter::ArrivalRate,
+        {"arrival-rate=0,5:3",
+         SweepParameter::ArrivalRate,
          {0.5, 0.75, 1, 1.25, 1.5, 1.75, 2, 2.25, 2.5, 2.75, 3}},
         {" service-rate = 0.5 : 1 : 0.3 ", SweepParameter::ServiceRate, {0.5, 0.8}},
         {"service-time=1:2#3", SweepParameter::ServiceTime, {1, 1.5, 2}},
-        {"service-time=0.1:0.2#4", SweepParameter::ServiceTime,
+        {"service-time=0.1:0.2#4",
+         SweepParameter::ServiceTime,
          {0.1, 0.133333333333, 0.166666666667, 0.2}},
         {"time=10:100:30", SweepParameter::Time, {10, 40, 70, 100}},
         {"time=1:2:5", SweepParameter::Time, {1}},  // a step beyond B: A alone
@@ -109,14 +111,15 @@ TEST(SweepTest, RefusalsNameTheField)
         }
         return std::string();
     };
-    EXPECT_EQ(message("mu=1:2"), "the sweep 'mu=1:2': PARAM must be channels, arrival-rate, "
-                                 "service-rate, service-time or time, not 'mu'");
-    EXPECT_EQ(message("time=3:2"), "the sweep 'time=3:2': the range is reversed: B must be "
-                                   "above A");
+    EXPECT_EQ(message("mu=1:2"),
+              "the sweep 'mu=1:2': PARAM must be channels, arrival-rate, "
+              "service-rate, service-time or time, not 'mu'");
+    EXPECT_EQ(message("time=3:2"),
+              "the sweep 'time=3:2': the range is reversed: B must be "
+              "above A");
     EXPECT_EQ(message("time=2:2"), "the sweep 'time=2:2': the range is empty: B must be above A");
     EXPECT_EQ(message("time=1:2:0"), "the sweep 'time=1:2:0': the step is 0");
-    EXPECT_EQ(message("time=1:2:1e-4"),
-              "the sweep 'time=1:2:1e-4': more than 1000 points (10001)");
+    EXPECT_EQ(message("time=1:2:1e-4"), "the sweep 'time=1:2:1e-4': more than 1000 points (10001)");
     EXPECT_EQ(message("time=1:y"), "the sweep 'time=1:y': B is not a number: 'y'");
 }
 
@@ -134,8 +137,7 @@ TEST(SweepTest, SweptValueInTheSystemAndTheTexts)
 
     RunParameters texts;
     EXPECT_EQ(WithSweptText(texts, SweepParameter::Channels, 12, ',').numberOfChannel, "12");
-    EXPECT_EQ(WithSweptText(texts, SweepParameter::ArrivalRate, 1.25, ',').lambdaOfComing,
-              "1,25");
+    EXPECT_EQ(WithSweptText(texts, SweepParameter::ArrivalRate, 1.25, ',').lambdaOfComing, "1,25");
     EXPECT_EQ(WithSweptText(texts, SweepParameter::Time, 40, '.').totalTimeOfService, "40");
     const RunParameters rate = WithSweptText(texts, SweepParameter::ServiceRate, 0.75, '.');
     EXPECT_FALSE(rate.ted);
@@ -166,8 +168,8 @@ double ClosedLoss(int channels, long double load)
 TEST(SweepTest, TheoryCurveIsTheFormulaAtEveryPoint)
 {
     const LossSystem base{4, 1.5, false, 0.5, 0};
-    const auto channels = TheoryCurve(base, SweepParameter::Channels, 1, 8,
-                                      Metric::RefusalProbability);
+    const auto channels =
+        TheoryCurve(base, SweepParameter::Channels, 1, 8, Metric::RefusalProbability);
     ASSERT_EQ(channels.size(), 8u);
     for (const auto& point : channels) {
         EXPECT_EQ(point.x, std::round(point.x));

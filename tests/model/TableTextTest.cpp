@@ -18,12 +18,12 @@ namespace {
 
 TEST(TableCaptionsTest, OneCaptionPerColumnAndNoneAlikeInTheFile)
 {
-    EXPECT_EQ(ColumnCaptions(TableShape{2, true}),
-              (std::vector<std::string>{"Номер заявки", "Случайное число, ri", "-Ln(ri)",
-                                        "t между двумя заявками", "t поступления заявки",
-                                        "Случайное число, ri (обслуживание)",
-                                        "-Ln(ri) (обслуживание)", "t обслуживания заявками",
-                                        "Канал 1", "Канал 2", "Обслужено", "Отказано"}));
+    EXPECT_EQ(
+        ColumnCaptions(TableShape{2, true}),
+        (std::vector<std::string>{
+            "Номер заявки", "Случайное число, ri", "-Ln(ri)", "t между двумя заявками",
+            "t поступления заявки", "Случайное число, ri (обслуживание)", "-Ln(ri) (обслуживание)",
+            "t обслуживания заявками", "Канал 1", "Канал 2", "Обслужено", "Отказано"}));
     EXPECT_EQ(HeaderCaptions(TableShape{1, true})[5],
               "Случайное число, ri");  // as the window heads it
     for (const bool randomService : {false, true}) {
@@ -110,16 +110,31 @@ std::string ReferenceLine(const TableShape& shape, const RequestRecord& record)
 TEST(TableTextTest, EveryLineIsItsCellsQuotedOneByOne)
 {
     std::mt19937_64 random(20261231);
-    const double values[] = {0.2202,  1.5132,   3.0264,  0.0001,   9.2103,  99999.99995,
-                             1234567.8912, 0.00024414062, 0.00024414062 * 0.999, 2e-5,
-                             -0.00004, -2.5, 5e10, 68719476736.0, 1e18, 3e20,
+    const double values[] = {0.2202,
+                             1.5132,
+                             3.0264,
+                             0.0001,
+                             9.2103,
+                             99999.99995,
+                             1234567.8912,
+                             0.00024414062,
+                             0.00024414062 * 0.999,
+                             2e-5,
+                             -0.00004,
+                             -2.5,
+                             5e10,
+                             68719476736.0,
+                             1e18,
+                             3e20,
                              std::numeric_limits<double>::infinity(),
                              -std::numeric_limits<double>::infinity(),
-                             std::numeric_limits<double>::quiet_NaN(), 0.0};
+                             std::numeric_limits<double>::quiet_NaN(),
+                             0.0};
     auto value = [&] {
         // Mostly the values of a run, so that the lines' common way is taken.
         if (random() % 4 != 0)
-            return std::ldexp(static_cast<double>(random() % 100000000), -static_cast<int>(random() % 30));
+            return std::ldexp(static_cast<double>(random() % 100000000),
+                              -static_cast<int>(random() % 30));
         return values[random() % std::size(values)];
     };
     const char separators[] = {',', ',', '.', '"', ';'};

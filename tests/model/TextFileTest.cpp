@@ -51,8 +51,8 @@ TEST(TextFileTest, LineEnds)
 // first line end a byte-by-byte search finds, from every start.
 TEST(TextFileTest, TheFirstLineEndFromEveryStart)
 {
-    const char alphabet[] = {'a', '0', '\t', '\x01', '\x0B', '\x0E', '\x8D', '\x8A', '\xFF',
-                             '\r', '\n', '\0'};
+    const char alphabet[] = {'a',    '0',    '\t',   '\x01', '\x0B', '\x0E',
+                             '\x8D', '\x8A', '\xFF', '\r',   '\n',   '\0'};
     std::mt19937 engine(14);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(alphabet) - 1);
     std::uniform_int_distribution<int> rare(0, 15);
@@ -95,7 +95,10 @@ TEST(TextFileTest, DecodingAsUtf8OrCodePage1251)
     const Case cases[] = {
         {"code page 1251", "\xD1\xEA\xEE\xF0\xEE\xF1\xF2\xFC\r\n\xEC\xFE", {"Скорость", "мю"}},
         {"UTF-8", "Скорость\r\nмю\r\n", {"Скорость", "мю"}},
-        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" "0,5\n", {"0,5"}},
+        {"UTF-8 with a byte-order mark",
+         "\xEF\xBB\xBF"
+         "0,5\n",
+         {"0,5"}},
         {"not valid UTF-8 is code page 1251", "\xFF\xFE\n\xC0", {"яю", "А"}},
         {"a broken sequence makes the whole text code page 1251", "мю\n\xE9", {"РјСЋ", "й"}},
     };
@@ -116,7 +119,9 @@ TEST(TextFileTest, LongLinesAreCutAtTheLimitInCharacters)
         {"ASCII", "abcdef\nxy\nabc", 3, {"abc", "xy", "abc"}},
         {"UTF-8 is cut between characters", "Привет\n", 4, {"Прив"}},
         {"code page 1251 counts its bytes as characters", "\xCF\xF0\xE8\xE2\xE5\xF2", 4, {"Прив"}},
-        {"a line of the limit stays whole", limitLine + "\n" + limitLine + "89", 4095,
+        {"a line of the limit stays whole",
+         limitLine + "\n" + limitLine + "89",
+         4095,
          {limitLine, limitLine}},
         {"no limit", limitLine + "8", std::string::npos, {limitLine + "8"}},
     };
@@ -128,8 +133,8 @@ class TextFileOnDiskTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("smo-textfile-" + std::to_string(::getpid()));
+        directory_ =
+            std::filesystem::temp_directory_path() / ("smo-textfile-" + std::to_string(::getpid()));
         std::filesystem::create_directories(directory_);
     }
     void TearDown() override { std::filesystem::remove_all(directory_); }
@@ -183,7 +188,8 @@ TEST_F(TextFileOnDiskTest, AFileTooLargeForATextFileIsRefusedAsTooLarge)
     const std::string huge = Write("huge.txt", std::string((std::size_t{16} << 20) + 1, '1'));
     EXPECT_EQ(OpenError(huge), "File too large: " + huge);
     // Sixteen MiB of empty lines is the most that is read: millions of lines, all listed.
-    const TextLines lines = LoadTextLines(Write("empty.txt", std::string(std::size_t{16} << 20, '\n')));
+    const TextLines lines =
+        LoadTextLines(Write("empty.txt", std::string(std::size_t{16} << 20, '\n')));
     EXPECT_EQ(lines.Count(), std::size_t{16} << 20);
     EXPECT_EQ(lines.Line((std::size_t{16} << 20) - 1), "");
 }
@@ -307,10 +313,28 @@ TEST(LineSplitterTest, LinesGoOutAsTheirEndsCome)
 TEST(Utf8CheckTest, PiecesCutAnywhereAgreeWithTheWholeText)
 {
     const std::string texts[] = {
-        "", "abc", "Ёлка №5 €", "\xF0\x9F\x98\x80z", "\xF4\x8F\xBF\xBF", "a\xF4\x90\x80\x80",
-        "\xED\xA0\x80", "\xC0\x80", "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF", "\xFF", "б\x80",
-        "\x80б", "б\xD0", "\xD0", "\xCF\xF0\xE8", "\xF0\x9F\x98", "\xF0\x9F\x98\x80\x80",
-        "ab\xE2\x82", "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", "a\x80\x80\x80\x80" "b",
+        "",
+        "abc",
+        "Ёлка №5 €",
+        "\xF0\x9F\x98\x80z",
+        "\xF4\x8F\xBF\xBF",
+        "a\xF4\x90\x80\x80",
+        "\xED\xA0\x80",
+        "\xC0\x80",
+        "\xE0\x9F\xBF",
+        "\xF0\x8F\xBF\xBF",
+        "\xFF",
+        "б\x80",
+        "\x80б",
+        "б\xD0",
+        "\xD0",
+        "\xCF\xF0\xE8",
+        "\xF0\x9F\x98",
+        "\xF0\x9F\x98\x80\x80",
+        "ab\xE2\x82",
+        "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC",
+        "a\x80\x80\x80\x80"
+        "b",
     };
     for (const std::string& text : texts) {
         const bool valid = IsValidUtf8(text);

@@ -63,14 +63,14 @@ TEST(WithFullStop, AppendsAfterCharactersThatSortAfterTheFullStop)
         {"ends with a full stop.", "ends with a full stop."},
         {"", ""},
         {"digit 5", "digit 5."},
-        {"slash /", "slash /."},    // 0x2F
-        {"minus -", "minus -"},     // 0x2D
-        {"comma ,", "comma ,"},     // 0x2C
+        {"slash /", "slash /."},  // 0x2F
+        {"minus -", "minus -"},   // 0x2D
+        {"comma ,", "comma ,"},   // 0x2C
         {"blank ", "blank "},
         {"quote '", "quote '"},
-        {"Ошибка", "Ошибка."},      // Cyrillic letters are bytes from 0xC0 on
-        {"dash —", "dash —."},      // 0x97
-        {"face 😀", "face 😀."},    // not in the code page: "?" sorts after "."
+        {"Ошибка", "Ошибка."},  // Cyrillic letters are bytes from 0xC0 on
+        {"dash —", "dash —."},  // 0x97
+        {"face 😀", "face 😀."},  // not in the code page: "?" sorts after "."
     };
     for (const Case& c : cases)
         EXPECT_EQ(WithFullStop(QString::fromUtf8(c.message)), QString::fromUtf8(c.shown))
@@ -145,7 +145,8 @@ public:
     ~ProbeForm() override { events.push_back("destroy " + name); }
     void FormCreate()
     {
-        events.push_back(std::string("create main=") + (Application->MainWindow() == this ? "yes" : "no"));
+        events.push_back(std::string("create main=") +
+                         (Application->MainWindow() == this ? "yes" : "no"));
         if (fail)
             throw std::runtime_error("Cannot open file Lambda.txt");
     }
@@ -244,8 +245,8 @@ bool HasCyrillic(const QString& text)
 
 bool QtRussianInstalled()
 {
-    return QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath)
-                             + QStringLiteral("/qtbase_ru.qm"));
+    return QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                             QStringLiteral("/qtbase_ru.qm"));
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ namespace {
 
 QImage IconImage(const QIcon& icon, QIcon::Mode mode)
 {
-    return icon.pixmap(QSize(kGlyphSize, kGlyphSize), mode).toImage().convertToFormat(
-        QImage::Format_ARGB32);
+    return icon.pixmap(QSize(kGlyphSize, kGlyphSize), mode)
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
 }
 
 // Return and the keypad's Enter press the focused button, which is not a default button; in an

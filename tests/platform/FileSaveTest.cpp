@@ -101,8 +101,7 @@ FullDiskReport SaveOnFullDisk(const QByteArray& old, const QByteArray& bytes)
                 return true;
             });
             const QStringList names = QDir(dir.path()).entryList(QDir::Files);
-            const std::string target =
-                QFile::exists(path) ? Bytes(path).toStdString() : "(none)";
+            const std::string target = QFile::exists(path) ? Bytes(path).toStdString() : "(none)";
             return failure.toStdString() + '\n' + target + '\n' + names.join(' ').toStdString() +
                    '\n';
         },
@@ -147,7 +146,8 @@ TEST(FileSave, RecorderAnswersEachQuestionWithTheNextAnswerThenCancels)
     RecordingPresenter recorder;
     recorder.fileAnswers = {"/tmp/a.png", "/tmp/b.csv"};
     SetPresenter(&recorder);
-    const QString first = AskSaveFileName({"Сохранить рисунок", "Рисунки PNG (*.png)", "chart.png"});
+    const QString first =
+        AskSaveFileName({"Сохранить рисунок", "Рисунки PNG (*.png)", "chart.png"});
     const QString second = AskSaveFileName({"Сохранить как CSV", "Файлы CSV (*.csv)", "r.csv"});
     const QString third = AskSaveFileName({"Сохранить как CSV", "Файлы CSV (*.csv)", "r.csv"});
     SetPresenter(nullptr);

@@ -81,7 +81,7 @@ TEST(MaskEdit, SetTextKeepsDigitsOnlyAndTheLiteral)
         const char* text;
     };
     const Case cases[] = {
-        {"0,5 ", "0,5 "}, {" ,5 ", " ,5 "}, {"0, 5", "0, 5"}, {"", " ,  "},
+        {"0,5 ", "0,5 "}, {" ,5 ", " ,5 "}, {"0, 5", "0, 5"},   {"", " ,  "},
         {"0.55", "0,55"}, {"a,bc", " ,  "}, {"1,2345", "1,23"}, {"_,_5", " , 5"},
     };
     TMaskEdit edit;

@@ -21,7 +21,8 @@ namespace {
 class TemporaryHome {
 public:
     TemporaryHome()
-        : home_(qgetenv("HOME")), config_(qgetenv("XDG_CONFIG_HOME")),
+        : home_(qgetenv("HOME")),
+          config_(qgetenv("XDG_CONFIG_HOME")),
           hadConfig_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
     {
         QDir(dir_.path()).mkpath(".config");
@@ -79,8 +80,8 @@ TEST(SaveFolder, DocumentsWhereTheyTakeAFileElseHome)
         EXPECT_EQ(SaveFolder(), expected);
         EXPECT_EQ(SaveStartPath("smo-N3-T30-s5.csv"), expected + "/smo-N3-T30-s5.csv");
         EXPECT_EQ(SaveStartPath("/var/tmp/x.csv"), "/var/tmp/x.csv");
-        QFile::setPermissions(home.Documents(), QFile::ReadOwner | QFile::WriteOwner
-                                                     | QFile::ExeOwner);
+        QFile::setPermissions(home.Documents(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 }
 

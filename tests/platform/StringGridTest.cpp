@@ -70,8 +70,8 @@ Picture Paint(TStringGrid& grid)
     palette.setColor(QPalette::Button, QColor(192, 192, 192));
     palette.setColor(QPalette::Text, Qt::black);
     grid.setPalette(palette);
-    return {grid.grab().toImage().convertToFormat(QImage::Format_RGB32), qRgb(255, 255, 255), qRgb(192, 192, 192),
-            qRgb(0, 0, 0)};
+    return {grid.grab().toImage().convertToFormat(QImage::Format_RGB32), qRgb(255, 255, 255),
+            qRgb(192, 192, 192), qRgb(0, 0, 0)};
 }
 
 TEST(StringGridTest, CellsStandAtThePitchOfTheGrid)
@@ -89,8 +89,9 @@ TEST(StringGridTest, CellsStandAtThePitchOfTheGrid)
         int at, column, row;
     };
     // Column c takes the 71 pixels from 71 c, its line included; row r the 16 from 16 r.
-    for (const Hit& hit : {Hit{0, 0, 0}, Hit{15, 0, 0}, Hit{16, 0, 1}, Hit{70, 0, -1}, Hit{71, 1, -1},
-                           Hit{212, 2, -1}, Hit{213, -1, -1}, Hit{63, 0, 3}, Hit{64, 0, -1}, Hit{-1, -1, -1}}) {
+    for (const Hit& hit :
+         {Hit{0, 0, 0}, Hit{15, 0, 0}, Hit{16, 0, 1}, Hit{70, 0, -1}, Hit{71, 1, -1},
+          Hit{212, 2, -1}, Hit{213, -1, -1}, Hit{63, 0, 3}, Hit{64, 0, -1}, Hit{-1, -1, -1}}) {
         EXPECT_EQ(grid.ColumnAt(hit.at), hit.column) << hit.at;
         EXPECT_EQ(grid.RowAt(hit.at), hit.row) << hit.at;
     }
@@ -142,8 +143,11 @@ TEST(StringGridTest, ACellTooNarrowForItsTextShowsTheWholeTextAsItsTooltip)
     MapCells cells;
     cells.columns = 3;
     cells.rows = 2;
-    cells.texts = {{{0, 0}, "1336538,2230"}, {{1, 0}, "0,5000"}, {{2, 0}, "12345678,9012"},
-                   {{0, 1}, "свободно"}, {{1, 1}, "занято"}};
+    cells.texts = {{{0, 0}, "1336538,2230"},
+                   {{1, 0}, "0,5000"},
+                   {{2, 0}, "12345678,9012"},
+                   {{0, 1}, "свободно"},
+                   {{1, 1}, "занято"}};
     TStringGrid grid;
     grid.SetCells(&cells);
     grid.resize(3 * (TStringGrid::kDefaultColWidth + 1) + 20, 60);
@@ -152,8 +156,12 @@ TEST(StringGridTest, ACellTooNarrowForItsTextShowsTheWholeTextAsItsTooltip)
         int column, row;
         const char* tip;
     } cases[] = {
-        {0, 0, "1336538,2230"}, {2, 0, "12345678,9012"}, {1, 0, ""},
-        {0, 1, ""},             {1, 1, ""},              {2, 1, ""},
+        {0, 0, "1336538,2230"},
+        {2, 0, "12345678,9012"},
+        {1, 0, ""},
+        {0, 1, ""},
+        {1, 1, ""},
+        {2, 1, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(grid.CellToolTip(c.column, c.row).toStdString(), c.tip)
@@ -239,8 +247,8 @@ TEST(StringGridTest, OneCellIsSelectedByMouseOrKeys)
     EXPECT_EQ(std::make_pair(grid.Col(), grid.Row()), std::make_pair(0, 0));
 
     auto press = [&](QPoint at) {
-        QMouseEvent event(QEvent::MouseButtonPress, at, grid.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseButtonPress, at, grid.mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&grid, &event);
     };
     auto key = [&](int code) {
@@ -489,7 +497,8 @@ TEST_P(ScrollBoxBarTest, ABarShowsOnlyWhileItsRangeExceedsTheVisibleExtent)
     EXPECT_EQ(box.viewport()->size(), visible);
     EXPECT_EQ(box.horizontalScrollBar()->maximum(),
               expected.horzBar ? expected.horzRange - visible.width() : 0);
-    EXPECT_EQ(box.verticalScrollBar()->maximum(), expected.vertBar ? expected.vertRange - visible.height() : 0);
+    EXPECT_EQ(box.verticalScrollBar()->maximum(),
+              expected.vertBar ? expected.vertRange - visible.height() : 0);
     if (expected.horzMaximum >= 0) {
         EXPECT_EQ(box.horizontalScrollBar()->maximum(), expected.horzMaximum);
     }
@@ -500,14 +509,15 @@ TEST_P(ScrollBoxBarTest, ABarShowsOnlyWhileItsRangeExceedsTheVisibleExtent)
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, ScrollBoxBarTest,
-    ::testing::Values(BarCase{"Wider", {641, 260}, 730, 0, true, false, {637, 256}, 93, -1},
-                      BarCase{"Narrower", {641, 260}, 588, 0, false, false, {637, 256}, 0, -1},
-                      BarCase{"ExactlyVisible", {641, 260}, 637, 0, false, false, {637, 256}, 0, -1},
-                      BarCase{"OnePixelMore", {641, 260}, 638, 0, true, false, {637, 256}, 1, -1},
-                      BarCase{"Taller", {730, 190}, 0, 490, false, true, {726, 186}, -1, 304},
-                      BarCase{"Both", {200, 100}, 400, 300, true, true, {196, 96}, -1, -1},
-                      // The vertical bar narrows the width below the horizontal range.
-                      BarCase{"BothThroughTheOther", {200, 100}, 190, 300, true, true, {196, 96}, -1, -1}),
+    ::testing::Values(
+        BarCase{"Wider", {641, 260}, 730, 0, true, false, {637, 256}, 93, -1},
+        BarCase{"Narrower", {641, 260}, 588, 0, false, false, {637, 256}, 0, -1},
+        BarCase{"ExactlyVisible", {641, 260}, 637, 0, false, false, {637, 256}, 0, -1},
+        BarCase{"OnePixelMore", {641, 260}, 638, 0, true, false, {637, 256}, 1, -1},
+        BarCase{"Taller", {730, 190}, 0, 490, false, true, {726, 186}, -1, 304},
+        BarCase{"Both", {200, 100}, 400, 300, true, true, {196, 96}, -1, -1},
+        // The vertical bar narrows the width below the horizontal range.
+        BarCase{"BothThroughTheOther", {200, 100}, 190, 300, true, true, {196, 96}, -1, -1}),
     [](const ::testing::TestParamInfo<BarCase>& info) { return std::string(info.param.name); });
 
 TEST(ScrollBoxTest, PositionsStayWithinTheRangeAndMoveTheContent)

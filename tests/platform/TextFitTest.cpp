@@ -47,8 +47,9 @@ TEST(TextFit, ATooWideLineIsSetSmallerUntilItFits)
 TEST(TextFit, AWrappedTextMustFitInHeightToo)
 {
     QWidget parent;
-    QLabel* label = MakeLabel(&parent, QStringLiteral("Моделирование многоканальной СМО с отказами"),
-                              QSize(205, 48), 21, true);
+    QLabel* label =
+        MakeLabel(&parent, QStringLiteral("Моделирование многоканальной СМО с отказами"),
+                  QSize(205, 48), 21, true);
     ASSERT_FALSE(TextFitsBox(label));
     EXPECT_LT(FitFontToBox(label), 21);
     EXPECT_TRUE(TextFitsBox(label));
