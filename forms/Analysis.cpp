@@ -44,6 +44,7 @@
 
 #include "Application.h"
 #include "BitBtn.h"
+#include "ChartStyle.h"
 #include "Dialogs.h"
 #include "Erlang.h"
 #include "Errors.h"
@@ -1352,23 +1353,11 @@ void TAnalysisForm::SaveRunsCsv()
 
 void TAnalysisForm::PrepareChart()
 {
-    chart_ = new QChart();
-    chart_->setFont(font());
+    chart_ = NewStyledChart(font(), separator_);
     QFont titleFont = font();
     titleFont.setBold(true);
     chart_->setTitleFont(titleFont);
-    chart_->legend()->setFont(font());
-    chart_->legend()->setAlignment(Qt::AlignBottom);
     chart_->setBackgroundBrush(palette().brush(QPalette::Window));
-    chart_->setBackgroundRoundness(0);
-    chart_->setPlotAreaBackgroundBrush(Qt::white);
-    chart_->setPlotAreaBackgroundVisible(true);
-    chart_->setMargins(QMargins(4, 4, 4, 4));
-    // The axes' numbers with the separator of the other numbers.
-    chart_->setLocalizeNumbers(true);
-    QLocale locale = separator_ == ',' ? QLocale(QLocale::Russian, QLocale::Russia) : QLocale::c();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    chart_->setLocale(locale);
 
     channelAxis_ = new QValueAxis(chart_);
     channelAxis_->setTitleText(QStringLiteral("Число каналов"));
@@ -1638,20 +1627,11 @@ void TAnalysisForm::AddChartPoint(const ReplicationSummary& summary)
 
 void TAnalysisForm::PrepareTransientChart()
 {
-    transient_ = new QChart();
-    transient_->setFont(font());
+    transient_ = NewStyledChart(font(), separator_);
     QFont titleFont = font();
     titleFont.setBold(true);
     transient_->setTitleFont(titleFont);
-    transient_->legend()->setFont(font());
-    transient_->legend()->setAlignment(Qt::AlignBottom);
     transient_->setBackgroundBrush(palette().brush(QPalette::Window));
-    transient_->setBackgroundRoundness(0);
-    transient_->setPlotAreaBackgroundBrush(Qt::white);
-    transient_->setPlotAreaBackgroundVisible(true);
-    transient_->setMargins(QMargins(4, 4, 4, 4));
-    transient_->setLocalizeNumbers(true);
-    transient_->setLocale(chart_->locale());
 
     timeAxis_ = new QValueAxis(transient_);
     timeAxis_->setTitleText(QStringLiteral("Время от начала прогона"));

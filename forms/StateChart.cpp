@@ -7,12 +7,13 @@
 #include <QChart>
 #include <QLegendMarker>
 #include <QLineSeries>
-#include <QLocale>
 #include <QPen>
 #include <QScatterSeries>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+
+#include "ChartStyle.h"
 
 namespace {
 
@@ -33,20 +34,8 @@ void Attach(QChart* chart, QAbstractSeries* series, QValueAxis* x, QValueAxis* y
 
 QChart* MakeStateChart(const StateChartData& data, const QFont& font, char decimalSeparator)
 {
-    auto* chart = new QChart();
-    chart->setFont(font);
+    QChart* chart = NewStyledChart(font, decimalSeparator);
     chart->setTitleFont(font);
-    chart->legend()->setFont(font);
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    chart->setBackgroundRoundness(0);
-    chart->setPlotAreaBackgroundBrush(Qt::white);
-    chart->setPlotAreaBackgroundVisible(true);
-    chart->setMargins(QMargins(4, 4, 4, 4));
-    chart->setLocalizeNumbers(true);
-    QLocale locale =
-        decimalSeparator == ',' ? QLocale(QLocale::Russian, QLocale::Russia) : QLocale::c();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    chart->setLocale(locale);
 
     const int states = static_cast<int>(data.theory.size());
     auto* stateAxis = new QValueAxis(chart);
