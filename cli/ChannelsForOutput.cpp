@@ -2,41 +2,15 @@
 // form that reads back to the same double, as in every output of smo-cli.
 #include "ChannelsForOutput.h"
 
-#include <algorithm>
-#include <cmath>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <rapidjson/writer.h>
 
+#include "JsonPieces.h"
 #include "NumberText.h"
-#include "ReplicationCsv.h"
 
 namespace {
-
-struct Row {
-    const char* caption;
-    Metric metric;
-};
-constexpr Row kRows[] = {
-    {"Вероятность отказа", Metric::RefusalProbability},
-    {"Относительная пропускная способность", Metric::RelativeThroughput},
-    {"Абсолютная пропускная способность", Metric::AbsoluteThroughput},
-    {"Среднее число занятых каналов", Metric::MeanBusyChannels},
-    {"Загрузка канала", Metric::LoadPerChannel},
-};
-
-void PutPadded(std::string_view text, std::size_t width, bool right, OutBuffer& out)
-{
-    const std::size_t pad = width - std::min(width, CharacterCount(text));
-    if (!right)
-        out.Append(text);
-    for (std::size_t i = 0; i < pad; ++i)
-        out.Put(' ');
-    if (right)
-        out.Append(text);
-}
 
 // Why nothing meets the target, in the words of the text form.
 std::string NoAnswerText(const ChannelTarget& target, const LossSystem& system,
@@ -70,44 +44,92 @@ std::string NoAnswerText(const ChannelTarget& target, const LossSystem& system,
     return {};
 }
 
-template <typename Writer>
-void PutKey(Writer& writer, std::string_view key)
+// Whether the interval of the target's figure holds the theory at every count simulated.
+bool SimulationAgrees(const std::vector<ReplicationSummary>& summaries, Metric metric)
 {
-    writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
-}
-
-template <typename Writer>
-void PutNumber(Writer& writer, double value)
-{
-    char text[kShortestCapacity];
-    const std::size_t size = ShortestTo(text, value);
-    writer.RawValue(text, size,
-                    std::isfinite(value) ? rapidjson::kNumberType : rapidjson::kNullType);
-}
-
-template <typename Writer>
-void PutString(Writer& writer, std::string_view text)
-{
-    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
-}
-
-template <typename Writer>
-void PutTheory(Writer& writer, std::string_view key, const std::optional<TheoryFigures>& theory,
-               int channels)
-{
-    PutKey(writer, key);
-    if (!theory) {
-        writer.Null();
-        return;
+    for (const ReplicationSummary& summary : summaries) {
+        const double theory = MetricOf(summary.theory, summary.channels, metric);
+        const std::optional<ConfidenceInterval> interval = Estimate(summary, metric).ci95;
+        if (!interval || !(interval->low <= theory && theory <= interval->high))
+            return false;
     }
+    return true;
+}
+
+template <typename Writer>
+void PutTheory(Writer& writer, const std::optional<TheoryFigures>& theory, int channels)
+{
+    if (theory)
+        PutTheory(writer, *theory, channels, kMetrics);
+    else
+        writer.Null();
+}
+
+// The object of the key "simulation".
+template <typename Writer>
+void PutSimulation(Writer& writer, const ChannelTarget& target,
+                   const ChannelsForSimulation& simulation)
+{
+    const ReplicationHeading& heading = simulation.heading;
     writer.StartObject();
+    PutKey(writer, "seed");
+    writer.Int64(heading.seed);
+    PutKey(writer, "replications");
+    writer.Int64(heading.replications);
+    PutKey(writer, "warm_up");
+    PutNumber(writer, heading.settings.warmUp);
+    PutKey(writer, "agrees");
+    writer.Bool(SimulationAgrees(simulation.summaries, target.metric));
+    PutKey(writer, "results");
+    const std::string results = ReplicationResultsJson(heading, simulation.summaries);
+    writer.RawValue(results.data(), results.size(), rapidjson::kArrayType);
+    writer.EndObject();
+}
+
+// The object, with or without the key "simulation".
+void WriteJson(const ChannelTarget& target, const LossSystem& system, const ChannelsAnswer& answer,
+               bool withSimulation, const ChannelsForSimulation* simulation, OutBuffer& out)
+{
+    rapidjson::Writer<OutBuffer> writer(out);
+    writer.StartObject();
+    PutKey(writer, "target");
+    PutString(writer, ChannelTargetText(target));
+    PutKey(writer, "arrival_rate");
+    PutNumber(writer, system.arrivalRate);
+    PutKey(writer, "service");
+    writer.StartObject();
+    PutKey(writer, "fixed");
+    writer.Bool(system.fixedService);
+    PutKey(writer, system.fixedService ? "time" : "rate");
+    PutNumber(writer, system.fixedService ? system.serviceTime : system.serviceRate);
+    writer.EndObject();
     PutKey(writer, "load");
-    PutNumber(writer, theory->load);
-    for (const Row& row : kRows) {
-        PutKey(writer, MetricKey(row.metric));
-        PutNumber(writer, MetricOf(*theory, channels, row.metric));
+    PutNumber(writer, system.Load());
+    PutKey(writer, "channels");
+    if (answer.channels)
+        writer.Int(*answer.channels);
+    else
+        writer.Null();
+    const int n = answer.channels.value_or(0);
+    PutKey(writer, "theory");
+    PutTheory(writer, answer.channels ? std::optional<TheoryFigures>(answer.theory) : std::nullopt,
+              n);
+    PutKey(writer, "theory_below");
+    PutTheory(writer, answer.theoryBelow, n - 1);
+    PutKey(writer, "reason");
+    if (answer.channels)
+        writer.Null();
+    else
+        PutString(writer, answer.reason);
+    if (withSimulation) {
+        PutKey(writer, "simulation");
+        if (simulation)
+            PutSimulation(writer, target, *simulation);
+        else
+            writer.Null();
     }
     writer.EndObject();
+    out.Put('\n');
 }
 
 }  // namespace
@@ -149,70 +171,48 @@ void WriteChannelsForText(const ChannelTarget& target, const LossSystem& system,
     lines.push_back({"Показатель, установившийся режим"});
     for (const Column& column : columns)
         lines.front().push_back("N = " + IntToStr(column.channels));
-    for (const Row& row : kRows) {
-        lines.push_back({row.caption});
+    for (const Metric metric : kMetrics) {
+        lines.push_back({std::string(MetricCaption(metric))});
         for (const Column& column : columns)
             lines.back().push_back(
-                FormatFloat(MetricOf(column.theory, column.channels, row.metric), separator));
+                FormatFloat(MetricOf(column.theory, column.channels, metric), separator));
     }
-    std::vector<std::size_t> widths(lines.front().size(), 0);
-    for (const auto& line : lines)
-        for (std::size_t c = 0; c < line.size(); ++c)
-            widths[c] = std::max(widths[c], CharacterCount(line[c]));
-    for (const auto& line : lines) {
-        for (std::size_t c = 0; c < line.size(); ++c) {
-            if (c > 0)
-                out.Append("  ");
-            PutPadded(line[c], widths[c], c > 0, out);
-        }
-        out.Append("\n");
+    WriteAligned(lines, out);
+}
+
+void WriteChannelsForSimulationText(const ChannelTarget& target,
+                                    const ChannelsForSimulation& simulation, OutBuffer& out)
+{
+    const std::vector<ReplicationSummary>& summaries = simulation.summaries;
+    const char separator = simulation.heading.separator;
+    out.Append(summaries.size() > 1 ? "\nМоделирование при N − 1 и N\n"
+                                    : "\nМоделирование при N\n");
+    WriteReplicationText(simulation.heading, summaries, out);
+    out.Append("\n");
+    const std::string symbol(MetricSymbol(target.metric));
+    for (const ReplicationSummary& summary : summaries) {
+        const RatioStatistics estimate = Estimate(summary, target.metric);
+        out.Append(
+            "N = " + IntToStr(summary.channels) + ": " + symbol + " = " +
+            DecimalsText(estimate.estimate, separator) + " " +
+            IntervalText(estimate.ci95, separator) + ", теория " +
+            FormatFloat(MetricOf(summary.theory, summary.channels, target.metric), separator) +
+            "\n");
     }
+    out.Append(SimulationAgrees(summaries, target.metric)
+                   ? "Моделирование согласуется с теорией: интервалы содержат её\n"
+                   : "Моделирование не согласуется с теорией: интервал не содержит её\n");
 }
 
 void WriteChannelsForJson(const ChannelTarget& target, const LossSystem& system,
                           const ChannelsAnswer& answer, OutBuffer& out)
 {
-    WriteChannelsForJson(target, system, answer, std::string(), out);
+    WriteJson(target, system, answer, false, nullptr, out);
 }
 
 void WriteChannelsForJson(const ChannelTarget& target, const LossSystem& system,
-                          const ChannelsAnswer& answer, const std::string& simulation,
+                          const ChannelsAnswer& answer, const ChannelsForSimulation* simulation,
                           OutBuffer& out)
 {
-    rapidjson::Writer<OutBuffer> writer(out);
-    writer.StartObject();
-    PutKey(writer, "target");
-    PutString(writer, ChannelTargetText(target));
-    PutKey(writer, "arrival_rate");
-    PutNumber(writer, system.arrivalRate);
-    PutKey(writer, "service");
-    writer.StartObject();
-    PutKey(writer, "fixed");
-    writer.Bool(system.fixedService);
-    PutKey(writer, system.fixedService ? "time" : "rate");
-    PutNumber(writer, system.fixedService ? system.serviceTime : system.serviceRate);
-    writer.EndObject();
-    PutKey(writer, "load");
-    PutNumber(writer, system.Load());
-    PutKey(writer, "channels");
-    if (answer.channels)
-        writer.Int(*answer.channels);
-    else
-        writer.Null();
-    const int n = answer.channels.value_or(0);
-    PutTheory(writer, "theory",
-              answer.channels ? std::optional<TheoryFigures>(answer.theory) : std::nullopt, n);
-    PutTheory(writer, "theory_below", answer.theoryBelow, n - 1);
-    PutKey(writer, "reason");
-    if (answer.channels)
-        writer.Null();
-    else
-        PutString(writer, answer.reason);
-    if (!simulation.empty()) {
-        PutKey(writer, "simulation");
-        writer.RawValue(simulation.data(), static_cast<rapidjson::SizeType>(simulation.size()),
-                        rapidjson::kObjectType);
-    }
-    writer.EndObject();
-    out.Put('\n');
+    WriteJson(target, system, answer, true, simulation, out);
 }

@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 
@@ -107,7 +108,8 @@ std::optional<ChannelRange> ParseChannelRange(std::string_view text)
     return ChannelRange{*first, *last};
 }
 
-// What the options hold once read, and those that others name.
+// What the options hold once read, those of replications in the job's own fields, and the
+// options that others name.
 struct OptionValues {
     std::optional<std::string> channels, totalTime, arrivalRate, serviceTime, serviceRate;
     std::optional<std::string> manualPath;
@@ -117,17 +119,12 @@ struct OptionValues {
     std::string format = kFormatText;
     std::optional<std::int64_t> replications;
     std::optional<int> jobs;
-    std::optional<ChannelRange> sweep;
+    ReplicationJob job;  // the sweeps, the precision, the transient and the law
     std::optional<std::string> warmUpText;
-    std::optional<double> precision;
-    bool transient = false;
-    std::optional<Sweep> parameterSweep;
-    std::optional<ServiceLaw> serviceLaw;
     std::optional<ChannelTarget> channelsFor;
-    std::string sweepText, lawText, targetText;  // read into the three above
+    std::string sweepText, lawText, targetText;  // read into the job and channelsFor
     CLI::Option* manual = nullptr;
     CLI::Option* maxRequestsOption = nullptr;
-    CLI::Option* precisionOption = nullptr;
 };
 
 // The five fields, the numbers by hand, the seed, the separator, the limit and the form.
@@ -186,7 +183,8 @@ void AddReplicationOptions(CLI::App& app, OptionValues& o)
                    "threads for the replications, 1 to 1024 (default: the processors)")
         ->transform(DecimalCount(1, kMaxJobs));
     app.add_option_function<std::string>(
-           "--sweep-channels", [&o](const std::string& text) { o.sweep = ParseChannelRange(text); },
+           "--sweep-channels",
+           [&o](const std::string& text) { o.job.sweep = ParseChannelRange(text); },
            "replications for every channel count from A to B, with the same seeds")
         ->type_name("A:B")
         ->check(CLI::Validator(
@@ -196,23 +194,22 @@ void AddReplicationOptions(CLI::App& app, OptionValues& o)
                 return "'" + text + "' is not A:B with 1 <= A <= B <= 100";
             },
             ""));
-    o.precisionOption =
-        app.add_option_function<std::string>(
-               "--precision", [&o](const std::string& text) { o.precision = OptionNumber(text); },
-               "runs in rounds of 100 until the 95 % interval of the refusal probability has a "
-               "half-width of at most H, 0 < H < 1; --replications is then the most runs "
-               "(default 100000)")
-            ->type_name("H")
-            ->check(CLI::Validator(
-                [](std::string& text) -> std::string {
-                    const std::optional<double> value = OptionNumber(text);
-                    if (value && *value > 0 && *value < 1)
-                        return {};
-                    return "the precision '" + text + "' is not a number above 0 and below 1";
-                },
-                ""))
-            ->excludes(o.manual)
-            ->excludes(o.maxRequestsOption);
+    app.add_option_function<std::string>(
+           "--precision", [&o](const std::string& text) { o.job.precision = OptionNumber(text); },
+           "runs in rounds of 100 until the 95 % interval of the refusal probability has a "
+           "half-width of at most H, 0 < H < 1; --replications is then the most runs "
+           "(default 100000)")
+        ->type_name("H")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                const std::optional<double> value = OptionNumber(text);
+                if (value && *value > 0 && *value < 1)
+                    return {};
+                return "the precision '" + text + "' is not a number above 0 and below 1";
+            },
+            ""))
+        ->excludes(o.manual)
+        ->excludes(o.maxRequestsOption);
     app.add_option("--warm-up", o.warmUpText,
                    "W: each run is observed from this time on, 0 <= W < T; auto (default): 3 "
                    "mean service times, at most T / 2")
@@ -227,7 +224,7 @@ void AddReplicationOptions(CLI::App& app, OptionValues& o)
                 return "the warm-up '" + text + "' is not auto nor a number of at least 0";
             },
             ""));
-    app.add_flag("--transient", o.transient,
+    app.add_flag("--transient", o.job.transient,
                  "the share of runs with all channels busy at 101 times from 0 to T, beside the "
                  "exact probability from the start");
 }
@@ -258,14 +255,14 @@ void AddLabOptions(CLI::App& app, OptionValues& o)
                    "by STEP, or in POINTS equal steps (default 11 points), with the "
                    "same seeds")
         ->type_name("PARAM=A:B[:STEP|#POINTS]")
-        ->check(LabText(o.parameterSweep, [](const std::string& t) { return ParseSweep(t); }))
+        ->check(LabText(o.job.parameterSweep, [](const std::string& t) { return ParseSweep(t); }))
         ->excludes("--sweep-channels");
     app.add_option("--service-law", o.lawText,
                    "the service law of the replications: exp, fixed, uniform:A,B, erlang:K or "
                    "hyper:CV (same mean as the fields, uniform its own; fixed ticks the fixed "
                    "service time)")
         ->type_name("LAW")
-        ->check(LabText(o.serviceLaw, [](const std::string& t) { return ParseServiceLaw(t); }));
+        ->check(LabText(o.job.serviceLaw, [](const std::string& t) { return ParseServiceLaw(t); }));
     app.add_option("--channels-for", o.targetText,
                    "the fewest channels that meet a target such as 'P<=0.2' or 'A>=1.2', by the "
                    "formula, with the theory at N and N - 1; with --replications simulated at "
@@ -278,52 +275,49 @@ void AddLabOptions(CLI::App& app, OptionValues& o)
         ->excludes(o.maxRequestsOption);
 }
 
+// A usage error of CheckTogether, told as CLI11 tells its own.
+bool Refuse(const std::string& message)
+{
+    PrintError(message + "\nRun with --help for more information.");
+    return false;
+}
+
 // What the options ask for together: the options of replications need a job of replications,
 // which --precision alone asks for; replications give their figures, not the rows of a run.
 bool CheckTogether(const CLI::App& app, const OptionValues& o)
 {
-    const bool job = o.replications || o.precisionOption->count() > 0;
-    if (!job) {
-        for (const char* name : {"--jobs", "--sweep-channels", "--warm-up", "--transient",
-                                 "--sweep", "--service-law"}) {
-            if (std::string_view(name) == "--service-law" && o.channelsFor)
-                continue;  // the law's mean enters the formula
-            if (app.count(name) > 0) {
-                PrintError(std::string(name) +
-                           " requires --replications\n"
-                           "Run with --help for more information.");
-                return false;
-            }
-        }
+    const bool job = o.replications || o.job.precision;
+    for (const char* name :
+         {"--jobs", "--sweep-channels", "--warm-up", "--transient", "--sweep", "--service-law"}) {
+        // With a channel target the law's mean enters the formula.
+        const bool lawOfTarget = std::string_view(name) == "--service-law" && o.channelsFor;
+        if (!job && !lawOfTarget && app.count(name) > 0)
+            return Refuse(std::string(name) + " requires --replications");
     }
-    if (o.channelsFor && (o.format == kFormatCsv || o.format == kFormatRecords)) {
-        PrintError(
-            "--channels-for is written as text or json\n"
-            "Run with --help for more information.");
-        return false;
-    }
-    if (o.serviceLaw && o.serviceLaw->kind == ServiceLawKind::Exponential &&
-        (o.serviceTime ||
-         (o.parameterSweep && o.parameterSweep->parameter == SweepParameter::ServiceTime))) {
-        PrintError(
-            "--service-law exp draws random service times: not with a fixed service "
-            "time\nRun with --help for more information.");
-        return false;
-    }
-    if (o.serviceLaw && o.serviceLaw->kind == ServiceLawKind::Fixed && o.parameterSweep &&
-        o.parameterSweep->parameter == SweepParameter::ServiceRate) {
-        PrintError(
-            "--service-law fixed has a fixed service time: not with a sweep of the "
-            "service rate\nRun with --help for more information.");
-        return false;
-    }
-    if (job && o.format == kFormatRecords) {
-        PrintError(
-            "--format records is the rows of one run: replications are written as "
-            "text, csv or json\n"
-            "Run with --help for more information.");
-        return false;
-    }
+    auto lawIs = [&o](ServiceLawKind kind) {
+        return o.job.serviceLaw && o.job.serviceLaw->kind == kind;
+    };
+    auto sweeps = [&o](SweepParameter parameter) {
+        return o.job.parameterSweep && o.job.parameterSweep->parameter == parameter;
+    };
+    const struct {
+        bool holds;
+        const char* message;
+    } conflicts[] = {
+        {o.channelsFor && (o.format == kFormatCsv || o.format == kFormatRecords),
+         "--channels-for is written as text or json"},
+        {lawIs(ServiceLawKind::Exponential) &&
+             (o.serviceTime || sweeps(SweepParameter::ServiceTime)),
+         "--service-law exp draws random service times: not with a fixed service time"},
+        {lawIs(ServiceLawKind::Fixed) && sweeps(SweepParameter::ServiceRate),
+         "--service-law fixed has a fixed service time: not with a sweep of the service rate"},
+        {job && o.format == kFormatRecords,
+         "--format records is the rows of one run: replications are written as text, csv or "
+         "json"},
+    };
+    for (const auto& conflict : conflicts)
+        if (conflict.holds)
+            return Refuse(conflict.message);
     return true;
 }
 
@@ -338,8 +332,8 @@ CommandLine LineOf(const OptionValues& o)
     parameters.numberOfChannel = o.channels ? FieldText(*o.channels) : "1";
     parameters.totalTimeOfService = o.totalTime ? FieldText(*o.totalTime) : "30";
     parameters.lambdaOfComing = o.arrivalRate ? FieldText(*o.arrivalRate) : defaultRate;
-    parameters.ted =
-        o.serviceTime.has_value() || (o.serviceLaw && o.serviceLaw->kind == ServiceLawKind::Fixed);
+    parameters.ted = o.serviceTime.has_value() ||
+                     (o.job.serviceLaw && o.job.serviceLaw->kind == ServiceLawKind::Fixed);
     parameters.timeOfServicingEachDemand = o.serviceTime ? FieldText(*o.serviceTime) : defaultRate;
     parameters.lambdaOfServicing = o.serviceRate ? FieldText(*o.serviceRate) : defaultRate;
     parameters.manualRndNumbers = o.manualPath.has_value();
@@ -351,23 +345,20 @@ CommandLine LineOf(const OptionValues& o)
                 : o.format == kFormatJson    ? OutputForm::Json
                 : o.format == kFormatRecords ? OutputForm::Records
                                              : OutputForm::Text;
-    if (o.replications || o.precision) {
+    if (o.replications || o.job.precision) {
         ReplicationRequest& request = line.replications.emplace();
-        request.replications = o.replications ? *o.replications : kPrecisionRuns;
-        request.jobs = o.jobs ? *o.jobs : ProcessorCount();
-        request.sweep = o.sweep;
-        request.precision = o.precision;
-        request.transient = o.transient;
+        request.job = o.job;
+        request.job.replications = o.replications ? *o.replications : kPrecisionRuns;
+        request.job.jobs = o.jobs ? *o.jobs : ProcessorCount();
+        if (o.warmUpText && *o.warmUpText != "auto")
+            request.job.warmUp = OptionNumber(*o.warmUpText);
         request.warmUpText = o.warmUpText;
-        request.parameterSweep = o.parameterSweep;
-        request.serviceLaw = o.serviceLaw;
     }
     if (o.channelsFor) {
         ChannelsForRequest& request = line.channelsFor.emplace();
         request.target = *o.channelsFor;
-        request.serviceLaw = o.serviceLaw;
-        request.replications = line.replications;
-        line.replications.reset();
+        request.serviceLaw = o.job.serviceLaw;
+        request.replications = std::exchange(line.replications, std::nullopt);
     }
     return line;
 }

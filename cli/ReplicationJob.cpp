@@ -2,6 +2,7 @@
 // out once the job is done, but the CSV lines of each channel count as soon as that count is.
 #include "ReplicationJob.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -15,8 +16,6 @@
 #include "Output.h"
 #include "ReplicationOutput.h"
 
-// A number of the options of replications, in the C locale's form ("0.5", "6", "1e-3"); the
-// whole text, and finite.
 std::optional<double> OptionNumber(const std::string& text)
 {
     if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
@@ -32,162 +31,113 @@ std::optional<double> OptionNumber(const std::string& text)
 
 namespace {
 
-// The job as the request asks for it.
+// The job as the request asks for it, of the command's texts and seed.
 ReplicationJob JobOf(const RunParameters& parameters, char separator, std::int64_t seed,
                      const ReplicationRequest& request)
 {
-    ReplicationJob job;
+    ReplicationJob job = request.job;
     job.parameters = parameters;
     job.decimalSeparator = separator;
     job.firstSeed = seed;
-    job.replications = request.replications;
-    job.jobs = request.jobs;
-    job.sweep = request.sweep;
-    job.warmUp = request.warmUp;
-    job.precision = request.precision;
-    job.transient = request.transient;
-    job.parameterSweep = request.parameterSweep;
-    job.serviceLaw = request.serviceLaw;
     return job;
 }
 
 // What the text and JSON forms tell of the job besides its results.
-ReplicationHeading HeadingOf(std::int64_t seed, const ReplicationRequest& request, char separator,
-                             const ReplicationOutcome& outcome)
+ReplicationHeading HeadingOf(const ReplicationJob& job, const ReplicationOutcome& outcome)
 {
     ReplicationHeading heading;
-    heading.seed = seed;
-    heading.replications = request.replications;
-    heading.precision = request.precision;
-    heading.jobs = request.jobs;
-    heading.separator = separator;
+    heading.seed = job.firstSeed;
+    heading.replications = job.replications;
+    heading.precision = job.precision;
+    heading.jobs = job.jobs;
+    heading.separator = job.decimalSeparator;
     heading.settings = outcome.settings;
-    heading.sweep = request.parameterSweep;
-    heading.law = request.serviceLaw;
-    heading.stateTable = request.parameterSweep || request.serviceLaw;
+    heading.sweep = job.parameterSweep;
+    heading.law = job.serviceLaw;
+    heading.stateTable = job.parameterSweep || job.serviceLaw;
     return heading;
 }
 
-// A run's error ends the job with it (exit 1).
-int RunReplicationJob(const RunParameters& parameters, char separator, std::int64_t seed,
-                      const ReplicationRequest& request, OutputForm form)
+// A fixed warm-up W must be below the total time T; refused (told here) where it is not.
+bool WarmUpBelowTime(const ReplicationRequest& request, double totalTime, char separator)
 {
-    const ReplicationJob job = JobOf(parameters, separator, seed, request);
-    const std::optional<SweepParameter> swept =
-        job.parameterSweep && job.parameterSweep->parameter != SweepParameter::Channels
-            ? std::optional<SweepParameter>(job.parameterSweep->parameter)
-            : std::nullopt;
+    if (!request.job.warmUp || *request.job.warmUp < totalTime)
+        return true;
+    PrintError("the warm-up " + *request.warmUpText + " is not below the total time " +
+               FloatToStr(totalTime, separator));
+    return false;
+}
 
-    OutBuffer out(stdout);
-    ReplicationControl control;
-    if (form == OutputForm::Csv) {
-        // The captions only once the texts have converted and the first count is done.
-        control.finished = [&, header = true](const ReplicationSummary& summary,
-                                              std::span<const RunFigures> runs) mutable {
-            if (std::exchange(header, false)) {
-                if (swept)
-                    WriteReplicationCsvHeader(*swept, out);
-                else
-                    WriteReplicationCsvHeader(out);
-            }
-            if (swept && summary.sweptValue)
-                WriteReplicationCsvRuns(*summary.sweptValue, summary.channels, job.firstSeed, runs,
-                                        out);
-            else
-                WriteReplicationCsvRuns(summary.channels, job.firstSeed, runs, out);
-        };
-    }
-    ReplicationOutcome outcome;
+// The job run; a run's error ends it and is told (false).
+bool RunJob(const ReplicationJob& job, ReplicationControl& control, ReplicationOutcome& outcome)
+{
     try {
         outcome = RunReplications(job, control);
+        return true;
     } catch (const Exception& error) {
         PrintError(ErrorBoxText(error.Message()));
-        return kExitRunError;
+        return false;
     }
-    const ReplicationHeading heading = HeadingOf(seed, request, separator, outcome);
-    if (form == OutputForm::Json)
-        WriteReplicationJson(heading, outcome.summaries, out);
-    else if (form == OutputForm::Text)
-        WriteReplicationText(heading, outcome.summaries, out);
+}
+
+// The output sent; a write that failed is told (exit 1).
+int Sent(OutBuffer& out)
+{
     out.Flush();
-    if (!out.Ok()) {
-        PrintError("the output could not be written");
-        return kExitRunError;
-    }
-    return kExitOk;
+    if (out.Ok())
+        return kExitOk;
+    PrintError("the output could not be written");
+    return kExitRunError;
 }
 
 }  // namespace
 
 int RunReplicationCommand(const RunParameters& parameters, char separator, std::int64_t seed,
-                          ReplicationRequest request, OutputForm form)
+                          const ReplicationRequest& request, OutputForm form)
 {
-    if (request.warmUpText && *request.warmUpText != "auto") {
-        request.warmUp = OptionNumber(*request.warmUpText);
-        // W < T once T converts; a T that does not convert ends the job with its error.
+    const ReplicationJob job = JobOf(parameters, separator, seed, request);
+    const std::optional<SweepParameter> swept =
+        job.parameterSweep ? std::optional<SweepParameter>(job.parameterSweep->parameter)
+                           : std::nullopt;
+    // W < T once T converts (the shortest T of a sweep of it); a T that does not convert ends
+    // the job with its error.
+    if (job.warmUp) {
         try {
-            // Below the shortest total time of a sweep of it.
-            const bool timeSwept =
-                request.parameterSweep && request.parameterSweep->parameter == SweepParameter::Time;
             const double totalTime =
-                timeSwept ? SweptValueAsRead(SweepParameter::Time,
-                                             request.parameterSweep->points.front(), separator)
-                          : StrToFloat(parameters.totalTimeOfService, separator);
-            if (!(*request.warmUp < totalTime)) {
-                PrintError("the warm-up " + *request.warmUpText + " is not below the total time " +
-                           FloatToStr(totalTime, separator));
+                swept == SweepParameter::Time
+                    ? SweptValueAsRead(SweepParameter::Time, job.parameterSweep->points.front(),
+                                       separator)
+                    : StrToFloat(parameters.totalTimeOfService, separator);
+            if (!WarmUpBelowTime(request, totalTime, separator))
                 return kExitRefused;
-            }
         } catch (const Exception&) {
         }
     }
-    return RunReplicationJob(parameters, separator, seed, request, form);
-}
 
-namespace {
-
-// The figure of a target as the runs estimate it, with its interval; k / N from k.
-std::pair<std::optional<double>, std::optional<ConfidenceInterval>> Estimated(
-    const ReplicationSummary& summary, Metric metric)
-{
-    auto of = [](const RatioStatistics& statistics) {
-        return std::make_pair(statistics.estimate, statistics.ci95);
-    };
-    switch (metric) {
-    case Metric::RefusalProbability: return of(summary.refusalProbability);
-    case Metric::RelativeThroughput: return of(summary.relativeThroughput);
-    case Metric::AbsoluteThroughput: return of(summary.absoluteThroughput);
-    case Metric::MeanBusyChannels: return of(summary.meanBusyChannels);
-    case Metric::LoadPerChannel: break;
+    OutBuffer out(stdout);
+    ReplicationControl control;
+    if (form == OutputForm::Csv) {
+        // The captions only once the texts have converted and the first count is done; a sweep
+        // of the channels names its points by the channels alone.
+        const bool perPoint = swept && *swept != SweepParameter::Channels;
+        control.finished = [&, perPoint, header = true](const ReplicationSummary& summary,
+                                                        std::span<const RunFigures> runs) mutable {
+            if (std::exchange(header, false))
+                WriteReplicationCsvHeader(perPoint ? swept : std::nullopt, out);
+            WriteReplicationCsvRuns(perPoint ? summary.sweptValue : std::nullopt, summary.channels,
+                                    job.firstSeed, runs, out);
+        };
     }
-    auto [estimate, interval] = of(summary.meanBusyChannels);
-    const double n = summary.channels;
-    if (estimate)
-        *estimate /= n;
-    if (interval)
-        interval = ConfidenceInterval{interval->low / n, interval->high / n};
-    return {estimate, interval};
+    ReplicationOutcome outcome;
+    if (!RunJob(job, control, outcome))
+        return kExitRunError;
+    const ReplicationHeading heading = HeadingOf(job, outcome);
+    if (form == OutputForm::Json)
+        WriteReplicationJson(heading, outcome.summaries, out);
+    else if (form == OutputForm::Text)
+        WriteReplicationText(heading, outcome.summaries, out);
+    return Sent(out);
 }
-
-// Whether the interval of the target's figure holds the theory at every count simulated.
-bool SimulationAgrees(const std::vector<ReplicationSummary>& summaries, Metric metric)
-{
-    for (const ReplicationSummary& summary : summaries) {
-        const double theory = MetricOf(summary.theory, summary.channels, metric);
-        const auto interval = Estimated(summary, metric).second;
-        if (!interval || !(interval->low <= theory && theory <= interval->high))
-            return false;
-    }
-    return true;
-}
-
-std::string NumberJson(double value)
-{
-    char text[kShortestCapacity];
-    return std::string(text, ShortestTo(text, value));
-}
-
-}  // namespace
 
 int RunChannelsForCommand(const RunParameters& parameters, char separator, std::int64_t seed,
                           const ChannelsForRequest& request, OutputForm form)
@@ -212,83 +162,37 @@ int RunChannelsForCommand(const RunParameters& parameters, char separator, std::
     const ChannelsAnswer answer = ChannelsNeeded(system, request.target);
 
     // The job at N - 1 and N, where there is an answer and replications are asked for.
-    std::optional<ReplicationOutcome> outcome;
-    std::optional<ReplicationRequest> replications = request.replications;
-    if (replications && answer.channels) {
-        Sweep counts;
+    std::optional<ChannelsForSimulation> simulation;
+    if (request.replications && answer.channels) {
+        if (!WarmUpBelowTime(*request.replications, settings.totalTime, separator))
+            return kExitRefused;
+        RunParameters texts = parameters;
+        texts.numberOfChannel = IntToStr(*answer.channels);
+        ReplicationJob job = JobOf(texts, separator, seed, *request.replications);
+        Sweep& counts = job.parameterSweep.emplace();
         counts.parameter = SweepParameter::Channels;
         counts.from = std::max(1, *answer.channels - 1);
         counts.to = *answer.channels;
         for (int n = static_cast<int>(counts.from); n <= *answer.channels; ++n)
             counts.points.push_back(n);
-        replications->parameterSweep = counts;
-        replications->serviceLaw = request.serviceLaw;
-        if (replications->warmUpText && *replications->warmUpText != "auto") {
-            replications->warmUp = OptionNumber(*replications->warmUpText);
-            if (!(*replications->warmUp < settings.totalTime)) {
-                PrintError("the warm-up " + *replications->warmUpText +
-                           " is not below the total time " +
-                           FloatToStr(settings.totalTime, separator));
-                return kExitRefused;
-            }
-        }
-        RunParameters texts = parameters;
-        texts.numberOfChannel = IntToStr(*answer.channels);
-        try {
-            outcome = RunReplications(JobOf(texts, separator, seed, *replications));
-        } catch (const Exception& error) {
-            PrintError(ErrorBoxText(error.Message()));
+        job.serviceLaw = request.serviceLaw;
+        ReplicationControl control;
+        ReplicationOutcome outcome;
+        if (!RunJob(job, control, outcome))
             return kExitRunError;
-        }
+        simulation = ChannelsForSimulation{HeadingOf(job, outcome), std::move(outcome.summaries)};
+        simulation->heading.sweep.reset();
+        simulation->heading.stateTable = false;
     }
 
     OutBuffer out(stdout);
     if (form == OutputForm::Json) {
-        std::string simulation = "null";
-        if (outcome) {
-            ReplicationHeading heading = HeadingOf(seed, *replications, separator, *outcome);
-            heading.sweep.reset();
-            simulation =
-                "{\"seed\":" + std::to_string(seed) +
-                ",\"replications\":" + std::to_string(replications->replications) +
-                ",\"warm_up\":" + NumberJson(outcome->settings.warmUp) + ",\"agrees\":" +
-                (SimulationAgrees(outcome->summaries, request.target.metric) ? "true" : "false") +
-                ",\"results\":" + ReplicationResultsJson(heading, outcome->summaries) + "}";
-        }
-        WriteChannelsForJson(request.target, system, answer, simulation, out);
+        WriteChannelsForJson(request.target, system, answer, simulation ? &*simulation : nullptr,
+                             out);
     } else {
         WriteChannelsForText(request.target, system, answer, separator, out);
-        if (outcome) {
-            ReplicationHeading heading = HeadingOf(seed, *replications, separator, *outcome);
-            heading.sweep.reset();
-            heading.stateTable = false;
-            out.Append(outcome->summaries.size() > 1 ? "\nМоделирование при N − 1 и N\n"
-                                                     : "\nМоделирование при N\n");
-            WriteReplicationText(heading, outcome->summaries, out);
-            out.Append("\n");
-            const std::string symbol(MetricSymbol(request.target.metric));
-            for (const ReplicationSummary& summary : outcome->summaries) {
-                const auto [estimate, interval] = Estimated(summary, request.target.metric);
-                out.Append(
-                    "N = " + IntToStr(summary.channels) + ": " + symbol + " = " +
-                    (estimate ? FormatFloat(*estimate, separator) : "—") + " " +
-                    (interval ? "[" + FormatFloat(interval->low, separator) + "; " +
-                                    FormatFloat(interval->high, separator) + "]"
-                              : "—") +
-                    ", теория " +
-                    FormatFloat(MetricOf(summary.theory, summary.channels, request.target.metric),
-                                separator) +
-                    "\n");
-            }
-            out.Append(SimulationAgrees(outcome->summaries, request.target.metric)
-                           ? "Моделирование согласуется с теорией: интервалы содержат её\n"
-                           : "Моделирование не согласуется с теорией: интервал не содержит её\n");
-        }
+        if (simulation)
+            WriteChannelsForSimulationText(request.target, *simulation, out);
     }
-    out.Flush();
-    if (!out.Ok()) {
-        PrintError("the output could not be written");
-        return kExitRunError;
-    }
-    return kExitOk;
+    return Sent(out);
 }

@@ -5,22 +5,17 @@
 #include <optional>
 #include <string>
 
-#include "OneRun.h"
 #include "ChannelsNeeded.h"
+#include "OneRun.h"
 #include "Replications.h"
 #include "RunParameters.h"
 
 // Replications as the command line asks for them.
 struct ReplicationRequest {
-    std::int64_t replications = 0;
-    int jobs = 1;
-    std::optional<ChannelRange> sweep;
-    std::optional<double> warmUp;  // absent: automatic
-    std::optional<double> precision;
-    bool transient = false;
-    std::optional<std::string> warmUpText;  // W as given, "auto" included
-    std::optional<Sweep> parameterSweep;    // --sweep PARAM=A:B[:STEP]
-    std::optional<ServiceLaw> serviceLaw;   // --service-law
+    // K, J, the sweeps, W (absent: automatic), H, the transient and the law; the texts, the
+    // separator and the seed are the command's.
+    ReplicationJob job;
+    std::optional<std::string> warmUpText;  // W as given, for the message that refuses it
 };
 
 // The channel count needed for a target (--channels-for), by the formula; with replications
@@ -38,7 +33,7 @@ std::optional<double> OptionNumber(const std::string& text);
 // The warm-up checked against the total time, then the job in the form asked for (text, CSV
 // or JSON); gives the exit status.
 int RunReplicationCommand(const RunParameters& parameters, char separator, std::int64_t seed,
-                          ReplicationRequest request, OutputForm form);
+                          const ReplicationRequest& request, OutputForm form);
 
 // The answer by the formula, then, with replications, the job at N - 1 and N; text or JSON.
 int RunChannelsForCommand(const RunParameters& parameters, char separator, std::int64_t seed,

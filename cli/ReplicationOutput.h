@@ -8,8 +8,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "LossTheory.h"
 #include "Output.h"
 #include "ReplicationCsv.h"
 #include "Replications.h"
@@ -28,17 +30,31 @@ struct ReplicationHeading {
     bool stateTable = false;        // the text form's table of the states in every block
 };
 
-// The CSV captions' line (CR LF at its end, as every CSV line of smo-cli).
-void WriteReplicationCsvHeader(OutBuffer& out);
+// The four figures the runs estimate, in the order of every table of them.
+inline constexpr Metric kEstimatedMetrics[] = {
+    Metric::RefusalProbability, Metric::RelativeThroughput, Metric::AbsoluteThroughput,
+    Metric::MeanBusyChannels};
+// A metric's caption in the text tables ("Вероятность отказа", ..., "Загрузка канала").
+std::string_view MetricCaption(Metric metric);
+// The runs' estimate of a metric with its error and interval: the pooled ratio, k / N from k.
+RatioStatistics Estimate(const ReplicationSummary& summary, Metric metric);
+
+// The text form's numbers: the exercise's four decimals with the separator, an interval as
+// "[low; high]"; "—" for what is absent.
+std::string DecimalsText(const std::optional<double>& value, char separator);
+std::string IntervalText(const std::optional<ConfidenceInterval>& interval, char separator);
+// Lines of cells in columns two blanks apart, under the widest cell of each column in
+// characters: the first column to the left, the others to the right.
+void WriteAligned(const std::vector<std::vector<std::string>>& lines, OutBuffer& out);
+
+// The CSV captions' line (CR LF at its end, as every CSV line of smo-cli); with a sweep of a
+// parameter other than the channels, its name first (arrival_rate, ...).
+void WriteReplicationCsvHeader(std::optional<SweepParameter> swept, OutBuffer& out);
 // One line per run used of one channel count, run i named with its seed; a run without
 // figures leaves its counts and rates empty. The lines are the model's (ReplicationCsv.h),
-// which the analysis window saves too.
-void WriteReplicationCsvRuns(int channels, std::int64_t firstSeed, std::span<const RunFigures> runs,
-                             OutBuffer& out);
-// With a sweep of a parameter other than the channels: its name first (arrival_rate, ...),
-// then the captions; each line of runs begins with the point's value.
-void WriteReplicationCsvHeader(SweepParameter parameter, OutBuffer& out);
-void WriteReplicationCsvRuns(double sweptValue, int channels, std::int64_t firstSeed,
+// which the analysis window saves too; with the value of a point of a sweep, each begins
+// with it.
+void WriteReplicationCsvRuns(std::optional<double> sweptValue, int channels, std::int64_t firstSeed,
                              std::span<const RunFigures> runs, OutBuffer& out);
 
 // The results array of the JSON form alone, as one JSON text (for --channels-for).

@@ -50,12 +50,12 @@ int RunCommandLine(int argc, char** argv, bool inputClosed)
     }
 
     // With a sweep the channel field is not read: its check passes on the sweep's first count.
-    if (line.replications && line.replications->sweep)
-        line.parameters.numberOfChannel = IntToStr(line.replications->sweep->first);
-    if (line.replications && line.replications->parameterSweep &&
-        line.replications->parameterSweep->parameter == SweepParameter::Channels)
+    if (line.replications && line.replications->job.sweep)
+        line.parameters.numberOfChannel = IntToStr(line.replications->job.sweep->first);
+    if (line.replications && line.replications->job.parameterSweep &&
+        line.replications->job.parameterSweep->parameter == SweepParameter::Channels)
         line.parameters.numberOfChannel =
-            IntToStr(static_cast<int>(line.replications->parameterSweep->points.front()));
+            IntToStr(static_cast<int>(line.replications->job.parameterSweep->points.front()));
     if (line.channelsFor)
         line.parameters.numberOfChannel = "1";
     if (const std::optional<std::string> refusal =

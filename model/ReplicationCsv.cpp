@@ -45,15 +45,15 @@ std::string Shortest(double value)
 
 void AppendReplicationCsvRuns(int channels, std::int64_t firstSeed,
                               std::span<const RunFigures> runs, std::string& out,
-                              std::int64_t firstIndex)
+                              std::int64_t firstIndex, std::string_view linePrefix)
 {
-    std::string channelsText;
-    PutInteger(channels, channelsText);
-    channelsText += ',';
+    std::string lineStart(linePrefix);
+    PutInteger(channels, lineStart);
+    lineStart += ',';
     for (std::size_t j = 0; j < runs.size(); ++j) {
         const RunFigures& run = runs[j];
         const std::int64_t index = firstIndex + static_cast<std::int64_t>(j);
-        out += channelsText;
+        out += lineStart;
         PutInteger(index, out);
         out += ',';
         PutInteger(ReplicationSeed(firstSeed, index), out);

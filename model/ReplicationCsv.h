@@ -25,7 +25,7 @@ inline constexpr std::string_view kReplicationCsvHeader =
 // Appends one line per run of one channel count: runs[j] is run firstIndex + j of the job
 // whose first seed is S = firstSeed, named with its seed ReplicationSeed(S, i). A run without
 // figures leaves its counts, times and rates empty; one without arrivals its refusal
-// probability.
+// probability. Every line begins with `linePrefix` (the point of a sweep and its comma).
 void AppendReplicationCsvRuns(int channels, std::int64_t firstSeed,
                               std::span<const RunFigures> runs, std::string& out,
-                              std::int64_t firstIndex = 0);
+                              std::int64_t firstIndex = 0, std::string_view linePrefix = {});

@@ -1,0 +1,85 @@
+// The pieces of smo-cli's JSON documents of replications and channel targets on a RapidJSON
+// writer. Numbers come from std::to_chars, whose shortest form is exact: RapidJSON's own Double
+// (Grisu2) gives a digit more for about one double in two thousand, so they are written raw.
+#pragma once
+
+#include <cmath>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include <rapidjson/writer.h>
+
+#include "LossTheory.h"
+#include "ReplicationCsv.h"
+#include "Statistics.h"
+
+template <typename Writer>
+void PutKey(Writer& writer, std::string_view key)
+{
+    writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+}
+
+template <typename Writer>
+void PutString(Writer& writer, std::string_view text)
+{
+    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+}
+
+// A number in the shortest form that reads back to the same double; null where not finite.
+template <typename Writer>
+void PutNumber(Writer& writer, double value)
+{
+    char text[kShortestCapacity];
+    const std::size_t size = ShortestTo(text, value);
+    writer.RawValue(text, size,
+                    std::isfinite(value) ? rapidjson::kNumberType : rapidjson::kNullType);
+}
+
+template <typename Writer>
+void PutNumber(Writer& writer, const std::optional<double>& value)
+{
+    if (value)
+        PutNumber(writer, *value);
+    else
+        writer.Null();
+}
+
+// [low, high], or null.
+template <typename Writer>
+void PutInterval(Writer& writer, const std::optional<ConfidenceInterval>& interval)
+{
+    if (interval) {
+        writer.StartArray();
+        PutNumber(writer, interval->low);
+        PutNumber(writer, interval->high);
+        writer.EndArray();
+    } else {
+        writer.Null();
+    }
+}
+
+// An array of the items, each put by put(writer, item).
+template <typename Writer, typename Items, typename Put>
+void PutArray(Writer& writer, const Items& items, Put put)
+{
+    writer.StartArray();
+    for (const auto& item : items)
+        put(writer, item);
+    writer.EndArray();
+}
+
+// The steady state at N channels: its load, then the metrics given under their keys.
+template <typename Writer>
+void PutTheory(Writer& writer, const TheoryFigures& theory, int channels,
+               std::span<const Metric> metrics)
+{
+    writer.StartObject();
+    PutKey(writer, "load");
+    PutNumber(writer, theory.load);
+    for (const Metric metric : metrics) {
+        PutKey(writer, MetricKey(metric));
+        PutNumber(writer, MetricOf(theory, channels, metric));
+    }
+    writer.EndObject();
+}
