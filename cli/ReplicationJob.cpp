@@ -149,16 +149,9 @@ int RunChannelsForCommand(const RunParameters& parameters, char separator, std::
         PrintError(ErrorBoxText(error.Message()));
         return kExitRunError;
     }
-    LossSystem system;
-    system.arrivalRate = settings.arrivalRate;
-    system.fixedService = settings.fixedService;
-    system.serviceRate = settings.serviceRate;
-    system.serviceTime = settings.serviceTime;
-    if (request.serviceLaw && request.serviceLaw->kind == ServiceLawKind::Uniform) {
-        // The uniform law brings its own mean; the formula sees nothing else of it.
-        system.fixedService = true;
-        system.serviceTime = ServiceMean(*request.serviceLaw, 0);
-    }
+    const LossSystem system = SystemUnderLaw({1, settings.arrivalRate, settings.fixedService,
+                                              settings.serviceRate, settings.serviceTime},
+                                             request.serviceLaw);
     const ChannelsAnswer answer = ChannelsNeeded(system, request.target);
 
     // The job at N - 1 and N, where there is an answer and replications are asked for.

@@ -2415,14 +2415,7 @@ double TAnalysisForm::AutomaticWarmUp() const
 
 LossSystem TAnalysisForm::TheorySystem() const
 {
-    LossSystem system = SystemOf(settings_);
-    // The uniform law brings its own mean; the others keep the fields'.
-    if (const std::optional<::ServiceLaw> law = ChosenLaw();
-        law && law->kind == ServiceLawKind::Uniform) {
-        system.fixedService = true;
-        system.serviceTime = ServiceMean(*law, 0);
-    }
-    return system;
+    return SystemUnderLaw(SystemOf(settings_), ChosenLaw());
 }
 
 void TAnalysisForm::OnServiceLawEdited()

@@ -154,6 +154,15 @@ double ServiceMean(const ServiceLaw& law, double meanOfFields)
     return law.kind == ServiceLawKind::Uniform ? (law.low + law.high) / 2 : meanOfFields;
 }
 
+LossSystem SystemUnderLaw(LossSystem system, const std::optional<ServiceLaw>& law)
+{
+    if (law && law->kind == ServiceLawKind::Uniform) {
+        system.fixedService = true;
+        system.serviceTime = ServiceMean(*law, 0);
+    }
+    return system;
+}
+
 ServiceSampler::ServiceSampler(const ServiceLaw& law, double meanOfFields) : law_(law)
 {
     CheckLaw(law);

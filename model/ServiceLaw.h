@@ -24,10 +24,12 @@
 // 5e-4 of the mean (uniform: 5e-5 of B - A) short; no rule of drawing removes it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "LabInput.h"
+#include "LossTheory.h"
 #include "Random.h"
 
 enum class ServiceLawKind { Exponential, Fixed, Uniform, Erlang, Hyperexponential };
@@ -56,6 +58,9 @@ std::string ServiceLawText(const ServiceLaw& law);
 // bounds; `meanOfFields` (1 / mu, or s) for the others. The load of the theory is lambda times
 // it: the loss formula depends on the law through its mean alone.
 double ServiceMean(const ServiceLaw& law, double meanOfFields);
+// The system the formulas see under a law: the uniform law brings its own mean, a fixed time
+// (A + B) / 2 for them; any other law, or none, keeps the fields' service.
+LossSystem SystemUnderLaw(LossSystem system, const std::optional<ServiceLaw>& law);
 
 // One law with its mean, ready to draw.
 class ServiceSampler {

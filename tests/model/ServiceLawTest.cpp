@@ -252,6 +252,29 @@ TEST(ServiceLawTest, MeanAndVariationOfEveryLaw)
     }
 }
 
+TEST(ServiceLawTest, OnlyTheUniformLawChangesTheSystemOfTheFormulas)
+{
+    const LossSystem random{3, 1.5, false, 0.5, 0};
+    const LossSystem fixed{3, 1.5, true, 0, 2};
+    // Uniform: the fixed time (A + B) / 2, whatever the fields held; the rates stay.
+    for (const LossSystem& fields : {random, fixed}) {
+        const LossSystem uniform = SystemUnderLaw(fields, ParseServiceLaw("uniform:0.5,1.5"));
+        EXPECT_TRUE(uniform.fixedService);
+        EXPECT_EQ(uniform.serviceTime, 1.0);
+        EXPECT_EQ(uniform.Load(), 1.5);
+        EXPECT_EQ(uniform.channels, 3);
+        EXPECT_EQ(uniform.arrivalRate, 1.5);
+    }
+    // Every other law has the fields' mean, and so the fields' system.
+    for (const char* law : {"exp", "fixed", "erlang:4", "hyper:2"}) {
+        const LossSystem& fields = std::string(law) == "fixed" ? fixed : random;
+        const LossSystem same = SystemUnderLaw(fields, ParseServiceLaw(law));
+        EXPECT_EQ(same.fixedService, fields.fixedService) << law;
+        EXPECT_EQ(same.Load(), fields.Load()) << law;
+    }
+    EXPECT_EQ(SystemUnderLaw(random, std::nullopt).Load(), 3.0);
+}
+
 TEST(ServiceLawTest, HyperexponentialPhases)
 {
     // CV = 1 is two phases of one half each and the exponential's rates.
