@@ -72,14 +72,10 @@ void PutSimulation(Writer& writer, const ChannelTarget& target,
 {
     const ReplicationHeading& heading = simulation.heading;
     writer.StartObject();
-    PutKey(writer, "seed");
-    writer.Int64(heading.seed);
-    PutKey(writer, "replications");
-    writer.Int64(heading.replications);
-    PutKey(writer, "warm_up");
-    PutNumber(writer, heading.settings.warmUp);
-    PutKey(writer, "agrees");
-    writer.Bool(SimulationAgrees(simulation.summaries, target.metric));
+    PutField(writer, "seed", heading.seed);
+    PutField(writer, "replications", heading.replications);
+    PutField(writer, "warm_up", heading.settings.warmUp);
+    PutField(writer, "agrees", SimulationAgrees(simulation.summaries, target.metric));
     PutKey(writer, "results");
     const std::string results = ReplicationResultsJson(heading, simulation.summaries);
     writer.RawValue(results.data(), results.size(), rapidjson::kArrayType);
@@ -94,17 +90,10 @@ void WriteJson(const ChannelTarget& target, const LossSystem& system, const Chan
     writer.StartObject();
     PutKey(writer, "target");
     PutString(writer, ChannelTargetText(target));
-    PutKey(writer, "arrival_rate");
-    PutNumber(writer, system.arrivalRate);
+    PutField(writer, "arrival_rate", system.arrivalRate);
     PutKey(writer, "service");
-    writer.StartObject();
-    PutKey(writer, "fixed");
-    writer.Bool(system.fixedService);
-    PutKey(writer, system.fixedService ? "time" : "rate");
-    PutNumber(writer, system.fixedService ? system.serviceTime : system.serviceRate);
-    writer.EndObject();
-    PutKey(writer, "load");
-    PutNumber(writer, system.Load());
+    PutService(writer, system.fixedService, system.serviceTime, system.serviceRate);
+    PutField(writer, "load", system.Load());
     PutKey(writer, "channels");
     if (answer.channels)
         writer.Int(*answer.channels);

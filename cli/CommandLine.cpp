@@ -50,17 +50,18 @@ int PrintOutput(const std::string& text)
 }
 
 // CLI11 reads an integer beyond 64 bits as the nearest 64-bit bound; such a number is refused
-// instead, naming the option's range from lowest on. The text is read as CLI11 reads it (any
-// base prefix); one that is no number at all is left to CLI11's conversion and its message.
-CLI::Validator Within64Bits(std::int64_t lowest = std::numeric_limits<std::int64_t>::min())
+// instead, naming the range. The text is read as CLI11 reads it (any base prefix); one that
+// is no number at all is left to CLI11's conversion and its message.
+CLI::Validator Within64Bits()
 {
     return CLI::Validator(
-        [lowest](std::string& text) -> std::string {
+        [](std::string& text) -> std::string {
             errno = 0;
             char* end = nullptr;
             std::strtoll(text.c_str(), &end, 0);
             if (!text.empty() && end == text.c_str() + text.size() && errno == ERANGE)
-                return "Value " + text + " not in range " + std::to_string(lowest) + " to " +
+                return "Value " + text + " not in range " +
+                       std::to_string(std::numeric_limits<std::int64_t>::min()) + " to " +
                        std::to_string(std::numeric_limits<std::int64_t>::max());
             return {};
         },

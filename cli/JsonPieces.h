@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include <rapidjson/writer.h>
 
@@ -59,6 +61,24 @@ void PutInterval(Writer& writer, const std::optional<ConfidenceInterval>& interv
     }
 }
 
+// "key": value, the value by its type: a truth, a whole number, an interval, or a number
+// (double, or optional: null where absent).
+template <typename Writer, typename Value>
+void PutField(Writer& writer, std::string_view key, const Value& value)
+{
+    PutKey(writer, key);
+    if constexpr (std::is_same_v<Value, bool>)
+        writer.Bool(value);
+    else if constexpr (std::is_same_v<Value, int>)
+        writer.Int(value);
+    else if constexpr (std::is_same_v<Value, std::int64_t>)
+        writer.Int64(value);
+    else if constexpr (std::is_same_v<Value, std::optional<ConfidenceInterval>>)
+        PutInterval(writer, value);
+    else
+        PutNumber(writer, value);
+}
+
 // An array of the items, each put by put(writer, item).
 template <typename Writer, typename Items, typename Put>
 void PutArray(Writer& writer, const Items& items, Put put)
@@ -69,17 +89,24 @@ void PutArray(Writer& writer, const Items& items, Put put)
     writer.EndArray();
 }
 
+// {"fixed": true, "time": s} or {"fixed": false, "rate": mu}.
+template <typename Writer>
+void PutService(Writer& writer, bool fixedService, double serviceTime, double serviceRate)
+{
+    writer.StartObject();
+    PutField(writer, "fixed", fixedService);
+    PutField(writer, fixedService ? "time" : "rate", fixedService ? serviceTime : serviceRate);
+    writer.EndObject();
+}
+
 // The steady state at N channels: its load, then the metrics given under their keys.
 template <typename Writer>
 void PutTheory(Writer& writer, const TheoryFigures& theory, int channels,
                std::span<const Metric> metrics)
 {
     writer.StartObject();
-    PutKey(writer, "load");
-    PutNumber(writer, theory.load);
-    for (const Metric metric : metrics) {
-        PutKey(writer, MetricKey(metric));
-        PutNumber(writer, MetricOf(theory, channels, metric));
-    }
+    PutField(writer, "load", theory.load);
+    for (const Metric metric : metrics)
+        PutField(writer, MetricKey(metric), MetricOf(theory, channels, metric));
     writer.EndObject();
 }

@@ -220,26 +220,19 @@ void PutSimulation(Writer& writer, const ReplicationSummary& summary)
         const RatioStatistics estimate = Estimate(summary, metric);
         PutKey(writer, MetricKey(metric));
         writer.StartObject();
-        PutKey(writer, "estimate");
-        PutNumber(writer, estimate.estimate);
-        PutKey(writer, "stderr");
-        PutNumber(writer, estimate.standardError);
-        PutKey(writer, "ci95");
-        PutInterval(writer, estimate.ci95);
+        PutField(writer, "estimate", estimate.estimate);
+        PutField(writer, "stderr", estimate.standardError);
+        PutField(writer, "ci95", estimate.ci95);
         if (metric == Metric::RefusalProbability || metric == Metric::RelativeThroughput) {
-            PutKey(writer, "few_events");
-            writer.Bool(estimate.fewEvents);
+            PutField(writer, "few_events", estimate.fewEvents);
         }
         writer.EndObject();
     }
     PutKey(writer, "requests");
     writer.StartObject();
-    PutKey(writer, "mean");
-    PutNumber(writer, summary.requests.mean);
-    PutKey(writer, "stddev");
-    PutNumber(writer, summary.requests.stddev);
-    PutKey(writer, "ci95");
-    PutInterval(writer, summary.requests.ci95);
+    PutField(writer, "mean", summary.requests.mean);
+    PutField(writer, "stddev", summary.requests.stddev);
+    PutField(writer, "ci95", summary.requests.ci95);
     writer.EndObject();
     writer.EndObject();
 }
@@ -249,19 +242,13 @@ void PutResult(Writer& writer, const ReplicationHeading& heading, const Replicat
 {
     writer.StartObject();
     if (heading.sweep && summary.sweptValue) {
-        PutKey(writer, SweepParameterKey(heading.sweep->parameter));
-        PutNumber(writer, *summary.sweptValue);
-        PutKey(writer, "warm_up");
-        PutNumber(writer, summary.warmUp);
+        PutField(writer, SweepParameterKey(heading.sweep->parameter), *summary.sweptValue);
+        PutField(writer, "warm_up", summary.warmUp);
     }
-    PutKey(writer, "channels");
-    writer.Int(summary.channels);
-    PutKey(writer, "runs");
-    writer.Int64(summary.runs);
-    PutKey(writer, "runs_with_figures");
-    writer.Int64(summary.runsWithFigures);
-    PutKey(writer, "cut_runs");
-    writer.Int64(summary.cutRuns);
+    PutField(writer, "channels", summary.channels);
+    PutField(writer, "runs", summary.runs);
+    PutField(writer, "runs_with_figures", summary.runsWithFigures);
+    PutField(writer, "cut_runs", summary.cutRuns);
     PutKey(writer, "theory");
     PutTheory(writer, summary.theory, summary.channels, kEstimatedMetrics);
     PutKey(writer, "simulation");
@@ -390,27 +377,15 @@ void WriteReplicationJson(const ReplicationHeading& heading,
     const ReplicationSettings& settings = heading.settings;
     rapidjson::Writer<OutBuffer> writer(out);
     writer.StartObject();
-    PutKey(writer, "seed");
-    writer.Int64(heading.seed);
-    PutKey(writer, "replications");
-    writer.Int64(heading.replications);
-    PutKey(writer, "precision");
-    PutNumber(writer, heading.precision);
-    PutKey(writer, "warm_up");
-    PutNumber(writer, settings.warmUp);
-    PutKey(writer, "jobs");
-    writer.Int(heading.jobs);
-    PutKey(writer, "arrival_rate");
-    PutNumber(writer, settings.arrivalRate);
+    PutField(writer, "seed", heading.seed);
+    PutField(writer, "replications", heading.replications);
+    PutField(writer, "precision", heading.precision);
+    PutField(writer, "warm_up", settings.warmUp);
+    PutField(writer, "jobs", heading.jobs);
+    PutField(writer, "arrival_rate", settings.arrivalRate);
     PutKey(writer, "service");
-    writer.StartObject();
-    PutKey(writer, "fixed");
-    writer.Bool(settings.fixedService);
-    PutKey(writer, settings.fixedService ? "time" : "rate");
-    PutNumber(writer, settings.fixedService ? settings.serviceTime : settings.serviceRate);
-    writer.EndObject();
-    PutKey(writer, "time");
-    PutNumber(writer, settings.totalTime);
+    PutService(writer, settings.fixedService, settings.serviceTime, settings.serviceRate);
+    PutField(writer, "time", settings.totalTime);
     if (heading.law) {
         PutKey(writer, "service_law");
         PutString(writer, ServiceLawText(*heading.law));
