@@ -1,9 +1,11 @@
 // The command line of smo-cli: its options, their checks and their help, by CLI11.
 #include "CommandLine.h"
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <sstream>
@@ -47,6 +49,21 @@ int PrintOutput(const std::string& text)
         return kExitRunError;
     }
     return kExitOk;
+}
+
+// A number of the options of replications, in the C locale's form ("0.5", "6", "1e-3"); the
+// whole text, and finite.
+std::optional<double> OptionNumber(const std::string& text)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+        return std::nullopt;
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(begin, &end);
+    if (end != begin + text.size() || errno == ERANGE || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 // CLI11 reads an integer beyond 64 bits as the nearest 64-bit bound; such a number is refused

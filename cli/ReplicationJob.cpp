@@ -3,10 +3,6 @@
 #include "ReplicationJob.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <span>
 #include <utility>
 
@@ -15,19 +11,6 @@
 #include "NumberText.h"
 #include "Output.h"
 #include "ReplicationOutput.h"
-
-std::optional<double> OptionNumber(const std::string& text)
-{
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
-        return std::nullopt;
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(begin, &end);
-    if (end != begin + text.size() || errno == ERANGE || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 namespace {
 

@@ -26,10 +26,6 @@ struct ChannelsForRequest {
     std::optional<ReplicationRequest> replications;
 };
 
-// A number of the options of replications, in the C locale's form ("0.5", "6", "1e-3"); the
-// whole text, and finite.
-std::optional<double> OptionNumber(const std::string& text);
-
 // The warm-up checked against the total time, then the job in the form asked for (text, CSV
 // or JSON); gives the exit status.
 int RunReplicationCommand(const RunParameters& parameters, char separator, std::int64_t seed,
