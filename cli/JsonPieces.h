@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -61,31 +62,40 @@ void PutInterval(Writer& writer, const std::optional<ConfidenceInterval>& interv
     }
 }
 
-// "key": value, the value by its type: a truth, a whole number, an interval, or a number
+// A value by its type: a truth, a whole number, an interval (or none: null), or a number
 // (double, or optional: null where absent).
 template <typename Writer, typename Value>
-void PutField(Writer& writer, std::string_view key, const Value& value)
+void PutValue(Writer& writer, const Value& value)
 {
-    PutKey(writer, key);
     if constexpr (std::is_same_v<Value, bool>)
         writer.Bool(value);
     else if constexpr (std::is_same_v<Value, int>)
         writer.Int(value);
     else if constexpr (std::is_same_v<Value, std::int64_t>)
         writer.Int64(value);
+    else if constexpr (std::is_same_v<Value, ConfidenceInterval>)
+        PutInterval(writer, std::optional<ConfidenceInterval>(value));
     else if constexpr (std::is_same_v<Value, std::optional<ConfidenceInterval>>)
         PutInterval(writer, value);
     else
         PutNumber(writer, value);
 }
 
-// An array of the items, each put by put(writer, item).
-template <typename Writer, typename Items, typename Put>
-void PutArray(Writer& writer, const Items& items, Put put)
+// "key": value.
+template <typename Writer, typename Value>
+void PutField(Writer& writer, std::string_view key, const Value& value)
+{
+    PutKey(writer, key);
+    PutValue(writer, value);
+}
+
+// An array of the items, or of a member of each (&TransientPoint::time), by their type.
+template <typename Writer, typename Items, typename Projection = std::identity>
+void PutArray(Writer& writer, const Items& items, Projection projection = {})
 {
     writer.StartArray();
     for (const auto& item : items)
-        put(writer, item);
+        PutValue(writer, std::invoke(projection, item));
     writer.EndArray();
 }
 

@@ -173,18 +173,16 @@ void PutTransient(Writer& writer, const std::vector<TransientPoint>& transient)
     }
     writer.StartObject();
     PutKey(writer, "times");
-    PutArray(writer, transient, [](Writer& w, const TransientPoint& p) { PutNumber(w, p.time); });
+    PutArray(writer, transient, &TransientPoint::time);
     PutKey(writer, "theory");
     if (transient.front().theory)
-        PutArray(writer, transient,
-                 [](Writer& w, const TransientPoint& p) { PutNumber(w, p.theory); });
+        PutArray(writer, transient, &TransientPoint::theory);
     else
         writer.Null();
     PutKey(writer, "simulation");
-    PutArray(writer, transient,
-             [](Writer& w, const TransientPoint& p) { PutNumber(w, p.fraction); });
+    PutArray(writer, transient, &TransientPoint::fraction);
     PutKey(writer, "ci95");
-    PutArray(writer, transient, [](Writer& w, const TransientPoint& p) { PutInterval(w, p.ci95); });
+    PutArray(writer, transient, &TransientPoint::ci95);
     writer.EndObject();
 }
 
@@ -193,19 +191,16 @@ void PutStates(Writer& writer, const ReplicationSummary& summary)
 {
     writer.StartObject();
     PutKey(writer, "theory");
-    PutArray(writer, summary.stateTheory, [](Writer& w, double p) { PutNumber(w, p); });
+    PutArray(writer, summary.stateTheory);
     PutKey(writer, "simulation");
     if (summary.states.empty()) {
         writer.Null();
         PutKey(writer, "ci95");
         writer.Null();
     } else {
-        PutArray(writer, summary.states,
-                 [](Writer& w, const RatioEstimate& share) { PutNumber(w, share.estimate); });
+        PutArray(writer, summary.states, &RatioEstimate::estimate);
         PutKey(writer, "ci95");
-        PutArray(writer, summary.states, [](Writer& w, const RatioEstimate& share) {
-            PutInterval(w, std::optional<ConfidenceInterval>(share.ci95));
-        });
+        PutArray(writer, summary.states, &RatioEstimate::ci95);
     }
     writer.EndObject();
 }
@@ -223,9 +218,8 @@ void PutSimulation(Writer& writer, const ReplicationSummary& summary)
         PutField(writer, "estimate", estimate.estimate);
         PutField(writer, "stderr", estimate.standardError);
         PutField(writer, "ci95", estimate.ci95);
-        if (metric == Metric::RefusalProbability || metric == Metric::RelativeThroughput) {
+        if (metric == Metric::RefusalProbability || metric == Metric::RelativeThroughput)
             PutField(writer, "few_events", estimate.fewEvents);
-        }
         writer.EndObject();
     }
     PutKey(writer, "requests");
@@ -395,9 +389,10 @@ void WriteReplicationJson(const ReplicationHeading& heading,
         PutString(writer, SweepParameterKey(heading.sweep->parameter));
     }
     PutKey(writer, "results");
-    PutArray(writer, summaries, [&heading](auto& w, const ReplicationSummary& summary) {
-        PutResult(w, heading, summary);
-    });
+    writer.StartArray();
+    for (const ReplicationSummary& summary : summaries)
+        PutResult(writer, heading, summary);
+    writer.EndArray();
     writer.EndObject();
     out.Put('\n');
 }
@@ -407,8 +402,9 @@ std::string ReplicationResultsJson(const ReplicationHeading& heading,
 {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    PutArray(writer, summaries, [&heading](auto& w, const ReplicationSummary& summary) {
-        PutResult(w, heading, summary);
-    });
+    writer.StartArray();
+    for (const ReplicationSummary& summary : summaries)
+        PutResult(writer, heading, summary);
+    writer.EndArray();
     return std::string(buffer.GetString(), buffer.GetSize());
 }

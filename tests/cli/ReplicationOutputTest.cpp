@@ -1,14 +1,20 @@
 // The numbers of replications' CSV and JSON: the shortest text with a point that reads back to
-// the same double, where RapidJSON's own Double sometimes writes a digit more.
+// the same double, where RapidJSON's own Double sometimes writes a digit more; and the CSV
+// lines of the runs written a block at a time.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
+#include <span>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "ReplicationOutput.h"
 
@@ -53,6 +59,56 @@ TEST(ShortestTest, EveryFiniteDoubleReadsBackExactly)
         ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
         ASSERT_EQ(text.find(','), std::string::npos) << text;
     }
+}
+
+std::string CsvRuns(std::optional<double> sweptValue, std::span<const RunFigures> runs)
+{
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    std::FILE* file = open_memstream(&bytes, &size);
+    {
+        OutBuffer out(file, 256);
+        WriteReplicationCsvRuns(sweptValue, 3, 1700000000, runs, out);
+        out.Flush();
+    }
+    std::fclose(file);
+    std::string text(bytes, size);
+    std::free(bytes);
+    return text;
+}
+
+TEST(ReplicationCsvTest, EveryLineOfEveryBlockHasItsRunAndThePoint)
+{
+    // More runs than a block holds, one of them without figures: the runs go on counting
+    // across the blocks, and the point of a sweep heads every line, the empty ones too.
+    std::vector<RunFigures> runs(150);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        runs[i].arrivals = static_cast<std::int64_t>(i) + 1;
+        runs[i].served = runs[i].arrivals;
+        runs[i].observedTime = 10;
+    }
+    runs[100].observedTime = 0;
+    const std::string plain = CsvRuns(std::nullopt, runs);
+    const std::string swept = CsvRuns(0.1, runs);
+    std::istringstream plainLines(plain);
+    std::istringstream sweptLines(swept);
+    std::string plainLine;
+    std::string sweptLine;
+    std::int64_t run = 0;
+    while (std::getline(plainLines, plainLine)) {
+        ASSERT_TRUE(std::getline(sweptLines, sweptLine));
+        const std::string start = "3," + std::to_string(run) + "," +
+                                  std::to_string(ReplicationSeed(1700000000, run)) + ",";
+        EXPECT_EQ(plainLine.rfind(start, 0), 0u) << plainLine;
+        EXPECT_EQ(sweptLine, "0.1," + plainLine);
+        EXPECT_EQ(plainLine.back(), '\r');
+        ++run;
+    }
+    EXPECT_EQ(run, static_cast<std::int64_t>(runs.size()));
+    EXPECT_FALSE(std::getline(sweptLines, sweptLine));
+    EXPECT_NE(
+        plain.find("3,100," + std::to_string(ReplicationSeed(1700000000, 100)) + ",,,,,,,,,0\r\n"),
+        std::string::npos);
 }
 
 }  // namespace
