@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "RunFigures.h"
 #include "RunParameters.h"
@@ -52,11 +51,12 @@ struct TransientMarks {
 // Why the transient needs no look at every time: all channels become busy only when one is
 // taken, and stay so up to their earliest end, refusing whatever comes meanwhile. So the times
 // at which all are busy are stretches [arrival, earliest end), each marked at the request that
-// takes the last free channel; only a cut can end the last one early.
+// takes a channel; only a cut can end the last one early. A stretch costs no loop over the
+// times and no branch: its two ends are placed on the even grid of times by a multiplication,
+// put right by three comparisons, and a take that leaves a channel free gives an empty
+// stretch, whose two marks cancel.
 class RunObserver {
 public:
-    static constexpr double kNever = std::numeric_limits<double>::infinity();
-
     // The time in each state of the busy channels of the runs begun after this, or none
     // (nullptr, the default).
     void TrackStates(StateTimes* states) { states_ = states; }
@@ -72,8 +72,10 @@ public:
         times_ = times;
         marks_ = marks;
         timeScale_ = (kTransientPoints - 1) / totalTime;
-        cursor_ = 0;
-        cursorTime_ = times ? (*times)[0] : kNever;
+        // Within this range of T the times m * T / (points - 1) and the places x * (points - 1)
+        // / T are good to a few units in the last place; beyond it (100 / T overflows, or the
+        // times are subnormal) the times are walked to.
+        evenGrid_ = totalTime >= 1e-290 && totalTime <= 1e290;
         markedFrom_ = markedTo_ = 0;
         figures_ = {};
         if (states_)
@@ -118,51 +120,36 @@ public:
         Count(arrival, Last::Served);
     }
 
-    // A channel was taken at `arrival`: when every channel now holds a request past it, all are
-    // busy from here up to their earliest end, and the times in between are marked.
+    // A channel was taken at `arrival`: all are busy from here up to their earliest end when
+    // every channel now holds a request past it, and the times in between are marked.
     void NoteTaken(int channel, double arrival)
     {
-        // The last channel is the likeliest to be free: then not all are busy.
-        const auto top = static_cast<std::size_t>(channels_ - 1);
-        if (channel < channels_ - 1 && !(end_[top] > arrival))
-            return;
-        NoteBusyStretch(channel, arrival);
+        // Of many channels the last is the likeliest to be free, and then not all are busy:
+        // one comparison, seldom mispredicted. Of a few, every take is looked at in full, since
+        // the last one is busy too often for a branch on it to be foreseen.
+        if (channels_ > kFewChannels) {
+            const auto top = static_cast<std::size_t>(channels_ - 1);
+            if (channel < channels_ - 1 && !(end_[top] > arrival))
+                return;
+        }
+        MarkStretch(arrival);
     }
 
 private:
-    [[gnu::noinline]] void NoteBusyStretch(int channel, double arrival)
+    static constexpr int kFewChannels = 4;
+
+    // The stretch [arrival, earliest end) marked, empty when a channel is free or ends right at
+    // the arrival.
+    void MarkStretch(double arrival)
     {
-        for (int c = channels_ - 2; c > channel; --c)
-            if (!(end_[static_cast<std::size_t>(c)] > arrival))
-                return;
-        double earliest = end_[static_cast<std::size_t>(channel)];
-        for (int c = 0; c < channels_; ++c)
+        double earliest = end_[0];
+        for (int c = 1; c < channels_; ++c)
             earliest = std::min(earliest, end_[static_cast<std::size_t>(c)]);
-        if (!(earliest > arrival))
-            return;
-        // The first time at or after the arrival (stretches come in order, the place only moves
-        // on); most stretches hold none.
-        if (cursorTime_ < arrival) {
-            // Often the very next time; else found on the grid.
-            ++cursor_;
-            cursorTime_ =
-                cursor_ < kTransientPoints ? (*times_)[static_cast<std::size_t>(cursor_)] : kNever;
-            if (cursorTime_ < arrival) {
-                cursor_ = FirstTime<false>(arrival);
-                cursorTime_ = cursor_ < kTransientPoints
-                                  ? (*times_)[static_cast<std::size_t>(cursor_)]
-                                  : kNever;
-            }
-        }
-        if (!(cursorTime_ < earliest))
-            return;
-        // A stretch holds a few times at most, counted one by one.
-        const auto& times = *times_;
-        int last = cursor_ + 1;
-        while (last < kTransientPoints && times[static_cast<std::size_t>(last)] < earliest)
-            ++last;
-        marks_->Mark(marks_->allBusy, cursor_, last);
-        markedFrom_ = cursor_;
+        const int first = TimesBefore<false>(arrival);
+        const int last = std::max(first, TimesBefore<false>(earliest));
+        ++marks_->allBusy[static_cast<std::size_t>(first)];
+        --marks_->allBusy[static_cast<std::size_t>(last)];
+        markedFrom_ = first;
         markedTo_ = last;
     }
 
@@ -212,12 +199,10 @@ private:
         if (times_) [[unlikely]] {
             // Observed at the times up to the end; a stretch marked beyond it (a cut run's last)
             // loses its times after the end.
-            const int observed = FirstTime<true>(end);
-            if (markedTo_ > observed) {
-                const int from = std::max(markedFrom_, observed);
-                --marks_->allBusy[static_cast<std::size_t>(from)];
-                ++marks_->allBusy[static_cast<std::size_t>(markedTo_)];
-            }
+            const int observed = TimesBefore<true>(end);
+            const int lost = std::min(std::max(markedFrom_, observed), markedTo_);
+            ++marks_->allBusy[static_cast<std::size_t>(markedTo_)];
+            --marks_->allBusy[static_cast<std::size_t>(lost)];
             marks_->Mark(marks_->observed, 0, observed);
         }
         if (!(end > warmUp_)) {
@@ -234,16 +219,31 @@ private:
         }
     }
 
-    // The first transient time not below `x` (Above: above it), from its place on the even grid,
-    // put right by the times themselves.
+    // How many transient times lie below `x` (Above: at or below it), that is the index of the
+    // first time not below it (above it). Its place m on the even grid is off by a rounding at
+    // most: every time before m lies below x, none after m + 1 does, and the two times m and
+    // m + 1 tell the rest. m is held at most at points - 2 so that both exist.
     template <bool Above>
-    int FirstTime(double x) const
+    int TimesBefore(double x) const
     {
         const auto& times = *times_;
-        auto before = [&](int m) {
+        auto before = [&](int m) -> int {
             const double tau = times[static_cast<std::size_t>(m)];
             return Above ? tau <= x : tau < x;
         };
+        if (!evenGrid_) [[unlikely]]
+            return WalkedTimesBefore(x, before);
+        double place = x * timeScale_;
+        place = place < kTransientPoints - 2 ? place : kTransientPoints - 2;  // NaN too: defined
+        place = place > 0 ? place : 0;
+        const int m = static_cast<int>(place);
+        return m + before(m) + before(m + 1);
+    }
+
+    // The same, walked from the grid's place, for a T at which the grid is not even.
+    template <typename Before>
+    int WalkedTimesBefore(double x, Before before) const
+    {
         int m = kTransientPoints;
         if (x >= 0 && x <= totalTime_) {  // beyond T, or not a number: past the last time
             const double place = x * timeScale_;
@@ -266,9 +266,8 @@ private:
     TransientMarks* marks_ = nullptr;
     StateTimes* states_ = nullptr;
     double timeScale_ = 0;  // (points - 1) / T
-    int cursor_ = 0;        // the first time at or after the last stretch's start
-    double cursorTime_ = kNever;
-    int markedFrom_ = 0;  // the times of the last stretch marked
+    bool evenGrid_ = true;  // the times' places worked out by the multiplication
+    int markedFrom_ = 0;    // the times of the last stretch marked
     int markedTo_ = 0;
     RunFigures figures_;
     double lastArrival_ = 0;
