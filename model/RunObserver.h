@@ -124,23 +124,19 @@ public:
     // every channel now holds a request past it, and the times in between are marked.
     void NoteTaken(int channel, double arrival)
     {
-        // Of many channels the last is the likeliest to be free, and then not all are busy:
-        // one comparison, seldom mispredicted. Of a few, every take is looked at in full, since
-        // the last one is busy too often for a branch on it to be foreseen.
-        if (channels_ > kFewChannels) {
-            const auto top = static_cast<std::size_t>(channels_ - 1);
-            if (channel < channels_ - 1 && !(end_[top] > arrival))
-                return;
-        }
+        // The last channel is the likeliest to be free, and then not all are busy: one
+        // comparison. By the clock it costs less than marking every take's (empty) stretch,
+        // for 2 to 8 channels under loads of 1 to N erlangs.
+        const auto top = static_cast<std::size_t>(channels_ - 1);
+        if (channel < channels_ - 1 && !(end_[top] > arrival))
+            return;
         MarkStretch(arrival);
     }
 
 private:
-    static constexpr int kFewChannels = 4;
-
     // The stretch [arrival, earliest end) marked, empty when a channel is free or ends right at
-    // the arrival.
-    void MarkStretch(double arrival)
+    // the arrival. Apart from the run's loop, which keeps its registers (faster by the clock).
+    [[gnu::noinline]] void MarkStretch(double arrival)
     {
         double earliest = end_[0];
         for (int c = 1; c < channels_; ++c)
