@@ -229,9 +229,8 @@ private:
         };
         if (!evenGrid_) [[unlikely]]
             return WalkedTimesBefore(x, before);
-        double place = x * timeScale_;
-        place = place < kTransientPoints - 2 ? place : kTransientPoints - 2;  // NaN too: defined
-        place = place > 0 ? place : 0;
+        // NaN is held at the top too, so that the conversion is defined.
+        const double place = std::max(0.0, std::min(double{kTransientPoints - 2}, x * timeScale_));
         const int m = static_cast<int>(place);
         return m + before(m) + before(m + 1);
     }
