@@ -76,6 +76,8 @@ public:
         // / T are good to a few units in the last place; beyond it (100 / T overflows, or the
         // times are subnormal) the times are walked to.
         evenGrid_ = totalTime >= 1e-290 && totalTime <= 1e290;
+        highScale_ = timeScale_ * (1 + 1e-14);
+        top_ = channels - 1;
         markedFrom_ = markedTo_ = 0;
         figures_ = {};
         if (states_)
@@ -122,15 +124,15 @@ public:
 
     // A channel was taken at `arrival`: all are busy from here up to their earliest end when
     // every channel now holds a request past it, and the times in between are marked.
-    void NoteTaken(int channel, double arrival)
+    void NoteTaken(int /*channel*/, double arrival)
     {
         // The last channel is the likeliest to be free, and then not all are busy: one
-        // comparison. By the clock it costs less than marking every take's (empty) stretch,
-        // for 2 to 8 channels under loads of 1 to N erlangs.
-        const auto top = static_cast<std::size_t>(channels_ - 1);
-        if (channel < channels_ - 1 && !(end_[top] > arrival))
-            return;
-        MarkStretch(arrival);
+        // comparison, also when it is the one taken (its request ends after the arrival, or
+        // right at it, and then the stretch is empty anyway). By the clock this costs less
+        // than marking every take's (empty) stretch, for 2 to 8 channels under loads of 1 to N
+        // erlangs.
+        if (end_[static_cast<std::size_t>(top_)] > arrival)
+            MarkStretch(arrival);
     }
 
 private:
@@ -138,9 +140,17 @@ private:
     // the arrival. Apart from the run's loop, which keeps its registers (faster by the clock).
     [[gnu::noinline]] void MarkStretch(double arrival)
     {
+        // Two minima side by side: half the loop's steps, and the same result in any order.
         double earliest = end_[0];
-        for (int c = 1; c < channels_; ++c)
+        double other = end_[0];
+        int c = 1;
+        for (; c + 1 < channels_; c += 2) {
             earliest = std::min(earliest, end_[static_cast<std::size_t>(c)]);
+            other = std::min(other, end_[static_cast<std::size_t>(c) + 1]);
+        }
+        if (c < channels_)
+            earliest = std::min(earliest, end_[static_cast<std::size_t>(c)]);
+        earliest = std::min(earliest, other);
         const int first = TimesBefore<false>(arrival);
         const int last = std::max(first, TimesBefore<false>(earliest));
         ++marks_->allBusy[static_cast<std::size_t>(first)];
@@ -216,29 +226,31 @@ private:
     }
 
     // How many transient times lie below `x` (Above: at or below it), that is the index of the
-    // first time not below it (above it). Its place m on the even grid is off by a rounding at
-    // most: every time before m lies below x, none after m + 1 does, and the two times m and
-    // m + 1 tell the rest. m is held at most at points - 2 so that both exist.
+    // first time not below it (above it), from its place m on the even grid. The place is a
+    // little high (by 1e-14 of itself, where the times and the product are good to 1e-15), so
+    // that m is that index or one short of it, and time m tells which. m is held at most at
+    // the last time.
     template <bool Above>
     int TimesBefore(double x) const
     {
         const auto& times = *times_;
-        auto before = [&](int m) -> int {
-            const double tau = times[static_cast<std::size_t>(m)];
-            return Above ? tau <= x : tau < x;
-        };
         if (!evenGrid_) [[unlikely]]
-            return WalkedTimesBefore(x, before);
+            return WalkedTimesBefore<Above>(x);
         // NaN is held at the top too, so that the conversion is defined.
-        const double place = std::max(0.0, std::min(double{kTransientPoints - 2}, x * timeScale_));
+        const double place = std::max(0.0, std::min(double{kTransientPoints - 1}, x * highScale_));
         const int m = static_cast<int>(place);
-        return m + before(m) + before(m + 1);
+        const double tau = times[static_cast<std::size_t>(m)];
+        return m + (Above ? tau <= x : tau < x);
     }
 
     // The same, walked from the grid's place, for a T at which the grid is not even.
-    template <typename Before>
-    int WalkedTimesBefore(double x, Before before) const
+    template <bool Above>
+    int WalkedTimesBefore(double x) const
     {
+        auto before = [&](int m) {
+            const double tau = (*times_)[static_cast<std::size_t>(m)];
+            return Above ? tau <= x : tau < x;
+        };
         int m = kTransientPoints;
         if (x >= 0 && x <= totalTime_) {  // beyond T, or not a number: past the last time
             const double place = x * timeScale_;
@@ -261,7 +273,9 @@ private:
     TransientMarks* marks_ = nullptr;
     StateTimes* states_ = nullptr;
     double timeScale_ = 0;  // (points - 1) / T
+    double highScale_ = 0;  // a little more
     bool evenGrid_ = true;  // the times' places worked out by the multiplication
+    int top_ = 0;           // the last channel
     int markedFrom_ = 0;    // the times of the last stretch marked
     int markedTo_ = 0;
     RunFigures figures_;
