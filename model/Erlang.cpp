@@ -89,8 +89,9 @@ private:
         double weights = weight;
         for (std::size_t k = 0; k < law.size(); ++k)
             sum_[k] = weight * power_[k];
-        // Past the mean the weights fall off faster than geometrically.
-        for (int n = 1; 1 - weights > 1e-16 && !(n > 2 * jumps && weight < 1e-20); ++n) {
+        // Past the mean the weights fall off faster than geometrically. n counts in a double,
+        // as it is used: no conversion per jump.
+        for (double n = 1; 1 - weights > 1e-16 && !(n > 2 * jumps && weight < 1e-20); ++n) {
             weight *= jumps / n;
             weights += weight;
             JumpAndAdd(weight);
