@@ -104,7 +104,7 @@ public:
     {
         TakeOnly(channel, arrival, end);
         if (times_) [[unlikely]]
-            NoteTaken(channel, arrival);
+            NoteTaken(arrival);
     }
 
     // Take without the transient, and the transient's part of it, for a caller that knows at
@@ -124,7 +124,7 @@ public:
 
     // A channel was taken at `arrival`: all are busy from here up to their earliest end when
     // every channel now holds a request past it, and the times in between are marked.
-    void NoteTaken(int /*channel*/, double arrival)
+    void NoteTaken(double arrival)
     {
         // The last channel is the likeliest to be free, and then not all are busy: one
         // comparison, also when it is the one taken (its request ends after the arrival, or
