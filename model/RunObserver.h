@@ -51,10 +51,10 @@ struct TransientMarks {
 // Why the transient needs no look at every time: all channels become busy only when one is
 // taken, and stay so up to their earliest end, refusing whatever comes meanwhile. So the times
 // at which all are busy are stretches [arrival, earliest end), each marked at the request that
-// takes a channel; only a cut can end the last one early. A stretch costs no loop over the
-// times and no branch: its two ends are placed on the even grid of times by a multiplication,
-// put right by three comparisons, and a take that leaves a channel free gives an empty
-// stretch, whose two marks cancel.
+// takes a channel; only a cut can end the last one early. Marking a stretch costs no loop over
+// the times and no branch: its two ends are placed on the even grid of times by a
+// multiplication, put right by one comparison each, and a stretch that holds no time (or that
+// a free channel makes empty) marks and unmarks the same place.
 class RunObserver {
 public:
     // The time in each state of the busy channels of the runs begun after this, or none
