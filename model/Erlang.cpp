@@ -89,32 +89,36 @@ private:
         double weights = weight;
         for (std::size_t k = 0; k < law.size(); ++k)
             sum_[k] = weight * power_[k];
-        // Past the mean the weights fall off faster than geometrically.
-        for (int n = 1; 1 - weights > 1e-16 && !(n > 2 * jumps && weight < 1e-20); ++n) {
-            Jump(power_);
+        // Past the mean the weights fall off faster than geometrically. n counts in a double,
+        // as it is used: no conversion per jump.
+        for (double n = 1; 1 - weights > 1e-16 && !(n > 2 * jumps && weight < 1e-20); ++n) {
             weight *= jumps / n;
             weights += weight;
-            for (std::size_t k = 0; k < law.size(); ++k)
-                sum_[k] += weight * power_[k];
+            JumpAndAdd(weight);
         }
         const double total = std::accumulate(sum_.begin(), sum_.end(), 0.0);
         for (std::size_t k = 0; k < law.size(); ++k)
             law[k] = sum_[k] / total;
     }
 
-    // power := power P, with the chain's probabilities of a jump worked out once.
-    void Jump(std::vector<double>& power)
+    // power := power P, and sum += weight * power, in one pass, with the chain's probabilities
+    // of a jump worked out once. The two ends apart, so that the loop between has no branch;
+    // each state's sum is formed in the same order as ever (stay, then up, then down).
+    void JumpAndAdd(double weight)
     {
-        const std::size_t last = power.size() - 1;
-        for (std::size_t k = 0; k <= last; ++k) {
-            double p = power[k] * stay_[k];
-            if (k > 0)
-                p += power[k - 1] * up_[k - 1];
-            if (k < last)
-                p += power[k + 1] * down_[k + 1];
-            next_[k] = p;
+        const std::size_t last = power_.size() - 1;  // at least 1: one channel or more
+        const double* power = power_.data();
+        double* next = next_.data();
+        double* sum = sum_.data();
+        next[0] = power[0] * stay_[0] + power[1] * down_[1];
+        sum[0] += weight * next[0];
+        for (std::size_t k = 1; k < last; ++k) {
+            next[k] = power[k] * stay_[k] + power[k - 1] * up_[k - 1] + power[k + 1] * down_[k + 1];
+            sum[k] += weight * next[k];
         }
-        power.swap(next_);
+        next[last] = power[last] * stay_[last] + power[last - 1] * up_[last - 1];
+        sum[last] += weight * next[last];
+        power_.swap(next_);
     }
 
     int channels_;

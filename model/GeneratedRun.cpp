@@ -46,7 +46,7 @@ void Run(const GeneratedRunPlan& plan, int channels, std::int64_t seed, RunObser
     auto take = [&](int channel, double arrival, double end) {
         observer.TakeOnly(channel, arrival, end);
         if constexpr (Transient)
-            observer.NoteTaken(channel, arrival);
+            observer.NoteTaken(arrival);
     };
     observer.Arrive(0.0);
     take(0, 0.0, 0.0 + service);

@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "RunFigures.h"
 #include "RunParameters.h"
@@ -52,11 +51,12 @@ struct TransientMarks {
 // Why the transient needs no look at every time: all channels become busy only when one is
 // taken, and stay so up to their earliest end, refusing whatever comes meanwhile. So the times
 // at which all are busy are stretches [arrival, earliest end), each marked at the request that
-// takes the last free channel; only a cut can end the last one early.
+// takes a channel; only a cut can end the last one early. Marking a stretch costs no loop over
+// the times and no branch: its two ends are placed on the even grid of times by a
+// multiplication, put right by one comparison each, and a stretch that holds no time (or that
+// a free channel makes empty) marks and unmarks the same place.
 class RunObserver {
 public:
-    static constexpr double kNever = std::numeric_limits<double>::infinity();
-
     // The time in each state of the busy channels of the runs begun after this, or none
     // (nullptr, the default).
     void TrackStates(StateTimes* states) { states_ = states; }
@@ -72,8 +72,12 @@ public:
         times_ = times;
         marks_ = marks;
         timeScale_ = (kTransientPoints - 1) / totalTime;
-        cursor_ = 0;
-        cursorTime_ = times ? (*times)[0] : kNever;
+        // Within this range of T the times m * T / (points - 1) and the places x * (points - 1)
+        // / T are good to a few units in the last place; beyond it (100 / T overflows, or the
+        // times are subnormal) the times are walked to.
+        evenGrid_ = totalTime >= 1e-290 && totalTime <= 1e290;
+        highScale_ = timeScale_ * (1 + 1e-14);
+        top_ = channels - 1;
         markedFrom_ = markedTo_ = 0;
         figures_ = {};
         if (states_)
@@ -100,7 +104,7 @@ public:
     {
         TakeOnly(channel, arrival, end);
         if (times_) [[unlikely]]
-            NoteTaken(channel, arrival);
+            NoteTaken(arrival);
     }
 
     // Take without the transient, and the transient's part of it, for a caller that knows at
@@ -118,51 +122,40 @@ public:
         Count(arrival, Last::Served);
     }
 
-    // A channel was taken at `arrival`: when every channel now holds a request past it, all are
-    // busy from here up to their earliest end, and the times in between are marked.
-    void NoteTaken(int channel, double arrival)
+    // A channel was taken at `arrival`: all are busy from here up to their earliest end when
+    // every channel now holds a request past it, and the times in between are marked.
+    void NoteTaken(double arrival)
     {
-        // The last channel is the likeliest to be free: then not all are busy.
-        const auto top = static_cast<std::size_t>(channels_ - 1);
-        if (channel < channels_ - 1 && !(end_[top] > arrival))
-            return;
-        NoteBusyStretch(channel, arrival);
+        // The last channel is the likeliest to be free, and then not all are busy: one
+        // comparison, also when it is the one taken (its request ends after the arrival, or
+        // right at it, and then the stretch is empty anyway). By the clock this costs less
+        // than marking every take's (empty) stretch, for 2 to 8 channels under loads of 1 to N
+        // erlangs.
+        if (end_[static_cast<std::size_t>(top_)] > arrival)
+            MarkStretch(arrival);
     }
 
 private:
-    [[gnu::noinline]] void NoteBusyStretch(int channel, double arrival)
+    // The stretch [arrival, earliest end) marked, empty when a channel is free or ends right at
+    // the arrival. Apart from the run's loop, which keeps its registers (faster by the clock).
+    [[gnu::noinline]] void MarkStretch(double arrival)
     {
-        for (int c = channels_ - 2; c > channel; --c)
-            if (!(end_[static_cast<std::size_t>(c)] > arrival))
-                return;
-        double earliest = end_[static_cast<std::size_t>(channel)];
-        for (int c = 0; c < channels_; ++c)
+        // Two minima side by side: half the loop's steps, and the same result in any order.
+        double earliest = end_[0];
+        double other = end_[0];
+        int c = 1;
+        for (; c + 1 < channels_; c += 2) {
             earliest = std::min(earliest, end_[static_cast<std::size_t>(c)]);
-        if (!(earliest > arrival))
-            return;
-        // The first time at or after the arrival (stretches come in order, the place only moves
-        // on); most stretches hold none.
-        if (cursorTime_ < arrival) {
-            // Often the very next time; else found on the grid.
-            ++cursor_;
-            cursorTime_ =
-                cursor_ < kTransientPoints ? (*times_)[static_cast<std::size_t>(cursor_)] : kNever;
-            if (cursorTime_ < arrival) {
-                cursor_ = FirstTime<false>(arrival);
-                cursorTime_ = cursor_ < kTransientPoints
-                                  ? (*times_)[static_cast<std::size_t>(cursor_)]
-                                  : kNever;
-            }
+            other = std::min(other, end_[static_cast<std::size_t>(c) + 1]);
         }
-        if (!(cursorTime_ < earliest))
-            return;
-        // A stretch holds a few times at most, counted one by one.
-        const auto& times = *times_;
-        int last = cursor_ + 1;
-        while (last < kTransientPoints && times[static_cast<std::size_t>(last)] < earliest)
-            ++last;
-        marks_->Mark(marks_->allBusy, cursor_, last);
-        markedFrom_ = cursor_;
+        if (c < channels_)
+            earliest = std::min(earliest, end_[static_cast<std::size_t>(c)]);
+        earliest = std::min(earliest, other);
+        const int first = TimesBefore<false>(arrival);
+        const int last = std::max(first, TimesBefore<false>(earliest));
+        ++marks_->allBusy[static_cast<std::size_t>(first)];
+        --marks_->allBusy[static_cast<std::size_t>(last)];
+        markedFrom_ = first;
         markedTo_ = last;
     }
 
@@ -212,12 +205,10 @@ private:
         if (times_) [[unlikely]] {
             // Observed at the times up to the end; a stretch marked beyond it (a cut run's last)
             // loses its times after the end.
-            const int observed = FirstTime<true>(end);
-            if (markedTo_ > observed) {
-                const int from = std::max(markedFrom_, observed);
-                --marks_->allBusy[static_cast<std::size_t>(from)];
-                ++marks_->allBusy[static_cast<std::size_t>(markedTo_)];
-            }
+            const int observed = TimesBefore<true>(end);
+            const int lost = std::min(std::max(markedFrom_, observed), markedTo_);
+            ++marks_->allBusy[static_cast<std::size_t>(markedTo_)];
+            --marks_->allBusy[static_cast<std::size_t>(lost)];
             marks_->Mark(marks_->observed, 0, observed);
         }
         if (!(end > warmUp_)) {
@@ -234,14 +225,30 @@ private:
         }
     }
 
-    // The first transient time not below `x` (Above: above it), from its place on the even grid,
-    // put right by the times themselves.
+    // How many transient times lie below `x` (Above: at or below it), that is the index of the
+    // first time not below it (above it), from its place m on the even grid. The place is a
+    // little high (by 1e-14 of itself, where the times and the product are good to 1e-15), so
+    // that m is that index or one short of it, and time m tells which. m is held at most at
+    // the last time.
     template <bool Above>
-    int FirstTime(double x) const
+    int TimesBefore(double x) const
     {
         const auto& times = *times_;
+        if (!evenGrid_) [[unlikely]]
+            return WalkedTimesBefore<Above>(x);
+        // NaN is held at the top too, so that the conversion is defined.
+        const double place = std::max(0.0, std::min(double{kTransientPoints - 1}, x * highScale_));
+        const int m = static_cast<int>(place);
+        const double tau = times[static_cast<std::size_t>(m)];
+        return m + (Above ? tau <= x : tau < x);
+    }
+
+    // The same, walked from the grid's place, for a T at which the grid is not even.
+    template <bool Above>
+    int WalkedTimesBefore(double x) const
+    {
         auto before = [&](int m) {
-            const double tau = times[static_cast<std::size_t>(m)];
+            const double tau = (*times_)[static_cast<std::size_t>(m)];
             return Above ? tau <= x : tau < x;
         };
         int m = kTransientPoints;
@@ -266,9 +273,10 @@ private:
     TransientMarks* marks_ = nullptr;
     StateTimes* states_ = nullptr;
     double timeScale_ = 0;  // (points - 1) / T
-    int cursor_ = 0;        // the first time at or after the last stretch's start
-    double cursorTime_ = kNever;
-    int markedFrom_ = 0;  // the times of the last stretch marked
+    double highScale_ = 0;  // a little more
+    bool evenGrid_ = true;  // the times' places worked out by the multiplication
+    int top_ = 0;           // the last channel
+    int markedFrom_ = 0;    // the times of the last stretch marked
     int markedTo_ = 0;
     RunFigures figures_;
     double lastArrival_ = 0;

@@ -327,6 +327,78 @@ TEST(RunFiguresTest, AgreesWithTheRulesAppliedAfterTheFact)
     }
 }
 
+// A run's stretches are placed among the times by a multiplication that the times' own
+// rounding may contradict: arrivals and ends right at a time and one unit in the last place to
+// either side, over T of times that binary fractions do not hold, and T so small or so large
+// that the times are walked instead.
+TEST(RunFiguresTest, TransientPlacesStretchesRightAtEveryTime)
+{
+    std::mt19937_64 random(20261232);
+    const double totals[] = {30, 100, 1000.0 / 3, 7.77, 0.001, 12345.6789, 1e-307, 1e300};
+    for (const double totalTime : totals) {
+        const std::array<double, kTransientPoints> times = TransientTimes(totalTime);
+        // A time, or its neighbour below or above; `from` on so that the times only grow.
+        auto near = [&](int from, int to) {
+            const double tau = times[static_cast<std::size_t>(
+                std::uniform_int_distribution<int>(from, to)(random))];
+            switch (std::uniform_int_distribution<int>(0, 2)(random)) {
+            case 0: return std::nextafter(tau, -kInfinity);
+            case 1: return std::nextafter(tau, kInfinity);
+            default: return tau;
+            }
+        };
+        for (int trial = 0; trial < 200; ++trial) {
+            const int channels = 1 + trial % 3;
+            std::vector<double> channelEnds(static_cast<std::size_t>(channels), 0);
+            std::vector<Event> requests;
+            int at = 0;
+            double arrival = 0;
+            while (true) {
+                at += std::uniform_int_distribution<int>(0, 3)(random);
+                const double next = requests.empty() ? 0.0 : near(std::min(at, 100), 100);
+                if (next < arrival)
+                    continue;
+                arrival = next;
+                if (arrival > totalTime || requests.size() > 60)
+                    break;
+                // Ends up to a few times on, or past T.
+                const int last = std::min(at + 8, 100);
+                const double end = std::uniform_int_distribution<int>(0, 9)(random) == 0
+                                       ? totalTime * 2
+                                       : std::max(arrival, near(std::min(at, 100), last));
+                int chosen = 0;
+                while (!requests.empty() && chosen < channels &&
+                       !(channelEnds[static_cast<std::size_t>(chosen)] < arrival))
+                    ++chosen;
+                if (chosen < channels) {
+                    channelEnds[static_cast<std::size_t>(chosen)] = end;
+                    requests.push_back(S(arrival, end, chosen));
+                } else {
+                    requests.push_back(R(arrival));
+                }
+            }
+            std::optional<std::size_t> cutAt;
+            if (trial % 2 == 1)
+                cutAt = std::uniform_int_distribution<std::size_t>(1, requests.size() + 1)(random);
+            std::vector<Event> told(requests.begin(),
+                                    requests.begin() + static_cast<std::ptrdiff_t>(
+                                                           cutAt ? *cutAt - 1 : requests.size()));
+            if (cutAt)
+                told.push_back(Z());
+
+            TransientTally tally;
+            FiguresOf(totalTime, 0, channels, told, &tally, &times);
+            const AfterTheFact expected =
+                FiguresAfterTheFact(totalTime, 0, channels, requests, cutAt, times);
+            SCOPED_TRACE(testing::Message() << "T " << totalTime << ", trial " << trial);
+            for (std::size_t m = 0; m < times.size(); ++m) {
+                ASSERT_EQ(tally.observed[m], expected.observed[m] > 0 ? 1 : 0) << "time " << m;
+                ASSERT_EQ(tally.allBusy[m], expected.observed[m] == 2 ? 1 : 0) << "time " << m;
+            }
+        }
+    }
+}
+
 TEST(RunFiguresTest, TransientTimesSpanTheRunEvenly)
 {
     const auto times = TransientTimes(30);
