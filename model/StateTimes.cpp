@@ -14,13 +14,13 @@ void StateTimes::Begin(int channels, double warmUp)
     channels_ = channels;
     now_ = warmUp;
     lastArrival_ = 0;
-    state_ = times_.data();
-    full_ = times_.data() + channels;
-    ends_[0] = -std::numeric_limits<double>::infinity();
-    front_ = top_ = ends_.data() + 1;
-    *top_ = std::numeric_limits<double>::infinity();
-    // Only the states of this run: Times() shows no more.
-    std::fill_n(times_.begin(), channels + 1, 0.0);
+    state_ = times_.data() + kBelow;
+    full_ = state_ + channels;
+    std::fill_n(ends_.begin(), kPad, -kInf);
+    front_ = top_ = ends_.data() + kPad;
+    std::fill_n(top_, kPad, kInf);
+    // Only the states of this run (and the two below 0): Times() shows no more.
+    std::fill_n(times_.begin(), kBelow + static_cast<std::size_t>(channels) + 1, 0.0);
 }
 
 void StateTimes::TooMany()
@@ -28,20 +28,49 @@ void StateTimes::TooMany()
     throw std::invalid_argument("StateTimes: more requests in service than channels");
 }
 
+void StateTimes::PassOneByOne(double from, double to)
+{
+    double now = from;
+    double* state = state_;
+    double* front = front_;
+    for (; *front <= to; ++front, --state) {
+        *state += *front - now;
+        now = *front;
+    }
+    *state += to - now;
+    front_ = front;
+    state_ = state;
+    now_ = to;
+}
+
+void StateTimes::PlaceLow(double until)
+{
+    // Below the three largest: the ends above it move up one by one (the one below the ends
+    // stops the loop), and +inf goes above the new top.
+    double* at = top_;
+    while (at[-1] > until) {
+        *at = at[-1];
+        --at;
+    }
+    *at = until;
+    ++top_;
+    top_[kPad - 1] = kInf;
+}
+
 void StateTimes::MoveDown()
 {
-    // Served writes the end and the +inf above them next.
     const auto count = top_ - front_;
-    std::copy_n(front_, count, ends_.data() + 1);
-    front_ = ends_.data() + 1;
+    std::copy_n(front_, count, ends_.data() + kPad);
+    front_ = ends_.data() + kPad;
     top_ = front_ + count;
+    std::fill_n(top_, kPad, kInf);
 }
 
 void StateTimes::Finish(double end)
 {
     if (end < lastArrival_)
         throw std::invalid_argument("StateTimes: the window ends before a request told");
-    PassTo(end);
+    Pass(end);
 }
 
 PooledStates::PooledStates(int channels)

@@ -15,13 +15,17 @@
 // One run's time with k = 0 .. N channels busy within [W, t]. A served request holds its
 // channel from its arrival up to, not including, its end (the stop row and refused requests
 // change nothing). Allocation-free: the requests still in service wait as at most N ends in
-// ascending order, so one accumulator serves run after run. A new end goes in from the back
-// (it is the latest more often than not) and the ends passed leave from the front; replications
-// tell it every request, so the work of an event is kept to a compare and one addition.
+// ascending order, so one accumulator serves run after run.
 //
 // Each stretch between two events adds its length to the state it was spent in, the stretches
 // of each state in order of time: the sums have the same bits as a plain sweep over the sorted
 // events. Before W the clock stands at W, so a stretch there adds an exact +0.
+//
+// Replications tell it every request, so the common event takes no branch that depends on the
+// times: an event passes the two smallest ends clipped at it, three stretches in order (of the
+// present state and the two below it, of length +0 where an end does not pass), and a new end
+// goes in among the three largest by a min and a max at each place. Only when a third end
+// passes too, or the new end falls below the three largest, are the ends walked one by one.
 //
 // The end t of the window is told only at Finish; every arrival told must be at most t. A run
 // cut by a draw of 0 ends its window at the arrival of the request before, which may already
@@ -45,68 +49,84 @@ public:
     // After Finish: the time with 0 .. N busy; their sum is t - W (0 when t <= W).
     std::span<const double> Times() const
     {
-        return {times_.data(), static_cast<std::size_t>(channels_) + 1};
+        return {times_.data() + kBelow, static_cast<std::size_t>(channels_) + 1};
     }
 
 private:
+    static constexpr double kInf = std::numeric_limits<double>::infinity();
+    // Of -inf below the ends and of +inf above them: the three places an event looks at.
+    static constexpr int kPad = 3;
     // The ends move up the room as they pass and are moved back down when they reach its top.
     static constexpr std::size_t kRoom = 4 * kMaxChannels;
+    // The states below 0 that take the +0 of ends not passed.
+    static constexpr std::size_t kBelow = 2;
 
-    void PassTo(double time);
+    void Pass(double time);
+    [[gnu::noinline]] void PassOneByOne(double from, double to);
+    [[gnu::noinline]] void PlaceLow(double until);
     void MoveDown();
     [[noreturn]] static void TooMany();
 
     double now_ = 0;           // the last event, or W before it
-    double* state_ = nullptr;  // the time of the present state: &times_[busy]
-    double* full_ = nullptr;   // &times_[N]
-    // [front_, top_) the ends in ascending order. Below them an end passed (or -inf), which is
-    // at most any end still to come, and at top_ +inf: neither loop looks at the bounds.
+    double* state_ = nullptr;  // the time of the present state: &times_[kBelow + busy]
+    double* full_ = nullptr;   // &times_[kBelow + N]
+    // [front_, top_) the ends in ascending order, each at least now_. Below them ends passed
+    // (or -inf), at most any end still to come, and above them +inf.
     double* front_ = nullptr;
     double* top_ = nullptr;
     double lastArrival_ = 0;  // the last arrival told
     int channels_ = 1;
+    std::array<double, kBelow + kMaxChannels + 1> times_{};
     std::array<double, kRoom> ends_{};
-    std::array<double, kMaxChannels + 1> times_{};
 };
 
-// Every service that ends by `time` ends, in order of its end; then the state holds to it.
-inline void StateTimes::PassTo(double time)
+// The two smallest ends pass by `time` or are clipped to it; a third that passes too sends the
+// ends one by one. The stretches spent with busy, busy - 1 and busy - 2 follow in order.
+inline void StateTimes::Pass(double time)
 {
-    double now = now_;
-    double* state = state_;
+    const double from = now_;
+    const double to = time > from ? time : from;
     double* front = front_;
-    for (double end = *front; end <= time; end = *front) {
-        const double until = end > now ? end : now;
-        *state += until - now;
-        now = until;
-        ++front;
-        --state;
-    }
-    const double until = time > now ? time : now;
-    *state += until - now;
-    now_ = until;
-    state_ = state;
-    front_ = front;
+    if (front[2] <= to) [[unlikely]]
+        return PassOneByOne(from, to);
+    const double first = front[0] < to ? front[0] : to;
+    const double second = front[1] < to ? front[1] : to;
+    double* state = state_;
+    state[0] += first - from;
+    state[-1] += second - first;
+    state[-2] += to - second;
+    const int passed = static_cast<int>(front[0] <= to) + static_cast<int>(front[1] <= to);
+    front_ = front + passed;
+    state_ = state - passed;
+    now_ = to;
 }
 
 inline void StateTimes::Served(double arrival, double end)
 {
-    PassTo(arrival);
+    Pass(arrival);
     lastArrival_ = arrival;
     if (state_ == full_) [[unlikely]]
         TooMany();
-    if (top_ + 1 == ends_.data() + kRoom) [[unlikely]]
+    if (top_ + kPad == ends_.data() + kRoom) [[unlikely]]
         MoveDown();
-    // Not below the end passed last: the one below the ends stops the loop.
-    const double until = end > arrival ? end : arrival;
-    double* at = top_;
-    while (at[-1] > until) {
-        *at = at[-1];
-        --at;
-    }
-    *at = until;
+    // Not below the clock: an end before W passes at W, and one before its arrival at it.
+    const double until = end > now_ ? end : now_;
     ++state_;
-    *++top_ = std::numeric_limits<double>::infinity();
+    double* top = top_;
+    const double third = top[-3];
+    if (until < third) [[unlikely]]
+        return PlaceLow(until);
+    // Among the three largest, each place by a min and a max; the ends (or ends passed, or
+    // -inf) below them stay. The +inf above the new top was there, one more goes on top.
+    const double second = top[-2];
+    const double largest = top[-1];
+    const double low = second < until ? second : until;
+    const double middle = largest < until ? largest : until;
+    top[0] = largest > until ? largest : until;
+    top[-1] = middle > second ? middle : second;
+    top[-2] = low > third ? low : third;
+    top_ = top + 1;
+    top[kPad] = kInf;
 }
 
 // The share of state k pooled over runs as a ratio of sums, p_k = sum of T_ik / sum of L_i

@@ -97,11 +97,12 @@ std::vector<double> SweptTimes(int channels, double warmUp,
 // Timelines drawn at random under the rule of a loss system (a request finds a channel when
 // fewer than N are still in service at its arrival): exponential, fixed, zero and endless
 // services, times on a grid of whole numbers that makes ends meet arrivals and each other,
-// long runs whose ends pass through the whole room many times. The times must have the very
-// bits of the sweep over sorted events.
+// long runs whose ends pass through the whole room many times, bursts of arrivals after which
+// many ends pass at one event, and short services among long ones that end below the three
+// latest ends. The times must have the very bits of the sweep over sorted events.
 TEST(StateTimesTest, SameBitsAsASweepOverTheSortedEvents)
 {
-    enum class Service { Exponential, Fixed, Zero, Grid, SomeEndless };
+    enum class Service { Exponential, Fixed, Zero, Grid, SomeEndless, ShortAmongLong };
     struct Case {
         const char* name;
         int channels;
@@ -109,6 +110,7 @@ TEST(StateTimesTest, SameBitsAsASweepOverTheSortedEvents)
         Service service;
         int requests;
         double warmUp;
+        bool bursts = false;  // most gaps tiny, one in ten long
     };
     const Case cases[] = {
         {"one channel", 1, 1.0, Service::Exponential, 2000, 3},
@@ -121,6 +123,10 @@ TEST(StateTimesTest, SameBitsAsASweepOverTheSortedEvents)
         {"whole numbers, one channel", 1, 1.0, Service::Grid, 1000, 0},
         {"endless services", 5, 1.0, Service::SomeEndless, 400, 1},
         {"all before the warm-up", 3, 1.0, Service::Exponential, 50, 1e9},
+        {"bursts", 8, 1.0, Service::Exponential, 5000, 2, true},
+        {"bursts, one channel", 1, 1.0, Service::Exponential, 1000, 0, true},
+        {"short among long", 6, 2.0, Service::ShortAmongLong, 5000, 3},
+        {"short among long, bursts", 16, 2.0, Service::ShortAmongLong, 5000, 0, true},
     };
     std::uint64_t state = 12345;
     auto uniform = [&state] {
@@ -134,7 +140,10 @@ TEST(StateTimesTest, SameBitsAsASweepOverTheSortedEvents)
         std::vector<double> inService;
         double arrival = 0;
         for (int i = 0; i < c.requests; ++i) {
-            arrival += grid ? std::floor(3 * uniform()) : -std::log(uniform()) / c.arrivalRate;
+            if (c.bursts)
+                arrival += uniform() < 0.9 ? 0.01 * uniform() : 20 * uniform();
+            else
+                arrival += grid ? std::floor(3 * uniform()) : -std::log(uniform()) / c.arrivalRate;
             std::erase_if(inService, [&](double until) { return until <= arrival; });
             if (static_cast<int>(inService.size()) == c.channels)
                 continue;
@@ -144,6 +153,7 @@ TEST(StateTimesTest, SameBitsAsASweepOverTheSortedEvents)
             case Service::Fixed: service = 1.5; break;
             case Service::Zero: service = 0; break;
             case Service::Grid: service = std::floor(6 * uniform()); break;
+            case Service::ShortAmongLong: service = uniform() < 0.5 ? 0.1 * uniform() : 30; break;
             case Service::SomeEndless:
                 service = uniform() < 0.1 ? std::numeric_limits<double>::infinity() : 2;
                 break;
