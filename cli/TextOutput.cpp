@@ -53,10 +53,9 @@ bool IsPlainWorked(const RequestRecord& record)
 // The longest row: the columns of random service and a hundred channels.
 constexpr int kMaxColumns = kFirstChannelColumnRandom + kMaxChannels + 2;
 
-// The cells of one row, their texts made in `room` (a CellBuffer a column) where they are not
-// constants. Only the widths are known when they are measured (kTexts false): a number's from
-// its digits, where the quick form gives it.
-template <bool kTexts>
+// The cells of one row, each made from the record, their texts in `room` (a CellBuffer a
+// column): the rows that WorkedTextLine does not write, and the widths of those that
+// WorkedExtremes does not measure.
 class RowTexts {
 public:
     // The cells of the record's row, or nothing for a row without a record.
@@ -64,102 +63,133 @@ public:
     {
         if (!record)
             return nullptr;
-        if (!MakeWorked(shape, *record))
-            MakeEach(shape, *record);
+        for (int c = 0; c < shape.ColumnCount(); ++c) {
+            char* at = room_[c];
+            const WrittenCell cell = CellTextInto(shape, *record, c, at);
+            cells_[c] = {at, cell.size, static_cast<std::uint32_t>(CellCharacters(at, cell, c))};
+        }
         return cells_;
     }
 
 private:
-    // Cell by cell, as any row may be.
-    void MakeEach(const TableShape& shape, const RequestRecord& record)
+    Cell cells_[kMaxColumns];
+    CellBuffer room_[kMaxColumns];
+};
+
+constexpr std::size_t kBlanks = 16;
+constexpr char kSixteenBlanks[kBlanks + 1] = "                ";
+
+// The line of a request worked out whole after request 1 (IsPlainWorked), nearly every row of
+// a long run, written straight into place: the columns before the channels hold numbers, one
+// byte a character, so each starts at a fixed place on blanks; the channels' and the marks'
+// words come padded to their columns, made once for the widths.
+class WorkedTextLine {
+public:
+    // The padded words copied whole, in so many bytes; a line with a wider one is written
+    // cell by cell.
+    static constexpr std::size_t kPaddedRoom = 64;
+    static constexpr std::size_t kExtraRoom = 2 * kPaddedRoom;  // beyond the line's own bytes
+
+    WorkedTextLine(const TableShape& shape, const std::vector<std::size_t>& widths)
+        : shape_(shape), first_(shape.FirstChannelColumn())
     {
-        for (int c = 0; c < shape.ColumnCount(); ++c) {
-            char* at = room_[c];
-            const WrittenCell cell = CellTextInto(shape, record, c, at);
-            cells_[c] = {at, cell.size, static_cast<std::uint32_t>(CellCharacters(at, cell, c))};
+        std::size_t at = 0;
+        for (int c = 0; c < first_; ++c, at += kColumnGap.size())
+            at = (starts_[c] = at) + widths[static_cast<std::size_t>(c)];
+        starts_[first_] = at;
+        for (int c = first_; c < shape.ServedColumn(); ++c) {
+            const std::size_t width = widths[static_cast<std::size_t>(c)];
+            widths_[c] = width + kColumnGap.size();
+            usable_ &= widths_[c] <= 2 * kBlanks && Pad(kFreeWord, width, words_[c][0]) &&
+                       Pad(kBusyWord, width, words_[c][1]);
         }
+        const std::size_t served = widths[static_cast<std::size_t>(shape.ServedColumn())];
+        usable_ &= Pad(kMark, served, marks_[1]) && Pad(kNoMark, served, marks_[0]);
     }
 
-    // A request worked out whole after request 1, nearly every row of a long run: its numbers
-    // written straight from their values in the order of the columns, the words as constants.
-    // False for any other row, and for one whose separators are not characters of their own.
-    bool MakeWorked(const TableShape& shape, const RequestRecord& record)
+    // The line at `line`, its end after the line end; nothing for any other row, or when a
+    // number is not written in the quick form (the line is then written cell by cell).
+    char* Put(const RequestRecord& record, char* line) const
     {
-        if (!IsPlainWorked(record))
-            return false;
+        if (!usable_ || !IsPlainWorked(record))
+            return nullptr;
+        std::memset(line, ' ', starts_[first_]);
+        IntToStrTo(line, record.number);
         const char arrival = record.separators[0][1];
-        const auto put = [&](int column, double value, char separator) {
-            char* at = room_[column];
-            std::uint64_t units;
-            std::size_t size;
-            if (!pattern_text::QuickUnits(value, units))
-                size = FormatFloatTo(at, value, separator);
-            else if (kTexts)
-                size = static_cast<std::size_t>(
-                    pattern_text::WriteUnits(at, std::signbit(value), units, separator) - at);
-            else  // the sign of a value not rounded to 0, the integer digits, four decimals
-                size = (std::signbit(value) && units != 0) +
-                       pattern_text::DecimalDigits(units / pattern_text::kUnits) + 1 +
-                       pattern_text::kDecimals;
-            cells_[column] = {at, static_cast<std::uint32_t>(size),
-                              static_cast<std::uint32_t>(size)};
-        };
-        const auto word = [&](int column, const Word& text) {
-            cells_[column] = {text.bytes, text.size, text.characters};
-        };
-        const auto digits = static_cast<std::uint32_t>(
-            kTexts ? IntToStrTo(room_[kRequestColumn], record.number)
-                   : static_cast<std::size_t>(
-                         pattern_text::DecimalDigits(static_cast<std::uint64_t>(record.number))));
-        cells_[kRequestColumn] = {room_[kRequestColumn], digits, digits};
         const DrawRecord& arrivalDraw = record.draws[0];
-        put(kArrivalDrawColumn, arrivalDraw.ri, record.separators[0][0]);
-        put(kArrivalDrawColumn + 1, arrivalDraw.minusLn, arrival);
-        put(kArrivalDrawColumn + 2, arrivalDraw.value, arrival);
-        put(kArrivalTimeColumn, record.arrival, arrival);
+        bool quick =
+            Number(arrivalDraw.ri, record.separators[0][0], line + starts_[kArrivalDrawColumn]) &&
+            Number(arrivalDraw.minusLn, arrival, line + starts_[kArrivalDrawColumn + 1]) &&
+            Number(arrivalDraw.value, arrival, line + starts_[kArrivalDrawColumn + 2]) &&
+            Number(record.arrival, arrival, line + starts_[kArrivalTimeColumn]);
         char last = arrival;  // the end time follows the last draw of the request
-        if (shape.randomService) {
-            const DrawRecord& serviceDraw = record.draws[1];
+        if (shape_.randomService) {
+            const DrawRecord& draw = record.draws[1];
             last = record.separators[1][1];
-            put(kServiceDrawColumn, serviceDraw.ri, record.separators[1][0]);
-            put(kServiceDrawColumn + 1, serviceDraw.minusLn, last);
-            put(kServiceDrawColumn + 2, serviceDraw.value, last);
+            quick = quick &&
+                    Number(draw.ri, record.separators[1][0], line + starts_[kServiceDrawColumn]) &&
+                    Number(draw.minusLn, last, line + starts_[kServiceDrawColumn + 1]) &&
+                    Number(draw.value, last, line + starts_[kServiceDrawColumn + 2]);
         }
-        const int first = shape.FirstChannelColumn();
-        for (int channel = 0; channel < shape.channels; ++channel) {
-            if (channel == record.channel)
-                put(first + channel, record.end, last);
-            else if (record.Busy(channel))
-                word(first + channel, kWords[kBusy]);
-            else
-                word(first + channel, kWords[kFree]);
+        char* at = line + starts_[first_];
+        for (int channel = 0; quick && channel < shape_.channels; ++channel) {
+            const int c = first_ + channel;
+            if (channel == record.channel) {
+                quick = Number(record.end, last, at);
+                at += widths_[c];
+            } else {
+                const auto busy = static_cast<std::size_t>(record.Busy(channel));
+                std::memcpy(at, words_[c][busy].bytes, kPaddedRoom);
+                at += words_[c][busy].size;
+            }
         }
-        word(shape.ServedColumn(), kWords[record.Served() ? kMarked : kNotMarked]);
-        word(shape.RefusedColumn(), kWords[record.Served() ? kNotMarked : kMarked]);
+        if (!quick)
+            return nullptr;
+        const Padded& served = marks_[record.Served()];
+        std::memcpy(at, served.bytes, kPaddedRoom);
+        at += served.size;
+        *at++ = record.Served() ? kNoMark[0] : kMark[0];
+        *at++ = '\n';
+        return at;
+    }
+
+private:
+    struct Padded {
+        char bytes[kPaddedRoom];
+        std::size_t size;
+    };
+    // A word, its blanks to the column's width and the gap after the column.
+    static bool Pad(std::string_view word, std::size_t width, Padded& padded)
+    {
+        const std::size_t characters = Utf8CharacterCount(word);
+        padded.size = word.size() + width - characters + kColumnGap.size();
+        if (characters > width || padded.size > kPaddedRoom)
+            return false;
+        std::memset(padded.bytes, ' ', kPaddedRoom);
+        std::memcpy(padded.bytes, word.data(), word.size());
+        return true;
+    }
+    // A number of the quick form at `at`, blanks after it for what the quick writing leaves
+    // beyond its text and for its padding in a channel's column (at most 2 * kBlanks); the
+    // next column is written after.
+    static bool Number(double value, char separator, char* at)
+    {
+        std::uint64_t units;
+        if (!pattern_text::QuickUnits(value, units)) [[unlikely]]
+            return false;
+        at = pattern_text::WriteUnits(at, std::signbit(value), units, separator);
+        std::memcpy(at, kSixteenBlanks, kBlanks);
+        std::memcpy(at + kBlanks, kSixteenBlanks, kBlanks);
         return true;
     }
 
-    // The words of the row, each in a buffer of a cell's room, so that every cell's text may
-    // be copied as a whole buffer.
-    struct Word {
-        CellBuffer bytes;
-        std::uint32_t size;
-        std::uint32_t characters;
-    };
-    static Word MakeWord(std::string_view text)
-    {
-        Word word{{},
-                  static_cast<std::uint32_t>(text.size()),
-                  static_cast<std::uint32_t>(Utf8CharacterCount(text))};
-        std::memcpy(word.bytes, text.data(), text.size());
-        return word;
-    }
-    enum { kFree, kBusy, kMarked, kNotMarked };
-    inline static const Word kWords[] = {MakeWord(kFreeWord), MakeWord(kBusyWord), MakeWord(kMark),
-                                         MakeWord(kNoMark)};
-
-    Cell cells_[kMaxColumns];
-    CellBuffer room_[kMaxColumns];
+    const TableShape shape_;
+    const int first_;
+    bool usable_ = true;
+    std::size_t starts_[kFirstChannelColumnRandom + 1] = {};  // of the columns before the channels
+    std::size_t widths_[kMaxColumns] = {};                    // of a channel column, its gap too
+    Padded words_[kMaxColumns][2];                            // free, busy
+    Padded marks_[2];                                         // not served, served
 };
 
 // The widths of rows worked out whole from the least and the greatest value of each column:
@@ -251,7 +281,7 @@ template <typename Find>
 void MeasureRows(const TableShape& shape, Find find, int begin, int end,
                  std::vector<std::size_t>& widths)
 {
-    RowTexts<false> texts;
+    RowTexts texts;
     const auto measure = [&](const RequestRecord* record) {
         const Cell* cells = texts.Make(shape, record);
         for (int c = 0; cells && c < shape.ColumnCount(); ++c) {
@@ -281,15 +311,19 @@ void FormatTextRowsOf(const TableShape& shape, Find find, int begin, int end,
 {
     const int columns = shape.ColumnCount();
     // Every text is copied as a whole CellBuffer, and blanks sixteen at a time.
-    constexpr std::size_t kBlanks = 16;
-    static constexpr char kSixteenBlanks[kBlanks + 1] = "                ";
-    std::size_t lineRoom = 1 + kBlanks;
+    std::size_t lineRoom = 1 + kBlanks + WorkedTextLine::kExtraRoom;
     for (int c = 0; c < columns; ++c)
         lineRoom += widths[static_cast<std::size_t>(c)] + kColumnGap.size() + sizeof(CellBuffer);
-    RowTexts<true> texts;
+    const WorkedTextLine worked(shape, widths);
+    RowTexts texts;
     for (int r = begin; r < end; ++r) {
-        const Cell* cells = texts.Make(shape, find(r));
+        const RequestRecord* record = find(r);
         char* const line = text.Room(lineRoom);
+        if (char* lineEnd = record ? worked.Put(*record, line) : nullptr) [[likely]] {
+            text.Commit(lineEnd);
+            continue;
+        }
+        const Cell* cells = texts.Make(shape, record);
         char* at = line;
         char* lineEnd = line;  // after the last text that holds anything
         for (int c = 0; cells && c < columns; ++c) {
