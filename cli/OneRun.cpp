@@ -26,10 +26,6 @@
 
 namespace {
 
-// Enough to keep up with a run by hand from a file, leaving processors to the run itself and
-// to the reading of its numbers.
-constexpr unsigned kMaxStreamWorkers = 4;
-
 // The frame of the results window, kept in the record instead of shown.
 class RecordFrame : public RunFrame {
 public:
@@ -154,10 +150,11 @@ int Pass(const OneRunRequest& request, NumberSource* numbers, RunRecord& record,
 }
 
 // The run's thread, and the reading of numbers by hand, take a processor each; the workers
-// the rest, at least one: threads beyond the processors only take turns with the run.
+// the rest, at least one (threads beyond the processors only take turns with the run), and
+// at most four, enough to keep up with a run by hand from a file.
 unsigned StreamWorkers(const OneRunRequest& request)
 {
-    const unsigned most = std::min(OutputWorkers(), kMaxStreamWorkers);
+    const unsigned most = std::min(OutputWorkers(), 4u);
     const unsigned others = request.manual ? 2 : 1;
     const auto processors = static_cast<unsigned>(ProcessorCount());
     return most == 0 ? 0 : std::clamp(processors > others ? processors - others : 1, 1u, most);

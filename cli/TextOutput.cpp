@@ -29,13 +29,6 @@ std::size_t CellCharacters(const char* text, const WrittenCell& cell, int column
     return number ? cell.size : CharacterCount({text, cell.size});
 }
 
-// A cell's text and its width in characters.
-struct Cell {
-    const char* text;
-    std::uint32_t size;
-    std::uint32_t characters;
-};
-
 // A request worked out whole after request 1, nearly every row of a long run, whose
 // separators are characters of their own: its cells are numbers in the order of the columns
 // and the constant words.
@@ -52,29 +45,6 @@ bool IsPlainWorked(const RequestRecord& record)
 
 // The longest row: the columns of random service and a hundred channels.
 constexpr int kMaxColumns = kFirstChannelColumnRandom + kMaxChannels + 2;
-
-// The cells of one row, each made from the record, their texts in `room` (a CellBuffer a
-// column): the rows that WorkedTextLine does not write, and the widths of those that
-// WorkedExtremes does not measure.
-class RowTexts {
-public:
-    // The cells of the record's row, or nothing for a row without a record.
-    const Cell* Make(const TableShape& shape, const RequestRecord* record)
-    {
-        if (!record)
-            return nullptr;
-        for (int c = 0; c < shape.ColumnCount(); ++c) {
-            char* at = room_[c];
-            const WrittenCell cell = CellTextInto(shape, *record, c, at);
-            cells_[c] = {at, cell.size, static_cast<std::uint32_t>(CellCharacters(at, cell, c))};
-        }
-        return cells_;
-    }
-
-private:
-    Cell cells_[kMaxColumns];
-    CellBuffer room_[kMaxColumns];
-};
 
 constexpr std::size_t kBlanks = 16;
 constexpr char kSixteenBlanks[kBlanks + 1] = "                ";
@@ -277,16 +247,18 @@ private:
     unsigned char words_[kMaxColumns] = {};
 };
 
+// The widths of `columns` columns over rows [begin, end).
 template <typename Find>
-void MeasureRows(const TableShape& shape, Find find, int begin, int end,
-                 std::vector<std::size_t>& widths)
+std::vector<std::size_t> MeasureRows(const TableShape& shape, Find find, int begin, int end,
+                                     std::size_t columns)
 {
-    RowTexts texts;
+    std::vector<std::size_t> widths(columns, 0);
     const auto measure = [&](const RequestRecord* record) {
-        const Cell* cells = texts.Make(shape, record);
-        for (int c = 0; cells && c < shape.ColumnCount(); ++c) {
+        CellBuffer text;
+        for (int c = 0; record && c < shape.ColumnCount(); ++c) {
+            const WrittenCell cell = CellTextInto(shape, *record, c, text);
             auto& width = widths[static_cast<std::size_t>(c)];
-            width = std::max<std::size_t>(width, cells[c].characters);
+            width = std::max(width, CellCharacters(text, cell, c));
         }
     };
     WorkedExtremes worked;
@@ -297,10 +269,10 @@ void MeasureRows(const TableShape& shape, Find find, int begin, int end,
         else
             measure(record);
     }
-    if (worked.Apply(shape, widths))
-        return;
-    for (int r = begin; r < end; ++r)  // a value out of the range: each row's widths
-        measure(find(r));
+    if (!worked.Apply(shape, widths))
+        for (int r = begin; r < end; ++r)  // a value out of the range: each row's widths
+            measure(find(r));
+    return widths;
 }
 
 // Lines of rows in their columns. The padding after the last text that holds anything is left
@@ -310,12 +282,11 @@ void FormatTextRowsOf(const TableShape& shape, Find find, int begin, int end,
                       const std::vector<std::size_t>& widths, TextBuffer& text)
 {
     const int columns = shape.ColumnCount();
-    // Every text is copied as a whole CellBuffer, and blanks sixteen at a time.
+    // Room for every text made as a whole CellBuffer, and blanks sixteen at a time.
     std::size_t lineRoom = 1 + kBlanks + WorkedTextLine::kExtraRoom;
     for (int c = 0; c < columns; ++c)
         lineRoom += widths[static_cast<std::size_t>(c)] + kColumnGap.size() + sizeof(CellBuffer);
     const WorkedTextLine worked(shape, widths);
-    RowTexts texts;
     for (int r = begin; r < end; ++r) {
         const RequestRecord* record = find(r);
         char* const line = text.Room(lineRoom);
@@ -323,20 +294,21 @@ void FormatTextRowsOf(const TableShape& shape, Find find, int begin, int end,
             text.Commit(lineEnd);
             continue;
         }
-        const Cell* cells = texts.Make(shape, record);
+        // Cell by cell, each text made where it goes; what its making leaves beyond the text
+        // is covered by its padding and the cells after it.
         char* at = line;
         char* lineEnd = line;  // after the last text that holds anything
-        for (int c = 0; cells && c < columns; ++c) {
+        for (int c = 0; record && c < columns; ++c) {
             if (c > 0) {
                 std::memcpy(at, kColumnGap.data(), kColumnGap.size());
                 at += kColumnGap.size();
             }
-            const Cell& cell = cells[c];
-            std::memcpy(at, cell.text, sizeof(CellBuffer));
+            const WrittenCell cell = CellTextInto(shape, *record, c, at);
+            const std::size_t pad =
+                widths[static_cast<std::size_t>(c)] - CellCharacters(at, cell, c);
             at += cell.size;
             if (cell.size > 0)
                 lineEnd = at;
-            const std::size_t pad = widths[static_cast<std::size_t>(c)] - cell.characters;
             for (std::size_t blank = 0; blank < pad; blank += kBlanks)
                 std::memcpy(at + blank, kSixteenBlanks, kBlanks);
             at += pad;
@@ -377,19 +349,15 @@ void ColumnWidths::Merge(const std::vector<std::size_t>& widths)
 
 void ColumnWidths::Measure(const TableShape& shape, const RunRecords::Block& block)
 {
-    std::vector<std::size_t> widths(widths_.size(), 0);
-    MeasureRows(
+    Merge(MeasureRows(
         shape, [&](int r) { return block.Find(r); }, block.FirstRow(),
-        block.FirstRow() + block.Count(), widths);
-    Merge(widths);
+        block.FirstRow() + block.Count(), widths_.size()));
 }
 
 void ColumnWidths::Measure(const RunRecords& records, int begin, int end)
 {
-    std::vector<std::size_t> widths(widths_.size(), 0);
-    MeasureRows(
-        records.Shape(), [&](int r) { return records.Find(r); }, begin, end, widths);
-    Merge(widths);
+    Merge(MeasureRows(
+        records.Shape(), [&](int r) { return records.Find(r); }, begin, end, widths_.size()));
 }
 
 void FormatTextRows(const TableShape& shape, const RunRecords::Block& block,
