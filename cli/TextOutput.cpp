@@ -86,26 +86,18 @@ public:
         std::memset(line, ' ', starts_[first_]);
         IntToStrTo(line, record.number);
         const char arrival = record.separators[0][1];
-        const DrawRecord& arrivalDraw = record.draws[0];
-        bool quick =
-            Number(arrivalDraw.ri, record.separators[0][0], line + starts_[kArrivalDrawColumn]) &&
-            Number(arrivalDraw.minusLn, arrival, line + starts_[kArrivalDrawColumn + 1]) &&
-            Number(arrivalDraw.value, arrival, line + starts_[kArrivalDrawColumn + 2]) &&
-            Number(record.arrival, arrival, line + starts_[kArrivalTimeColumn]);
+        bool quick = Draw(record, DrawKind::Arrival, kArrivalDrawColumn, line) &&
+                     Number(record.arrival, arrival, line + starts_[kArrivalTimeColumn]);
         char last = arrival;  // the end time follows the last draw of the request
         if (shape_.randomService) {
-            const DrawRecord& draw = record.draws[1];
             last = record.separators[1][1];
-            quick = quick &&
-                    Number(draw.ri, record.separators[1][0], line + starts_[kServiceDrawColumn]) &&
-                    Number(draw.minusLn, last, line + starts_[kServiceDrawColumn + 1]) &&
-                    Number(draw.value, last, line + starts_[kServiceDrawColumn + 2]);
+            quick = quick && Draw(record, DrawKind::Service, kServiceDrawColumn, line);
         }
         char* at = line + starts_[first_];
         for (int channel = 0; quick && channel < shape_.channels; ++channel) {
             const int c = first_ + channel;
             if (channel == record.channel) {
-                quick = Number(record.end, last, at);
+                quick = Number(record.end, last, at) != nullptr;
                 at += widths_[c];
             } else {
                 const auto busy = static_cast<std::size_t>(record.Busy(channel));
@@ -141,15 +133,71 @@ private:
     }
     // A number of the quick form at `at`, blanks after it for what the quick writing leaves
     // beyond its text and for its padding in a channel's column (at most 2 * kBlanks); the
-    // next column is written after.
-    static bool Number(double value, char separator, char* at)
+    // next column is written after. Gives the text's end, or nothing.
+    static char* Number(double value, char separator, char* at)
     {
         std::uint64_t units;
         if (!pattern_text::QuickUnits(value, units)) [[unlikely]]
-            return false;
+            return nullptr;
         at = pattern_text::WriteUnits(at, std::signbit(value), units, separator);
         std::memcpy(at, kSixteenBlanks, kBlanks);
         std::memcpy(at + kBlanks, kSixteenBlanks, kBlanks);
+        return at;
+    }
+
+    // The texts of a draw's three numbers, each with blanks after it to kSlot bytes, kept for
+    // the draws to come as the CSV lines keep theirs: a run's draws take a few thousand values
+    // over and over, and only the very same three doubles and separators find an entry. One
+    // table per kind of draw, at the place of ri's fourth-decimal units, kept per thread.
+    static constexpr std::size_t kSlot = 11;
+    static constexpr int kPlaces = 10000;
+    struct alignas(64) Kept {
+        std::uint64_t values[kDrawColumns] = {};
+        char separators[2] = {};  // of ri, of the rest; 0: nothing kept
+        char texts[kDrawColumns][kSlot] = {};
+    };
+    static Kept& KeptFor(DrawKind kind, double ri)
+    {
+        thread_local std::unique_ptr<Kept[]> tables;
+        if (!tables)
+            tables = std::make_unique<Kept[]>(2 * kPlaces);
+        const double scaled = ri * kPlaces;
+        const int place = scaled >= 0 && scaled < kPlaces ? static_cast<int>(scaled + 0.5) : 0;
+        return tables[(kind == DrawKind::Service ? kPlaces : 0) + (place < kPlaces ? place : 0)];
+    }
+
+    // The three numbers of a draw at their columns.
+    bool Draw(const RequestRecord& record, DrawKind kind, int firstColumn, char* line) const
+    {
+        const auto k = static_cast<std::size_t>(kind);
+        const DrawRecord& draw = record.draws[k];
+        const double values[kDrawColumns] = {draw.ri, draw.minusLn, draw.value};
+        const char separators[2] = {record.separators[k][0], record.separators[k][1]};
+        Kept& kept = KeptFor(kind, draw.ri);
+        if (kept.separators[0] == separators[0] && kept.separators[1] == separators[1] &&
+            std::memcmp(kept.values, values, sizeof values) == 0) [[likely]] {
+            for (int i = 0; i < kDrawColumns; ++i)
+                std::memcpy(line + starts_[firstColumn + i], kept.texts[i], kSlot);
+            return true;
+        }
+        bool fits = separators[0] != 0 && separators[1] != 0;
+        std::size_t sizes[kDrawColumns];
+        for (int i = 0; i < kDrawColumns; ++i) {
+            char* const at = line + starts_[firstColumn + i];
+            const char* const end = Number(values[i], separators[i > 0], at);
+            if (!end)
+                return false;
+            sizes[i] = static_cast<std::size_t>(end - at);
+            fits &= sizes[i] <= kSlot;
+        }
+        if (fits) {
+            std::memcpy(kept.values, values, sizeof values);
+            std::memcpy(kept.separators, separators, sizeof separators);
+            for (int i = 0; i < kDrawColumns; ++i) {
+                std::memset(kept.texts[i], ' ', kSlot);
+                std::memcpy(kept.texts[i], line + starts_[firstColumn + i], sizes[i]);
+            }
+        }
         return true;
     }
 
