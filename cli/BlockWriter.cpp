@@ -22,6 +22,10 @@ BlockWriter::BlockWriter(OutBuffer& out, unsigned workers)
 {
     while (group_.Count() < workers && group_.Start([this] { Work(); })) {
     }
+    // Made and written at once on the caller's thread: one block is under way, so the memory
+    // it read is used again while the processor still holds it.
+    if (group_.Empty())
+        slots_.resize(1);
 }
 
 BlockWriter::~BlockWriter() { Stop(); }

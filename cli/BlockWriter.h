@@ -32,6 +32,8 @@ public:
     // The blocks handed in and not yet written, at most: Add waits until block k - Slots() is
     // written before it takes block k, so that whatever block k - Slots() read may be used again.
     std::int64_t Slots() const { return static_cast<std::int64_t>(slots_.size()); }
+    // Whether the blocks are made on threads of the group, not on the caller's.
+    bool Threaded() const { return !group_.Empty(); }
     // Hands in the next block; false once a job has failed, when nothing more is made and the
     // blocks handed in may still be read by a worker.
     bool Add(Job job);

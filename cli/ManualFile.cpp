@@ -2,6 +2,7 @@
 // batches ahead of the draws, or at the draws when no thread is to be had.
 #include "ManualFile.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -67,17 +68,12 @@ public:
         return group_.Start([this] { ReadBatches(); });
     }
 
+    // Inline, nearly every draw: a number converted with the separator still in force.
     GivenNumber Draw(char separator)
     {
-        if (at_ == drawing_.count && !TakeNext()) [[unlikely]] {
-            if (drawing_.failure)
-                std::rethrow_exception(drawing_.failure);
-            return std::nullopt;
-        }
-        const std::size_t line = at_++;
-        if (line != drawing_.notConverted[failedAt_] && separator == separator_) [[likely]]
-            return drawing_.numbers[line];
-        return ConvertAgain(line, separator);
+        if (next_ < quickEnd_ && separator == separator_) [[likely]]
+            return *next_++;
+        return DrawAgain(separator);
     }
 
 private:
@@ -105,13 +101,29 @@ private:
         std::exception_ptr failure;
     };
 
-    // Out of line, so that the draws' common case saves no registers for it.
-    [[gnu::noinline]] double ConvertAgain(std::size_t line, char separator)
+    // The draws that Draw leaves: the next batch, a line that did not convert, a separator
+    // changed since the reading. Out of line, so that the common case saves no registers.
+    [[gnu::noinline]] GivenNumber DrawAgain(char separator)
     {
+        if (next_ == drawing_.numbers.get() + drawing_.count && !TakeNext()) {
+            if (drawing_.failure)
+                std::rethrow_exception(drawing_.failure);
+            return std::nullopt;
+        }
+        const auto line = static_cast<std::size_t>(next_++ - drawing_.numbers.get());
+        if (line != drawing_.notConverted[failedAt_] && separator == separator_)
+            return drawing_.numbers[line];
         failedAt_ += line == drawing_.notConverted[failedAt_];
+        FindQuickEnd();
         const std::uint32_t begin = line == 0 ? 0 : drawing_.ends[line - 1];
         return Convert(std::string_view(drawing_.bytes).substr(begin, drawing_.ends[line] - begin),
                        separator, drawing_.utf8);
+    }
+    // The next line that did not convert, or the batch's end.
+    void FindQuickEnd()
+    {
+        quickEnd_ = drawing_.numbers.get() +
+                    std::min<std::size_t>(drawing_.count, drawing_.notConverted[failedAt_]);
     }
 
     void ReadBatches()
@@ -239,8 +251,9 @@ private:
         }
         if (wake)
             room_.notify_one();
-        at_ = 0;
+        next_ = drawing_.numbers.get();
         failedAt_ = 0;
+        FindQuickEnd();
         return drawing_.count > 0 || TakeNext();
     }
 
@@ -255,7 +268,8 @@ private:
     bool readingWaits_ = false;         // under mutex_
     Batch filling_;                     // the reading's own
     Batch drawing_;                     // the draws' own
-    std::size_t at_ = 0;                // in drawing_
+    const double* next_ = nullptr;      // the next number of drawing_
+    const double* quickEnd_ = nullptr;  // of the numbers from next_ on that Draw hands out
     std::size_t failedAt_ = 0;          // in drawing_.notConverted
     ThreadGroup group_;
 };

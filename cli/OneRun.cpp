@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -21,12 +22,9 @@
 #include "Records.h"
 #include "RowStream.h"
 #include "Run.h"
+#include "Threads.h"
 
 namespace {
-
-// Enough to keep up with a run by hand from a file, leaving processors to the run itself and
-// to the reading of its numbers.
-constexpr unsigned kMaxStreamWorkers = 4;
 
 // The frame of the results window, kept in the record instead of shown.
 class RecordFrame : public RunFrame {
@@ -151,7 +149,16 @@ int Pass(const OneRunRequest& request, NumberSource* numbers, RunRecord& record,
     return kExitOk;
 }
 
-unsigned StreamWorkers() { return std::min(OutputWorkers(), kMaxStreamWorkers); }
+// The run's thread, and the reading of numbers by hand, take a processor each; the workers
+// the rest, at least one (threads beyond the processors only take turns with the run), and
+// at most four, enough to keep up with a run by hand from a file.
+unsigned StreamWorkers(const OneRunRequest& request)
+{
+    const unsigned most = std::min(OutputWorkers(), 4u);
+    const unsigned others = request.manual ? 2 : 1;
+    const auto processors = static_cast<unsigned>(ProcessorCount());
+    return most == 0 ? 0 : std::clamp(processors > others ? processors - others : 1, 1u, most);
+}
 
 // The widths of the aligned text's columns, from a first pass that keeps no rows.
 void MeasurePass(const OneRunRequest& request, NumberSource* numbers,
@@ -162,7 +169,7 @@ void MeasurePass(const OneRunRequest& request, NumberSource* numbers,
     RunRecords records;
     record.records = &records;
     RowStream stream(
-        record, records, out, StreamWorkers(),
+        record, records, out, StreamWorkers(request),
         [&](const TableShape& shape, const RunRecords::Block& block, TextBuffer&) {
             widths->Measure(shape, block);
         },
@@ -271,7 +278,8 @@ int RunOnce(const OneRunRequest& request)
     RunRecords records;
     record.records = &records;
     auto [format, head] = StreamedForm(request.form, record, widths ? &*widths : nullptr, out);
-    RowStream stream(record, records, out, StreamWorkers(), std::move(format), std::move(head));
+    RowStream stream(record, records, out, StreamWorkers(request), std::move(format),
+                     std::move(head));
     const int status = Pass(request, numbers, record, stream, true);
     WriteAfterTheRun(request.form, record, widths ? &*widths : nullptr, stream.Finish(), out);
     out.Flush();

@@ -35,7 +35,7 @@ void RowStream::TakeBlocksBefore(int row)
         // failure a worker may still read them.
         auto& place = taken_[static_cast<std::size_t>(nextBlock_) % taken_.size()];
         if (place && going)
-            records_.Reuse(std::move(*place));
+            records_.Reuse(std::move(*place), writer_->Threaded());
         place = std::move(block);
         ++nextBlock_;
     }

@@ -9,8 +9,11 @@
 #include "Output.h"
 #include "PatternText.h"
 #include "RunTable.h"
+#include "TextWidths.h"
 
 namespace {
+
+using namespace aligned_text;
 
 // The labels of the window beside the echoes and the counts.
 constexpr std::string_view kChannelsLabel = "Количество каналов: ";
@@ -20,258 +23,169 @@ constexpr std::string_view kRefusedLabel = "Отказано: ";
 
 constexpr std::string_view kColumnGap = "  ";
 
-// The characters of a cell's text. A number's are its bytes, but for a separator that would
-// continue a UTF-8 character: such a byte is no character of its own.
-std::size_t CellCharacters(const char* text, const WrittenCell& cell, int column)
-{
-    const auto separator = static_cast<unsigned char>(cell.separator);
-    const bool number = column == kRequestColumn || (separator != 0 && (separator & 0xC0) != 0x80);
-    return number ? cell.size : CharacterCount({text, cell.size});
-}
+constexpr std::size_t kBlanks = 16;
+constexpr char kSixteenBlanks[kBlanks + 1] = "                ";
 
-// A cell's text and its width in characters.
-struct Cell {
-    const char* text;
-    std::uint32_t size;
-    std::uint32_t characters;
-};
-
-// A request worked out whole after request 1, nearly every row of a long run, whose
-// separators are characters of their own: its cells are numbers in the order of the columns
-// and the constant words.
-bool IsPlainWorked(const RequestRecord& record)
-{
-    if (record.reached != Reached::Worked || record.number == 1)
-        return false;
-    for (const auto& kind : record.separators)
-        for (const char separator : kind)
-            if ((static_cast<unsigned char>(separator) & 0xC0) == 0x80)
-                return false;
-    return true;
-}
-
-// The longest row: the columns of random service and a hundred channels.
-constexpr int kMaxColumns = kFirstChannelColumnRandom + kMaxChannels + 2;
-
-// The cells of one row, their texts made in `room` (a CellBuffer a column) where they are not
-// constants. Only the widths are known when they are measured (kTexts false): a number's from
-// its digits, where the quick form gives it.
-template <bool kTexts>
-class RowTexts {
+// The line of a request worked out whole after request 1 (IsPlainWorked), nearly every row of
+// a long run, written straight into place: the columns before the channels hold numbers, one
+// byte a character, so each starts at a fixed place on blanks; the channels' and the marks'
+// words come padded to their columns, made once for the widths.
+class WorkedTextLine {
 public:
-    // The cells of the record's row, or nothing for a row without a record.
-    const Cell* Make(const TableShape& shape, const RequestRecord* record)
+    // The padded words copied whole, in so many bytes; a line with a wider one is written
+    // cell by cell.
+    static constexpr std::size_t kPaddedRoom = 64;
+    static constexpr std::size_t kExtraRoom = 2 * kPaddedRoom;  // beyond the line's own bytes
+
+    WorkedTextLine(const TableShape& shape, const std::vector<std::size_t>& widths)
+        : shape_(shape), first_(shape.FirstChannelColumn())
     {
-        if (!record)
+        std::size_t at = 0;
+        for (int c = 0; c < first_; ++c, at += kColumnGap.size())
+            at = (starts_[c] = at) + widths[static_cast<std::size_t>(c)];
+        starts_[first_] = at;
+        for (int c = first_; c < shape.ServedColumn(); ++c) {
+            const std::size_t width = widths[static_cast<std::size_t>(c)];
+            widths_[c] = width + kColumnGap.size();
+            usable_ &= widths_[c] <= 2 * kBlanks && Pad(kFreeWord, width, words_[c][0]) &&
+                       Pad(kBusyWord, width, words_[c][1]);
+        }
+        const std::size_t served = widths[static_cast<std::size_t>(shape.ServedColumn())];
+        usable_ &= Pad(kMark, served, marks_[1]) && Pad(kNoMark, served, marks_[0]);
+    }
+
+    // The line at `line`, its end after the line end; nothing for any other row, or when a
+    // number is not written in the quick form (the line is then written cell by cell).
+    char* Put(const RequestRecord& record, char* line) const
+    {
+        if (!usable_ || !IsPlainWorked(record))
             return nullptr;
-        if (!MakeWorked(shape, *record))
-            MakeEach(shape, *record);
-        return cells_;
-    }
-
-private:
-    // Cell by cell, as any row may be.
-    void MakeEach(const TableShape& shape, const RequestRecord& record)
-    {
-        for (int c = 0; c < shape.ColumnCount(); ++c) {
-            char* at = room_[c];
-            const WrittenCell cell = CellTextInto(shape, record, c, at);
-            cells_[c] = {at, cell.size, static_cast<std::uint32_t>(CellCharacters(at, cell, c))};
-        }
-    }
-
-    // A request worked out whole after request 1, nearly every row of a long run: its numbers
-    // written straight from their values in the order of the columns, the words as constants.
-    // False for any other row, and for one whose separators are not characters of their own.
-    bool MakeWorked(const TableShape& shape, const RequestRecord& record)
-    {
-        if (!IsPlainWorked(record))
-            return false;
+        std::memset(line, ' ', starts_[first_]);
+        IntToStrTo(line, record.number);
         const char arrival = record.separators[0][1];
-        const auto put = [&](int column, double value, char separator) {
-            char* at = room_[column];
-            std::uint64_t units;
-            std::size_t size;
-            if (!pattern_text::QuickUnits(value, units))
-                size = FormatFloatTo(at, value, separator);
-            else if (kTexts)
-                size = static_cast<std::size_t>(
-                    pattern_text::WriteUnits(at, std::signbit(value), units, separator) - at);
-            else  // the sign of a value not rounded to 0, the integer digits, four decimals
-                size = (std::signbit(value) && units != 0) +
-                       pattern_text::DecimalDigits(units / pattern_text::kUnits) + 1 +
-                       pattern_text::kDecimals;
-            cells_[column] = {at, static_cast<std::uint32_t>(size),
-                              static_cast<std::uint32_t>(size)};
-        };
-        const auto word = [&](int column, const Word& text) {
-            cells_[column] = {text.bytes, text.size, text.characters};
-        };
-        const auto digits = static_cast<std::uint32_t>(
-            kTexts ? IntToStrTo(room_[kRequestColumn], record.number)
-                   : static_cast<std::size_t>(
-                         pattern_text::DecimalDigits(static_cast<std::uint64_t>(record.number))));
-        cells_[kRequestColumn] = {room_[kRequestColumn], digits, digits};
-        const DrawRecord& arrivalDraw = record.draws[0];
-        put(kArrivalDrawColumn, arrivalDraw.ri, record.separators[0][0]);
-        put(kArrivalDrawColumn + 1, arrivalDraw.minusLn, arrival);
-        put(kArrivalDrawColumn + 2, arrivalDraw.value, arrival);
-        put(kArrivalTimeColumn, record.arrival, arrival);
+        bool quick = Draw(record, DrawKind::Arrival, kArrivalDrawColumn, line) &&
+                     Number(record.arrival, arrival, line + starts_[kArrivalTimeColumn]);
         char last = arrival;  // the end time follows the last draw of the request
-        if (shape.randomService) {
-            const DrawRecord& serviceDraw = record.draws[1];
+        if (shape_.randomService) {
             last = record.separators[1][1];
-            put(kServiceDrawColumn, serviceDraw.ri, record.separators[1][0]);
-            put(kServiceDrawColumn + 1, serviceDraw.minusLn, last);
-            put(kServiceDrawColumn + 2, serviceDraw.value, last);
+            quick = quick && Draw(record, DrawKind::Service, kServiceDrawColumn, line);
         }
-        const int first = shape.FirstChannelColumn();
-        for (int channel = 0; channel < shape.channels; ++channel) {
-            if (channel == record.channel)
-                put(first + channel, record.end, last);
-            else if (record.Busy(channel))
-                word(first + channel, kWords[kBusy]);
-            else
-                word(first + channel, kWords[kFree]);
+        char* at = line + starts_[first_];
+        for (int channel = 0; quick && channel < shape_.channels; ++channel) {
+            const int c = first_ + channel;
+            if (channel == record.channel) {
+                quick = Number(record.end, last, at) != nullptr;
+                at += widths_[c];
+            } else {
+                const auto busy = static_cast<std::size_t>(record.Busy(channel));
+                std::memcpy(at, words_[c][busy].bytes, kPaddedRoom);
+                at += words_[c][busy].size;
+            }
         }
-        word(shape.ServedColumn(), kWords[record.Served() ? kMarked : kNotMarked]);
-        word(shape.RefusedColumn(), kWords[record.Served() ? kNotMarked : kMarked]);
-        return true;
-    }
-
-    // The words of the row, each in a buffer of a cell's room, so that every cell's text may
-    // be copied as a whole buffer.
-    struct Word {
-        CellBuffer bytes;
-        std::uint32_t size;
-        std::uint32_t characters;
-    };
-    static Word MakeWord(std::string_view text)
-    {
-        Word word{{},
-                  static_cast<std::uint32_t>(text.size()),
-                  static_cast<std::uint32_t>(Utf8CharacterCount(text))};
-        std::memcpy(word.bytes, text.data(), text.size());
-        return word;
-    }
-    enum { kFree, kBusy, kMarked, kNotMarked };
-    inline static const Word kWords[] = {MakeWord(kFreeWord), MakeWord(kBusyWord), MakeWord(kMark),
-                                         MakeWord(kNoMark)};
-
-    Cell cells_[kMaxColumns];
-    CellBuffer room_[kMaxColumns];
-};
-
-// The widths of rows worked out whole from the least and the greatest value of each column:
-// below 2^36 a number is written with four decimals, so its width grows with its magnitude,
-// and its sign shows once it does not round to zero. Far cheaper than a width a cell.
-class WorkedExtremes {
-public:
-    void Add(const TableShape& shape, const RequestRecord& record)
-    {
-        any_ = true;
-        lastNumber_ = std::max(lastNumber_, record.number);
-        const DrawRecord& arrivalDraw = record.draws[0];
-        Value(kArrivalDrawColumn, arrivalDraw.ri);
-        Value(kArrivalDrawColumn + 1, arrivalDraw.minusLn);
-        Value(kArrivalDrawColumn + 2, arrivalDraw.value);
-        Value(kArrivalTimeColumn, record.arrival);
-        if (shape.randomService) {
-            const DrawRecord& serviceDraw = record.draws[1];
-            Value(kServiceDrawColumn, serviceDraw.ri);
-            Value(kServiceDrawColumn + 1, serviceDraw.minusLn);
-            Value(kServiceDrawColumn + 2, serviceDraw.value);
-        }
-        const int first = shape.FirstChannelColumn();
-        for (int channel = 0; channel < shape.channels; ++channel) {
-            if (channel == record.channel)
-                Value(first + channel, record.end);
-            else
-                words_[first + channel] |= record.Busy(channel) ? kBusyBit : kFreeBit;
-        }
-        words_[shape.ServedColumn()] |= record.Served() ? kMarkedBit : kNotMarkedBit;
-        words_[shape.RefusedColumn()] |= record.Served() ? kNotMarkedBit : kMarkedBit;
-    }
-
-    // The widths into `widths`; false, with nothing done, when a value lies outside the range
-    // where the width follows the magnitude (infinite, not a number, or from 2^36 on).
-    bool Apply(const TableShape& shape, std::vector<std::size_t>& widths) const
-    {
-        if (!any_)
-            return true;
-        if (outside_)
-            return false;
-        const auto widen = [&](int column, std::size_t width) {
-            auto& w = widths[static_cast<std::size_t>(column)];
-            w = std::max(w, width);
-        };
-        widen(kRequestColumn, static_cast<std::size_t>(pattern_text::DecimalDigits(
-                                  static_cast<std::uint64_t>(lastNumber_))));
-        for (int c = 0; c < shape.ColumnCount(); ++c) {
-            if (hasValue_[c])
-                widen(c, std::max(NumberWidth(lowest_[c]), NumberWidth(highest_[c])));
-            for (int word = 0; word < 4; ++word)
-                if (words_[c] & (1u << word))
-                    widen(c, kWordCharacters[word]);
-        }
-        return true;
+        if (!quick)
+            return nullptr;
+        const Padded& served = marks_[record.Served()];
+        std::memcpy(at, served.bytes, kPaddedRoom);
+        at += served.size;
+        *at++ = record.Served() ? kNoMark[0] : kMark[0];
+        *at++ = '\n';
+        return at;
     }
 
 private:
-    enum : unsigned char { kFreeBit = 1, kBusyBit = 2, kMarkedBit = 4, kNotMarkedBit = 8 };
-    inline static const std::size_t kWordCharacters[] = {
-        Utf8CharacterCount(kFreeWord), Utf8CharacterCount(kBusyWord), Utf8CharacterCount(kMark),
-        Utf8CharacterCount(kNoMark)};
-    static constexpr double kRange = 68719476736.0;  // 2^36
-
-    void Value(int column, double value)
-    {
-        outside_ |= !(std::fabs(value) < kRange);
-        hasValue_[column] = true;
-        lowest_[column] = std::min(lowest_[column], value);
-        highest_[column] = std::max(highest_[column], value);
-    }
-    // The width of a number's text, as the text of its cell gives it.
-    static std::size_t NumberWidth(double value)
-    {
-        CellBuffer text;
-        return FormatFloatTo(text, value, '.');
-    }
-
-    bool any_ = false;
-    bool outside_ = false;
-    std::int32_t lastNumber_ = 0;
-    bool hasValue_[kMaxColumns] = {};
-    double lowest_[kMaxColumns] = {};
-    double highest_[kMaxColumns] = {};
-    unsigned char words_[kMaxColumns] = {};
-};
-
-template <typename Find>
-void MeasureRows(const TableShape& shape, Find find, int begin, int end,
-                 std::vector<std::size_t>& widths)
-{
-    RowTexts<false> texts;
-    const auto measure = [&](const RequestRecord* record) {
-        const Cell* cells = texts.Make(shape, record);
-        for (int c = 0; cells && c < shape.ColumnCount(); ++c) {
-            auto& width = widths[static_cast<std::size_t>(c)];
-            width = std::max<std::size_t>(width, cells[c].characters);
-        }
+    struct Padded {
+        char bytes[kPaddedRoom];
+        std::size_t size;
     };
-    WorkedExtremes worked;
-    for (int r = begin; r < end; ++r) {
-        const RequestRecord* record = find(r);
-        if (record && IsPlainWorked(*record)) [[likely]]
-            worked.Add(shape, *record);
-        else
-            measure(record);
+    // A word, its blanks to the column's width and the gap after the column.
+    static bool Pad(std::string_view word, std::size_t width, Padded& padded)
+    {
+        const std::size_t characters = Utf8CharacterCount(word);
+        padded.size = word.size() + width - characters + kColumnGap.size();
+        if (characters > width || padded.size > kPaddedRoom)
+            return false;
+        std::memset(padded.bytes, ' ', kPaddedRoom);
+        std::memcpy(padded.bytes, word.data(), word.size());
+        return true;
     }
-    if (worked.Apply(shape, widths))
-        return;
-    for (int r = begin; r < end; ++r)  // a value out of the range: each row's widths
-        measure(find(r));
-}
+    // A number of the quick form at `at`, blanks after it for what the quick writing leaves
+    // beyond its text and for its padding in a channel's column (at most 2 * kBlanks); the
+    // next column is written after. Gives the text's end, or nothing.
+    static char* Number(double value, char separator, char* at)
+    {
+        std::uint64_t units;
+        if (!pattern_text::QuickUnits(value, units)) [[unlikely]]
+            return nullptr;
+        at = pattern_text::WriteUnits(at, std::signbit(value), units, separator);
+        std::memcpy(at, kSixteenBlanks, kBlanks);
+        std::memcpy(at + kBlanks, kSixteenBlanks, kBlanks);
+        return at;
+    }
+
+    // The texts of a draw's three numbers, each with blanks after it to kSlot bytes, kept for
+    // the draws to come as the CSV lines keep theirs: a run's draws take a few thousand values
+    // over and over, and only the very same three doubles and separators find an entry. One
+    // table per kind of draw, at the place of ri's fourth-decimal units, kept per thread.
+    static constexpr std::size_t kSlot = 11;
+    static constexpr int kPlaces = 10000;
+    struct alignas(64) Kept {
+        std::uint64_t values[kDrawColumns] = {};
+        char separators[2] = {};  // of ri, of the rest; 0: nothing kept
+        char texts[kDrawColumns][kSlot] = {};
+    };
+    static Kept& KeptFor(DrawKind kind, double ri)
+    {
+        thread_local std::unique_ptr<Kept[]> tables;
+        if (!tables)
+            tables = std::make_unique<Kept[]>(2 * kPlaces);
+        const double scaled = ri * kPlaces;
+        const int place = scaled >= 0 && scaled < kPlaces ? static_cast<int>(scaled + 0.5) : 0;
+        return tables[(kind == DrawKind::Service ? kPlaces : 0) + (place < kPlaces ? place : 0)];
+    }
+
+    // The three numbers of a draw at their columns.
+    bool Draw(const RequestRecord& record, DrawKind kind, int firstColumn, char* line) const
+    {
+        const auto k = static_cast<std::size_t>(kind);
+        const DrawRecord& draw = record.draws[k];
+        const double values[kDrawColumns] = {draw.ri, draw.minusLn, draw.value};
+        const char separators[2] = {record.separators[k][0], record.separators[k][1]};
+        Kept& kept = KeptFor(kind, draw.ri);
+        if (kept.separators[0] == separators[0] && kept.separators[1] == separators[1] &&
+            std::memcmp(kept.values, values, sizeof values) == 0) [[likely]] {
+            for (int i = 0; i < kDrawColumns; ++i)
+                std::memcpy(line + starts_[firstColumn + i], kept.texts[i], kSlot);
+            return true;
+        }
+        bool fits = separators[0] != 0 && separators[1] != 0;
+        std::size_t sizes[kDrawColumns];
+        for (int i = 0; i < kDrawColumns; ++i) {
+            char* const at = line + starts_[firstColumn + i];
+            const char* const end = Number(values[i], separators[i > 0], at);
+            if (!end)
+                return false;
+            sizes[i] = static_cast<std::size_t>(end - at);
+            fits &= sizes[i] <= kSlot;
+        }
+        if (fits) {
+            std::memcpy(kept.values, values, sizeof values);
+            std::memcpy(kept.separators, separators, sizeof separators);
+            for (int i = 0; i < kDrawColumns; ++i) {
+                std::memset(kept.texts[i], ' ', kSlot);
+                std::memcpy(kept.texts[i], line + starts_[firstColumn + i], sizes[i]);
+            }
+        }
+        return true;
+    }
+
+    const TableShape shape_;
+    const int first_;
+    bool usable_ = true;
+    std::size_t starts_[kFirstChannelColumnRandom + 1] = {};  // of the columns before the channels
+    std::size_t widths_[kMaxColumns] = {};                    // of a channel column, its gap too
+    Padded words_[kMaxColumns][2];                            // free, busy
+    Padded marks_[2];                                         // not served, served
+};
 
 // Lines of rows in their columns. The padding after the last text that holds anything is left
 // out, so that no line ends in blanks of ours (a text's own blanks stay).
@@ -280,29 +194,33 @@ void FormatTextRowsOf(const TableShape& shape, Find find, int begin, int end,
                       const std::vector<std::size_t>& widths, TextBuffer& text)
 {
     const int columns = shape.ColumnCount();
-    // Every text is copied as a whole CellBuffer, and blanks sixteen at a time.
-    constexpr std::size_t kBlanks = 16;
-    static constexpr char kSixteenBlanks[kBlanks + 1] = "                ";
-    std::size_t lineRoom = 1 + kBlanks;
+    // Room for every text made as a whole CellBuffer, and blanks sixteen at a time.
+    std::size_t lineRoom = 1 + kBlanks + WorkedTextLine::kExtraRoom;
     for (int c = 0; c < columns; ++c)
         lineRoom += widths[static_cast<std::size_t>(c)] + kColumnGap.size() + sizeof(CellBuffer);
-    RowTexts<true> texts;
+    const WorkedTextLine worked(shape, widths);
     for (int r = begin; r < end; ++r) {
-        const Cell* cells = texts.Make(shape, find(r));
+        const RequestRecord* record = find(r);
         char* const line = text.Room(lineRoom);
+        if (char* lineEnd = record ? worked.Put(*record, line) : nullptr) [[likely]] {
+            text.Commit(lineEnd);
+            continue;
+        }
+        // Cell by cell, each text made where it goes; what its making leaves beyond the text
+        // is covered by its padding and the cells after it.
         char* at = line;
         char* lineEnd = line;  // after the last text that holds anything
-        for (int c = 0; cells && c < columns; ++c) {
+        for (int c = 0; record && c < columns; ++c) {
             if (c > 0) {
                 std::memcpy(at, kColumnGap.data(), kColumnGap.size());
                 at += kColumnGap.size();
             }
-            const Cell& cell = cells[c];
-            std::memcpy(at, cell.text, sizeof(CellBuffer));
+            const WrittenCell cell = CellTextInto(shape, *record, c, at);
+            const std::size_t pad =
+                widths[static_cast<std::size_t>(c)] - CellCharacters(at, cell, c);
             at += cell.size;
             if (cell.size > 0)
                 lineEnd = at;
-            const std::size_t pad = widths[static_cast<std::size_t>(c)] - cell.characters;
             for (std::size_t blank = 0; blank < pad; blank += kBlanks)
                 std::memcpy(at + blank, kSixteenBlanks, kBlanks);
             at += pad;
@@ -343,19 +261,15 @@ void ColumnWidths::Merge(const std::vector<std::size_t>& widths)
 
 void ColumnWidths::Measure(const TableShape& shape, const RunRecords::Block& block)
 {
-    std::vector<std::size_t> widths(widths_.size(), 0);
-    MeasureRows(
+    Merge(MeasureRows(
         shape, [&](int r) { return block.Find(r); }, block.FirstRow(),
-        block.FirstRow() + block.Count(), widths);
-    Merge(widths);
+        block.FirstRow() + block.Count(), widths_.size()));
 }
 
 void ColumnWidths::Measure(const RunRecords& records, int begin, int end)
 {
-    std::vector<std::size_t> widths(widths_.size(), 0);
-    MeasureRows(
-        records.Shape(), [&](int r) { return records.Find(r); }, begin, end, widths);
-    Merge(widths);
+    Merge(MeasureRows(
+        records.Shape(), [&](int r) { return records.Find(r); }, begin, end, widths_.size()));
 }
 
 void FormatTextRows(const TableShape& shape, const RunRecords::Block& block,

@@ -30,10 +30,11 @@ RequestRecord& RunRecords::OpenInAnotherBlock(std::int32_t number)
     if (!block && !spare_.empty()) {
         block = std::move(spare_.back());
         spare_.pop_back();
-        // Cleared whole before its rows are written one by one: the block was last read on
-        // another processor, and the run's stores to it would each wait for its lines, where
-        // one clearing takes them all at once.
-        std::memset(static_cast<void*>(block.get()), 0, kRowsPerBlock * sizeof(RequestRecord));
+        // Cleared whole before its rows are written one by one when the block was last read
+        // on another processor: the run's stores to it would each wait for its lines, where
+        // one clearing takes them all at once. (Open writes each record whole in any case.)
+        if (clearSpare_)
+            std::memset(static_cast<void*>(block.get()), 0, kRowsPerBlock * sizeof(RequestRecord));
     } else if (!block) {
         block = std::make_unique_for_overwrite<RequestRecord[]>(kRowsPerBlock);
     }
@@ -57,8 +58,9 @@ RunRecords::Block RunRecords::TakeBlock(int block)
     return taken;
 }
 
-void RunRecords::Reuse(Block&& block)
+void RunRecords::Reuse(Block&& block, bool readElsewhere)
 {
+    clearSpare_ = readElsewhere;
     if (block.records_)
         spare_.push_back(std::move(block.records_));
     block = {};

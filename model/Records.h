@@ -198,8 +198,9 @@ public:
     // Takes the records of a block of rows out; the rows have none in the store from now on.
     Block TakeBlock(int block);
     // Gives back the memory of a block taken out, for the blocks of rows to come: fresh memory
-    // would be faulted in page by page again.
-    void Reuse(Block&& block);
+    // would be faulted in page by page again. `readElsewhere`: its records were last read on
+    // another thread, so it is cleared whole before its rows are written.
+    void Reuse(Block&& block, bool readElsewhere = true);
 
     // Bytes held for records, also those of an earlier, longer run, kept for the next.
     std::size_t MemoryBytes() const;
@@ -223,6 +224,7 @@ private:
     int recordCount_ = 0;
     std::vector<std::unique_ptr<RequestRecord[]>> blocks_;
     std::vector<std::unique_ptr<RequestRecord[]>> spare_;  // memory given back, for blocks to come
+    bool clearSpare_ = true;                               // as the last block given back was read
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -485,6 +485,10 @@ void FormatRowsOf(const TableShape& shape, Find find, int begin, int end, Out& b
         const int last = std::min(end, r + kLinesAtOnce);
         char* at = block.Room(lineRoom * static_cast<std::size_t>(last - r));
         for (; r < last; ++r) {
+            if (const RequestRecord* ahead = find(r + 4)) {
+                __builtin_prefetch(&DrawFieldMemo::At(memo[0], ahead->draws[0].ri));
+                __builtin_prefetch(&DrawFieldMemo::At(memo[1], ahead->draws[1].ri));
+            }
             if (r > 0)
                 at = PutPunctuation<Style>(Style::kBeforeRow, at);
             at = PutRecordLine<Style>(shape, find(r), number, memo, at);

@@ -214,6 +214,56 @@ TEST(TextRows, MeasuredByExtremesAsByEachCell)
     }
 }
 
+// Draws that come again and again, the same ri with another -Ln(ri), value or separator beside
+// the same three doubles, in one table after another on the same thread: every line says what
+// the cells' own texts say, whatever the texts of the draws kept from before.
+TEST(TextRows, DrawsThatComeAgainKeepTheirOwnTexts)
+{
+    const double ris[] = {0.2202, 0.9326, 2202 * 0.0001, 0.1, 0.0001};
+    const double others[] = {1.5132, 0.0698, 123456.5, 99999999.99995, -0.00005};
+    const char separators[] = {',', '.', ';'};
+    std::mt19937 random(7);
+    auto pick = [&](std::size_t n) { return random() % n; };
+    for (const bool randomService : {true, false}) {
+        for (int table = 0; table < 4; ++table) {
+            const TableShape shape{3, randomService};
+            RunRecords records;
+            records.Start(shape);
+            for (int number = 1; number <= 3000; ++number) {
+                RequestRecord& record = records.Open(number);
+                for (DrawRecord& draw : record.draws)
+                    draw = {ris[pick(std::size(ris))], others[pick(2)], others[pick(5)]};
+                const char separator = separators[table < 2 ? 0 : pick(3)];
+                for (auto& kind : record.separators)
+                    kind[0] = kind[1] = separator;
+                if (pick(8) == 0)
+                    record.separators[1][pick(2)] = separators[pick(3)];
+                record.arrival = 0.5 * number;
+                record.channel = static_cast<std::uint8_t>(pick(3));
+                record.end = record.arrival + 1;
+                record.reached = Reached::Worked;
+                records.Close(record);
+            }
+            RunRecord record;
+            record.prepared = true;
+            record.channelCount = shape.channels;
+            record.randomService = shape.randomService;
+            record.records = &records;
+            char* bytes = nullptr;
+            std::size_t size = 0;
+            std::FILE* file = open_memstream(&bytes, &size);
+            {
+                OutBuffer out(file);
+                WriteText(record, out);
+            }
+            std::fclose(file);
+            const std::string text(bytes, size);
+            std::free(bytes);
+            ASSERT_TRUE(text == ReferenceTable(records)) << randomService << ", table " << table;
+        }
+    }
+}
+
 // The fields of a records line.
 std::vector<std::string> Fields(std::string_view line)
 {

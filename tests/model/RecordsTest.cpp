@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -201,6 +202,41 @@ TEST(RunRecordsTest, BlocksTakenOutReadAloneAndARowCostsAtMost96Bytes)
         EXPECT_EQ(block.Find(block.FirstRow() - 1), nullptr);
         EXPECT_EQ(records.TakeBlock(5).Count(), 17);
         EXPECT_EQ(records.TakeBlock(2).Count(), 0);  // taken already
+    }
+}
+
+// A block given back holds the records of rows already written; cleared whole or not (when it
+// was last read on the same thread), the rows to come open on records as fresh as new ones.
+TEST(RunRecordsTest, BlocksGivenBackOpenFreshRecordsClearedOrNot)
+{
+    for (const bool readElsewhere : {true, false}) {
+        RunRecords records;
+        records.Start({3, true});
+        const int rows = 2 * RunRecords::kRowsPerBlock;
+        for (int number = 1; number <= rows; ++number) {
+            RequestRecord& record = records.Open(number);
+            record.draws[1] = {0.5, 0.6931, 1.3863};
+            record.arrival = 7.0;
+            record.channel = 2;
+            record.SetBusy(1);
+            record.separators[0][0] = ',';
+            record.reached = Reached::Worked;
+            records.Close(record);
+            if (number % RunRecords::kRowsPerBlock == 0)
+                records.Reuse(records.TakeBlock(number / RunRecords::kRowsPerBlock - 1),
+                              readElsewhere);
+        }
+        const RequestRecord fresh{};
+        int stale = 0;
+        for (int number = rows + 1; number <= rows + 2 * RunRecords::kRowsPerBlock; ++number) {
+            RequestRecord& record = records.Open(number);
+            stale += std::memcmp(&record.draws, &fresh.draws, sizeof fresh.draws) != 0 ||
+                     record.arrival != 0 || record.end != 0 || record.busy[0] != 0 ||
+                     record.channel != fresh.channel || record.reached != fresh.reached ||
+                     record.separators[0][0] != fresh.separators[0][0] || record.number != number;
+            records.Close(record);
+        }
+        EXPECT_EQ(stale, 0) << readElsewhere;
     }
 }
 
