@@ -2,6 +2,7 @@
 // against its reviewed file in golden/. SMO_REGENERATE_GOLDEN=1 writes the files afresh instead
 // (read every one by hand before committing it).
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -774,6 +775,11 @@ TEST(StandardInput, AReadErrorInTheMiddleKeepsWhatWasWorkedOut)
         tcgetattr(terminal, &raw);
         cfmakeraw(&raw);
         tcsetattr(terminal, TCSANOW, &raw);
+        // A copy of the master side, only to see how much of the lines the program has yet to
+        // read: the hang-up waits for them, since under a heavy load the kernel may report it
+        // to a reader that has not yet taken the last bytes the terminal holds.
+        const int pending = fcntl(master, F_DUPFD_CLOEXEC, 0);
+        ASSERT_GE(pending, 0);
         const Outcome failed = RunFedProgram(
             arguments, master,
             [&] {
@@ -784,9 +790,16 @@ TEST(StandardInput, AReadErrorInTheMiddleKeepsWhatWasWorkedOut)
                     at += static_cast<std::size_t>(got);
                 }
                 tcdrain(terminal);
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                int unread = 0;
+                while (ioctl(pending, FIONREAD, &unread) == 0 && unread > 0 &&
+                       std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 close(terminal);
             },
             work);
+        close(pending);
         EXPECT_EQ(failed.status, 1) << format << ": " << failed.standardError;
         std::string& shown = format == "csv" ? expected.standardError : expected.standardOutput;
         const std::size_t at = shown.rfind(convertError);
