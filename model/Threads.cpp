@@ -55,3 +55,61 @@ void ThreadGroup::JoinAll()
         thread.join();
     threads_.clear();
 }
+
+WorkerPool::WorkerPool(int workers)
+{
+    // Started by the calling thread before it works: a thread that starts the next and then
+    // works is often put on its own processor by the system, behind itself, for a time slice.
+    // Only this thread touches the group.
+    for (int i = 0; i < workers; ++i)
+        if (!group_.Start([this] { Work(); }))
+            break;  // the system gives no more: the job goes on with those started
+}
+
+WorkerPool::~WorkerPool()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    wake_.notify_all();
+    group_.JoinAll();
+}
+
+void WorkerPool::Work()
+{
+    std::unique_lock lock(mutex_);
+    std::uint64_t seen = 0;
+    for (;;) {
+        wake_.wait(lock, [&] { return ending_ || posted_ > seen; });
+        if (posted_ == seen)
+            return;  // ending, with no task left
+        seen = posted_;
+        const std::function<void()>& task = *task_;
+        lock.unlock();
+        task();
+        lock.lock();
+        ++finished_;
+        done_.notify_all();
+    }
+}
+
+void WorkerPool::Run(const std::function<void()>& task, const std::function<void()>& own,
+                     const std::function<void()>& waiting, std::chrono::milliseconds interval)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        task_ = &task;
+        finished_ = 0;
+        ++posted_;
+    }
+    wake_.notify_all();
+    own();
+    std::unique_lock lock(mutex_);
+    while (!done_.wait_for(lock, interval, [&] { return finished_ == Workers(); })) {
+        lock.unlock();
+        waiting();
+        lock.lock();
+    }
+    task_ = nullptr;
+}

@@ -3,8 +3,12 @@
 // goes on with the threads it gave, or on the calling thread alone; tests refuse threads here.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -36,4 +40,39 @@ public:
 
 private:
     std::vector<std::thread> threads_;
+};
+
+// Threads kept for one job of many tasks: each task runs on every thread of the pool and on
+// the calling thread together, and the threads wait parked between tasks, so that a job of
+// several parts starts them once. They are started when the pool is made, as far as the system
+// gives them.
+class WorkerPool {
+public:
+    // Up to `workers` threads beside the calling thread (none for 0).
+    explicit WorkerPool(int workers);
+    // The threads told to end, and joined.
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // Runs `task` on every thread of the pool and `own` on the calling thread; returns when
+    // all have returned, calling `waiting` on the calling thread every `interval` meanwhile.
+    // Neither task may throw.
+    void Run(const std::function<void()>& task, const std::function<void()>& own,
+             const std::function<void()>& waiting, std::chrono::milliseconds interval);
+    // The threads of the pool, the calling thread included.
+    int Threads() const { return 1 + Workers(); }
+
+private:
+    void Work();
+    int Workers() const { return static_cast<int>(group_.Count()); }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;  // a new task, or the end
+    std::condition_variable done_;  // a thread through with its task
+    int finished_ = 0;              // threads through with the task under way
+    std::uint64_t posted_ = 0;      // tasks handed out
+    const std::function<void()>* task_ = nullptr;
+    bool ending_ = false;
+    ThreadGroup group_;  // last: joined before the rest goes
 };
