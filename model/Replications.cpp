@@ -38,6 +38,8 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr std::int32_t kStopCheckRequests = 4096;
 // Mean service times in the automatic warm-up.
 constexpr double kWarmUpServiceTimes = 3;
+// The processors' cache line: what one thread writes often is kept off the lines others read.
+constexpr std::size_t kCacheLine = 64;
 
 // The sink of a run of the model that keeps no rows: one record, handed out again for every
 // request, told to the observer as each record closes.
@@ -545,8 +547,10 @@ private:
     std::vector<RoundSums> sums_;
     std::vector<TransientTally> tallies_;
     StateRoundSums states_;
-    std::atomic<std::int64_t> done_{0};
-    std::atomic<std::int64_t> firstFailure_;  // K while none failed
+    // Added to by every thread at each round: on a cache line of its own, away from what the
+    // runs read.
+    alignas(kCacheLine) std::atomic<std::int64_t> done_{0};
+    alignas(kCacheLine) std::atomic<std::int64_t> firstFailure_;  // K while none failed
     mutable std::mutex failureMutex_;
     std::exception_ptr failure_;
 };
