@@ -853,7 +853,16 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
     // The threads of the whole job, started once and kept through every group and stage: after
     // the first group has its room, as a thread's stack may take the last of a small address
     // space.
-    std::optional<WorkerPool> workers;
+    std::unique_ptr<WorkerPool> workers;
+    // Kept for the next job however this one ends.
+    struct Keep {
+        std::unique_ptr<WorkerPool>& pool;
+        ~Keep()
+        {
+            if (pool)
+                KeepWorkerPool(std::move(pool));
+        }
+    } keepWorkers{workers};
 
     for (const auto& [first, last] : groups) {
         std::vector<std::unique_ptr<PointMeans>> means;
@@ -870,7 +879,7 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
         const std::size_t count = works.size();
         std::vector<CountResult> results(count);
         if (!workers)
-            workers.emplace(threads - 1);
+            workers = TakeWorkerPool(threads - 1);
         WorkerPool& pool = *workers;
         // The runs used of each count: all K, or with a precision those up to the round that
         // reaches it.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #ifdef __linux__
@@ -15,6 +17,18 @@ namespace {
 std::thread StartSystemThread(std::function<void()> work) { return std::thread(std::move(work)); }
 
 std::atomic<ThreadStarter> gStarter{&StartSystemThread};
+
+// The pool of the last job, parked for the next one of the same size.
+std::mutex gKeptMutex;
+std::unique_ptr<WorkerPool> gKept;
+
+// Drops the kept pool outside the lock: its threads are joined.
+void DropKeptPool()
+{
+    std::unique_ptr<WorkerPool> dropped;
+    const std::lock_guard lock(gKeptMutex);
+    dropped.swap(gKept);
+}
 
 }  // namespace
 
@@ -35,6 +49,8 @@ std::thread StartThread(std::function<void()> work) { return gStarter.load()(std
 void SetThreadStarter(ThreadStarter starter)
 {
     gStarter.store(starter ? starter : &StartSystemThread);
+    // Threads started the old way are not kept for jobs that start them the new way.
+    DropKeptPool();
 }
 
 bool ThreadGroup::Start(std::function<void()> work)
@@ -104,12 +120,46 @@ void WorkerPool::Run(const std::function<void()>& task, const std::function<void
         ++posted_;
     }
     wake_.notify_all();
-    own();
+    std::exception_ptr error;
+    try {
+        own();
+    } catch (...) {
+        error = std::current_exception();
+    }
     std::unique_lock lock(mutex_);
     while (!done_.wait_for(lock, interval, [&] { return finished_ == Workers(); })) {
+        if (error)
+            continue;
         lock.unlock();
-        waiting();
+        try {
+            waiting();
+        } catch (...) {
+            error = std::current_exception();
+        }
         lock.lock();
     }
     task_ = nullptr;
+    // Only once no thread works on the task any more: it may live on the caller's stack.
+    if (error)
+        std::rethrow_exception(error);
+}
+
+std::unique_ptr<WorkerPool> TakeWorkerPool(int workers)
+{
+    if (workers == 0)
+        return std::make_unique<WorkerPool>(0);  // the kept one stays for a job of threads
+    {
+        const std::lock_guard lock(gKeptMutex);
+        if (gKept && gKept->Threads() == workers + 1)
+            return std::move(gKept);
+    }
+    DropKeptPool();
+    return std::make_unique<WorkerPool>(workers);
+}
+
+void KeepWorkerPool(std::unique_ptr<WorkerPool> pool)
+{
+    const std::lock_guard lock(gKeptMutex);
+    if (!gKept && pool->Threads() > 1)
+        gKept = std::move(pool);
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -57,7 +58,7 @@ public:
 
     // Runs `task` on every thread of the pool and `own` on the calling thread; returns when
     // all have returned, calling `waiting` on the calling thread every `interval` meanwhile.
-    // Neither task may throw.
+    // `task` may not throw; an error of `own` or `waiting` is thrown again once all are through.
     void Run(const std::function<void()>& task, const std::function<void()>& own,
              const std::function<void()>& waiting, std::chrono::milliseconds interval);
     // The threads of the pool, the calling thread included.
@@ -76,3 +77,10 @@ private:
     bool ending_ = false;
     ThreadGroup group_;  // last: joined before the rest goes
 };
+
+// A pool of `workers` threads: the one a job before kept, if it has as many, else a new one.
+// Jobs of a few milliseconds in a row (a window's presses) would spend a good part of their
+// time starting threads and waiting for their ends.
+std::unique_ptr<WorkerPool> TakeWorkerPool(int workers);
+// Keeps a pool parked for the next job; with one kept already, this one ends.
+void KeepWorkerPool(std::unique_ptr<WorkerPool> pool);

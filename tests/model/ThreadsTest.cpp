@@ -5,7 +5,9 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <memory>
 #include <set>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -124,4 +126,73 @@ TEST(WorkerPool, CallsTheCallerBackWhileTheOthersWork)
         },
         std::chrono::milliseconds(1));
     EXPECT_EQ(calls, 3);
+}
+
+namespace {
+
+// The threads of a pool, the calling thread left out.
+std::set<std::thread::id> PoolThreads(WorkerPool& pool)
+{
+    std::mutex mutex;
+    std::set<std::thread::id> ids;
+    pool.Run(
+        [&] {
+            const std::lock_guard lock(mutex);
+            ids.insert(std::this_thread::get_id());
+        },
+        [] {}, [] {}, std::chrono::milliseconds(1));
+    return ids;
+}
+
+}  // namespace
+
+// A pool kept by one job serves the next of as many threads; one of another size, or a new
+// way of starting threads (a test's refusals), gets threads of its own.
+TEST(WorkerPool, KeptForTheNextJobOfAsManyThreads)
+{
+    SetThreadStarter(nullptr);  // nothing kept from before
+    std::unique_ptr<WorkerPool> first = TakeWorkerPool(3);
+    const std::set<std::thread::id> ids = PoolThreads(*first);
+    ASSERT_EQ(ids.size(), 3u);
+    KeepWorkerPool(std::move(first));
+    std::unique_ptr<WorkerPool> again = TakeWorkerPool(3);
+    EXPECT_EQ(PoolThreads(*again), ids);
+    KeepWorkerPool(std::move(again));
+    // Of another size: new threads. One thread alone leaves the kept pool where it is.
+    std::unique_ptr<WorkerPool> alone = TakeWorkerPool(0);
+    EXPECT_EQ(alone->Threads(), 1);
+    std::unique_ptr<WorkerPool> wider = TakeWorkerPool(4);
+    const std::set<std::thread::id> wide = PoolThreads(*wider);
+    EXPECT_EQ(wide.size(), 4u);
+    KeepWorkerPool(std::move(wider));
+    // A new starter drops what is kept: the next job asks it for its threads.
+    gStarts = 0;
+    gAllowed = 1;
+    SetThreadStarter(&StartAllowed);
+    std::unique_ptr<WorkerPool> refused = TakeWorkerPool(4);
+    SetThreadStarter(nullptr);
+    EXPECT_EQ(refused->Threads(), 2);
+    EXPECT_EQ(gStarts.load(), 2);
+}
+
+// An error of the calling thread's part is thrown only once the pool's threads are through
+// with the task, which may live on the caller's stack.
+TEST(WorkerPool, TheCallersErrorWaitsForTheOthers)
+{
+    WorkerPool pool(2);
+    std::atomic<int> through{0};
+    const std::function<void()> task = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ++through;
+    };
+    EXPECT_THROW(
+        pool.Run(
+            task, [] { throw std::runtime_error("own"); }, [] {}, std::chrono::milliseconds(1)),
+        std::runtime_error);
+    EXPECT_EQ(through.load(), 2);
+    EXPECT_THROW(
+        pool.Run(
+            task, [] {}, [] { throw std::runtime_error("waiting"); }, std::chrono::milliseconds(1)),
+        std::runtime_error);
+    EXPECT_EQ(through.load(), 4);
 }
