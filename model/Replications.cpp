@@ -735,6 +735,18 @@ void Summarise(const CountWork& work, std::int64_t used, bool reached, bool tran
     }
 }
 
+// Whether the 95 % interval of P over the first `rounds` rounds of a count has a half-width of
+// at most `precision`.
+bool PrecisionHolds(const CountWork& work, std::int64_t rounds, double precision)
+{
+    const ReplicationSettings& settings = *work.Plan().settings;
+    const ReplicationSummary sofar = SummariseRounds(work.Plan().channels, settings.arrivalRate,
+                                                     settings.load, work.Sums(rounds));
+    const RatioStatistics& p = sofar.refusalProbability;
+    return p.standardError && p.count >= 2 &&
+           StudentQuantile(0.975, p.count - 1) * *p.standardError <= precision;
+}
+
 }  // namespace
 
 std::int64_t ReplicationSeed(std::int64_t firstSeed, std::int64_t index)
@@ -924,24 +936,52 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
                 outcome.threads = std::max(outcome.threads, pool.Threads());
                 if (control.stop.load())
                     return stopped();
+                // Whether the precision holds after each round of the stage, every round's
+                // summary of the rounds up to it worked out side by side.
+                std::vector<std::int64_t> firstItem(spans.size() + 1, 0);
+                for (std::size_t k = 0; k < spans.size(); ++k)
+                    firstItem[k + 1] = firstItem[k] + spans[k].last - spans[k].first;
+                std::vector<char> holds(static_cast<std::size_t>(firstItem.back()), 0);
+                std::atomic<std::int64_t> checked{0};
+                std::mutex checkMutex;
+                std::exception_ptr checkError;
+                const std::function<void()> check = [&] {
+                    try {
+                        for (std::int64_t item; (item = checked.fetch_add(1)) < firstItem.back();) {
+                            const auto k = static_cast<std::size_t>(
+                                std::upper_bound(firstItem.begin(), firstItem.end(), item) -
+                                firstItem.begin() - 1);
+                            const CountWork& work = *spans[k].work;
+                            const std::int64_t round = spans[k].first + item - firstItem[k];
+                            if (work.FirstFailure() <
+                                std::min((round + 1) * kReplicationRound, job.replications))
+                                continue;  // not looked at: a run before failed
+                            holds[static_cast<std::size_t>(item)] =
+                                PrecisionHolds(work, round + 1, *job.precision) ? 1 : 0;
+                        }
+                    } catch (...) {
+                        const std::lock_guard lock(checkMutex);
+                        if (!checkError)
+                            checkError = std::current_exception();
+                        checked = firstItem.back();
+                    }
+                };
+                pool.Run(
+                    check, check, [] {}, kProgressInterval);
+                if (checkError)
+                    std::rethrow_exception(checkError);
+                // Looked at in order: the first round that reaches it ends the count.
                 for (std::size_t k = 0; k < spans.size(); ++k) {
                     const std::size_t i = of[k];
-                    const CountWork& work = *works[i];
-                    const ReplicationSettings& settings = *work.Plan().settings;
                     for (std::int64_t& round = next[i]; round < spans[k].last && !reached[i];
                          ++round) {
                         used[i] = std::min((round + 1) * kReplicationRound, job.replications);
-                        if (work.FirstFailure() < used[i]) {
+                        if (works[i]->FirstFailure() < used[i]) {
                             failed[i] = 1;  // its error is thrown in the order of the counts
                             break;
                         }
-                        const ReplicationSummary sofar =
-                            SummariseRounds(work.Plan().channels, settings.arrivalRate,
-                                            settings.load, work.Sums(round + 1));
-                        const RatioStatistics& p = sofar.refusalProbability;
-                        reached[i] = p.standardError && p.count >= 2 &&
-                                     StudentQuantile(0.975, p.count - 1) * *p.standardError <=
-                                         *job.precision;
+                        reached[i] = holds[static_cast<std::size_t>(firstItem[k] + round -
+                                                                    spans[k].first)] != 0;
                     }
                 }
             }
