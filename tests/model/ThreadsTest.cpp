@@ -125,7 +125,7 @@ TEST(WorkerPool, CallsTheCallerBackWhileTheOthersWork)
                 released = true;
         },
         std::chrono::milliseconds(1));
-    EXPECT_EQ(calls, 3);
+    EXPECT_GE(calls, 3);  // and more while the released threads finish
 }
 
 namespace {
