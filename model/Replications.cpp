@@ -901,12 +901,15 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
         auto tellGroup = [&](std::int64_t done) { tell(doneBefore + done); };
 
         if (!job.precision) {
+            // The counts of most channels first: their summaries take longest (an interval
+            // for each state), and the count made last has its summary in the job's tail.
             std::vector<CountRounds> spans;
-            for (const auto& work : works)
-                spans.push_back({work.get(), 0, rounds});
+            for (auto work = works.rbegin(); work != works.rend(); ++work)
+                spans.push_back({work->get(), 0, rounds});
             Group group(std::move(spans), threads, job, control);
             // Summed on the thread that makes a count's last round, while the others go on.
-            RunGroup(pool, group, tellGroup, [&](std::size_t i) {
+            RunGroup(pool, group, tellGroup, [&](std::size_t k) {
+                const std::size_t i = count - 1 - k;
                 Summarise(*works[i], job.replications, false, job.transient, results[i]);
             });
             outcome.threads = std::max(outcome.threads, pool.Threads());
