@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -72,6 +73,25 @@ void ThreadGroup::JoinAll()
     threads_.clear();
 }
 
+namespace {
+
+// Waits a little for `ready` before a thread blocks: waking a parked thread takes the system
+// tens of microseconds (a hundred in a virtual machine), a good part of a short task, and the
+// next stage of a job often comes that soon.
+template <class Ready>
+void Spin(Ready ready)
+{
+    constexpr auto kSpin = std::chrono::microseconds(100);
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    while (!ready() && std::chrono::steady_clock::now() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+}
+
+}  // namespace
+
 WorkerPool::WorkerPool(int workers)
 {
     // Started by the calling thread before it works: a thread that starts the next and then
@@ -94,9 +114,10 @@ WorkerPool::~WorkerPool()
 
 void WorkerPool::Work()
 {
-    std::unique_lock lock(mutex_);
     std::uint64_t seen = 0;
     for (;;) {
+        Spin([&] { return posted_.load() > seen || ending_.load(); });
+        std::unique_lock lock(mutex_);
         wake_.wait(lock, [&] { return ending_ || posted_ > seen; });
         if (posted_ == seen)
             return;  // ending, with no task left
@@ -105,8 +126,8 @@ void WorkerPool::Work()
         lock.unlock();
         task();
         lock.lock();
-        ++finished_;
-        done_.notify_all();
+        if (++finished_ == Workers())
+            done_.notify_all();
     }
 }
 
@@ -126,6 +147,7 @@ void WorkerPool::Run(const std::function<void()>& task, const std::function<void
     } catch (...) {
         error = std::current_exception();
     }
+    Spin([&] { return finished_.load() == Workers(); });
     std::unique_lock lock(mutex_);
     while (!done_.wait_for(lock, interval, [&] { return finished_ == Workers(); })) {
         if (error)

@@ -3,6 +3,7 @@
 // goes on with the threads it gave, or on the calling thread alone; tests refuse threads here.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -68,13 +69,14 @@ private:
     void Work();
     int Workers() const { return static_cast<int>(group_.Count()); }
 
+    // Changed under the mutex; the counts are also read without it while a thread spins.
     std::mutex mutex_;
-    std::condition_variable wake_;  // a new task, or the end
-    std::condition_variable done_;  // a thread through with its task
-    int finished_ = 0;              // threads through with the task under way
-    std::uint64_t posted_ = 0;      // tasks handed out
+    std::condition_variable wake_;          // a new task, or the end
+    std::condition_variable done_;          // the last thread through with its task
+    std::atomic<int> finished_{0};          // threads through with the task under way
+    std::atomic<std::uint64_t> posted_{0};  // tasks handed out
     const std::function<void()>* task_ = nullptr;
-    bool ending_ = false;
+    std::atomic<bool> ending_{false};
     ThreadGroup group_;  // last: joined before the rest goes
 };
 
