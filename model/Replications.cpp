@@ -945,6 +945,11 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
                 for (std::size_t k = 0; k < spans.size(); ++k)
                     firstItem[k + 1] = firstItem[k] + spans[k].last - spans[k].first;
                 std::vector<char> holds(static_cast<std::size_t>(firstItem.back()), 0);
+                // Each count's first item known to hold: the items after it are not looked at
+                // (on one thread, no round after the one that reaches the precision).
+                const auto reachedAt = std::make_unique<std::atomic<std::int64_t>[]>(spans.size());
+                for (std::size_t k = 0; k < spans.size(); ++k)
+                    reachedAt[k].store(firstItem[k + 1], std::memory_order_relaxed);
                 std::atomic<std::int64_t> checked{0};
                 std::mutex checkMutex;
                 std::exception_ptr checkError;
@@ -956,11 +961,17 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
                                 firstItem.begin() - 1);
                             const CountWork& work = *spans[k].work;
                             const std::int64_t round = spans[k].first + item - firstItem[k];
-                            if (work.FirstFailure() <
-                                std::min((round + 1) * kReplicationRound, job.replications))
-                                continue;  // not looked at: a run before failed
-                            holds[static_cast<std::size_t>(item)] =
-                                PrecisionHolds(work, round + 1, *job.precision) ? 1 : 0;
+                            if (item > reachedAt[k].load(std::memory_order_relaxed) ||
+                                work.FirstFailure() <
+                                    std::min((round + 1) * kReplicationRound, job.replications))
+                                continue;  // not needed, or a run before failed
+                            if (!PrecisionHolds(work, round + 1, *job.precision))
+                                continue;
+                            holds[static_cast<std::size_t>(item)] = 1;
+                            std::int64_t at = reachedAt[k].load(std::memory_order_relaxed);
+                            while (item < at && !reachedAt[k].compare_exchange_weak(
+                                                    at, item, std::memory_order_relaxed)) {
+                            }
                         }
                     } catch (...) {
                         const std::lock_guard lock(checkMutex);
