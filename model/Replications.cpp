@@ -1,6 +1,7 @@
-// Replications: the runs of each channel count handed out to threads a round of 100 at a time,
-// each worked out by the generated run's own loop (or, where that loop does not apply, by
-// RunModel into a sink that keeps no rows), observed after the warm-up, and folded in order.
+// Replications: the runs of each channel count handed out in blocks of rounds of 100 to threads
+// started once per job, each worked out by the generated run's own loop (or, where that loop
+// does not apply, by RunModel into a sink that keeps no rows), observed after the warm-up, and
+// folded in order.
 #include "Replications.h"
 
 #include <algorithm>
@@ -8,11 +9,15 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Errors.h"
 #include "GeneratedRun.h"
@@ -33,6 +38,8 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr std::int32_t kStopCheckRequests = 4096;
 // Mean service times in the automatic warm-up.
 constexpr double kWarmUpServiceTimes = 3;
+// The processors' cache line: what one thread writes often is kept off the lines others read.
+constexpr std::size_t kCacheLine = 64;
 
 // The sink of a run of the model that keeps no rows: one record, handed out again for every
 // request, told to the observer as each record closes.
@@ -540,125 +547,145 @@ private:
     std::vector<RoundSums> sums_;
     std::vector<TransientTally> tallies_;
     StateRoundSums states_;
-    std::atomic<std::int64_t> done_{0};
-    std::atomic<std::int64_t> firstFailure_;  // K while none failed
+    // Added to by every thread at each round: on a cache line of its own, away from what the
+    // runs read.
+    alignas(kCacheLine) std::atomic<std::int64_t> done_{0};
+    alignas(kCacheLine) std::atomic<std::int64_t> firstFailure_;  // K while none failed
     mutable std::mutex failureMutex_;
     std::exception_ptr failure_;
 };
 
-// Rounds of a few channel counts, the same rounds of each, handed out to the threads one at a
-// time through one counter: count by count, round by round.
+// The rounds [first, last) of one channel count, within a group.
+struct CountRounds {
+    CountWork* work = nullptr;
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+};
+
+// A thread takes at most this share of the rounds left, divided by the threads: the blocks
+// shrink to one round as the rounds run out.
+constexpr std::int64_t kBlockShare = 2;
+
+// Rounds of a few channel counts handed out to the threads through one counter, count by
+// count and round by round, in blocks of neighbouring rounds. A thread's rounds then sit side
+// by side in memory, apart from the rounds the others write (a round's sums are written run by
+// run), and the counter is touched once a block; the blocks shrink as the rounds run out, so
+// that no thread is left with a long piece at the end. The thread that completes the last
+// round of a count tells it (countDone).
 class Group {
 public:
-    Group(std::vector<CountWork*> counts, std::int64_t firstRound, std::int64_t lastRound,
-          const ReplicationJob& job, ReplicationControl& control)
+    Group(std::vector<CountRounds> counts, int threads, const ReplicationJob& job,
+          ReplicationControl& control)
         : counts_(std::move(counts)),
-          firstRound_(firstRound),
-          rounds_(lastRound - firstRound),
+          starts_(counts_.size() + 1),
+          left_(std::make_unique<std::atomic<std::int64_t>[]>(counts_.size())),
+          threads_(std::max(1, threads)),
           job_(job),
           control_(control)
     {
+        for (std::size_t i = 0; i < counts_.size(); ++i) {
+            const std::int64_t rounds = counts_[i].last - counts_[i].first;
+            starts_[i + 1] = starts_[i] + rounds;
+            left_[i].store(rounds, std::memory_order_relaxed);
+        }
     }
 
-    std::int64_t Items() const { return rounds_ * static_cast<std::int64_t>(counts_.size()); }
+    std::int64_t Items() const { return starts_.back(); }
 
-    // Takes rounds until none is left or the job is stopped; afterRound() after each.
-    template <class AfterRound>
-    void Work(AfterRound afterRound) noexcept
+    // Takes blocks of rounds until none is left or the job is stopped; afterRound() after each
+    // round, countDone(i) once the rounds of count i are all made.
+    template <class AfterRound, class CountDone>
+    void Work(AfterRound afterRound, CountDone countDone) noexcept
     {
         try {
             Runner runner(job_.decimalSeparator, control_.stop);
             for (;;) {
-                if (control_.stop.load(std::memory_order_relaxed))
+                std::int64_t end = 0;
+                std::int64_t item = Claim(end);
+                if (item >= end)
                     return;
-                const std::int64_t item = next_.fetch_add(1, std::memory_order_relaxed);
-                if (item >= Items())
-                    return;
-                CountWork& count = *counts_[static_cast<std::size_t>(item / rounds_)];
-                if (!count.MakeRound(runner, firstRound_ + item % rounds_, control_.stop))
-                    return;
-                afterRound();
+                auto count = static_cast<std::size_t>(
+                    std::upper_bound(starts_.begin(), starts_.end(), item) - starts_.begin() - 1);
+                while (item < end) {
+                    const CountRounds& rounds = counts_[count];
+                    const std::int64_t countEnd = std::min(end, starts_[count + 1]);
+                    const std::int64_t made = countEnd - item;
+                    for (; item < countEnd; ++item) {
+                        if (control_.stop.load(std::memory_order_relaxed) ||
+                            !rounds.work->MakeRound(runner, rounds.first + item - starts_[count],
+                                                    control_.stop))
+                            return;
+                        afterRound();
+                    }
+                    // The rounds that others made are seen by the thread that ends the count.
+                    if (left_[count].fetch_sub(made, std::memory_order_acq_rel) == made)
+                        countDone(count);
+                    ++count;
+                }
             }
         } catch (...) {
             // No memory for a thread's means: an error before any run's.
-            counts_.front()->Fail(-1, std::current_exception());
+            counts_.front().work->Fail(-1, std::current_exception());
         }
-    }
-    void Work() noexcept
-    {
-        Work([] {});
     }
 
     std::int64_t Done() const
     {
         std::int64_t done = 0;
-        for (const CountWork* count : counts_)
-            done += count->Done();
+        for (const CountRounds& count : counts_)
+            done += count.work->Done();
         return done;
     }
 
 private:
-    std::vector<CountWork*> counts_;
-    std::int64_t firstRound_;
-    std::int64_t rounds_;
+    // The first item of the next block, its end in `end`; none left: first == end.
+    std::int64_t Claim(std::int64_t& end)
+    {
+        const std::int64_t items = Items();
+        std::int64_t first = next_.load(std::memory_order_relaxed);
+        for (;;) {
+            if (first >= items) {
+                end = first;
+                return first;
+            }
+            const std::int64_t size =
+                std::max<std::int64_t>(1, (items - first) / (kBlockShare * threads_));
+            if (next_.compare_exchange_weak(first, first + size, std::memory_order_relaxed)) {
+                end = first + size;
+                return first;
+            }
+        }
+    }
+
+    std::vector<CountRounds> counts_;
+    std::vector<std::int64_t> starts_;  // the first item of each count, and the end
+    std::unique_ptr<std::atomic<std::int64_t>[]> left_;  // each count's rounds not yet made
+    std::int64_t threads_;
     const ReplicationJob& job_;
     ReplicationControl& control_;
     std::atomic<std::int64_t> next_{0};
 };
 
-// Works a group on `threads` threads, the calling thread one of them, telling the progress
+// Works a group on the pool's threads and the calling thread, which tells the progress
 // (tell(done) with the runs of the group done) between its rounds and while it waits for the
-// others; with no other thread to be had, on the calling thread alone. Gives the threads that
-// worked.
-template <class Tell>
-int RunGroup(Group& group, int threads, Tell tell)
+// others; countDone(i) on the thread that ends count i.
+template <class Tell, class CountDone>
+void RunGroup(WorkerPool& pool, Group& group, Tell tell, CountDone countDone)
 {
-    std::mutex mutex;
-    std::condition_variable allDone;
-    int working = 0;
-    ThreadGroup workers;
-    for (int i = 1; i < threads; ++i) {
-        {
-            const std::lock_guard lock(mutex);
-            ++working;
-        }
-        bool started = false;
-        try {
-            // The work's own copy may already find no memory, before the group tries.
-            started = workers.Start([&] {
-                group.Work();
-                const std::lock_guard lock(mutex);
-                if (--working == 0)
-                    allDone.notify_one();
-            });
-        } catch (const std::exception&) {
-        }
-        if (!started) {
-            // The system gives no more threads: the ones started do the work.
-            const std::lock_guard lock(mutex);
-            --working;
-            break;
-        }
-    }
-
     auto last = std::chrono::steady_clock::now();
-    group.Work([&] {
-        if (const auto now = std::chrono::steady_clock::now(); now - last >= kProgressInterval) {
-            last = now;
-            tell(group.Done());
-        }
-    });
-    {
-        std::unique_lock lock(mutex);
-        while (!allDone.wait_for(lock, kProgressInterval, [&] { return working == 0; })) {
-            lock.unlock();
-            tell(group.Done());
-            lock.lock();
-        }
-    }
-    const int worked = 1 + static_cast<int>(workers.Count());
-    workers.JoinAll();
-    return worked;
+    pool.Run([&] { group.Work([] {}, countDone); },
+             [&] {
+                 group.Work(
+                     [&] {
+                         if (const auto now = std::chrono::steady_clock::now();
+                             now - last >= kProgressInterval) {
+                             last = now;
+                             tell(group.Done());
+                         }
+                     },
+                     countDone);
+             },
+             [&] { tell(group.Done()); }, kProgressInterval);
 }
 
 // Channel counts run together while their runs stay within this many, so that a short job
@@ -666,6 +693,59 @@ int RunGroup(Group& group, int threads, Tell tell)
 constexpr std::int64_t kGroupRuns = std::int64_t{1} << 18;
 // Swept points of their own settings run together up to this many (each holds its tables).
 constexpr std::size_t kGroupPlans = 16;
+
+// A count's summary, made on the thread that ends its runs, or the error that kept it.
+struct CountResult {
+    std::optional<ReplicationSummary> summary;
+    std::exception_ptr error;
+};
+
+// The summary of the first `used` runs of a count, with the precision reached or not; none
+// when a run among them failed (its error is thrown in the order of the counts).
+void Summarise(const CountWork& work, std::int64_t used, bool reached, bool transient,
+               CountResult& result) noexcept
+{
+    try {
+        if (work.FirstFailure() < used)
+            return;
+        const CountPlan& plan = work.Plan();
+        const ReplicationSettings& settings = *plan.settings;
+        const int channels = plan.channels;
+        const std::int64_t rounds = (used + kReplicationRound - 1) / kReplicationRound;
+        ReplicationSummary summary =
+            SummariseRounds(channels, settings.arrivalRate, settings.load, work.Sums(rounds));
+        summary.precisionReached = reached;
+        summary.sweptValue = plan.sweptValue;
+        summary.warmUp = settings.warmUp;
+        summary.stateTheory = StateProbabilities(channels, settings.load);
+        summary.states = work.States(rounds);
+        if (transient) {
+            TransientTally tally;
+            for (std::int64_t round = 0; round < rounds; ++round)
+                tally.Add(work.Tally(round));
+            std::vector<double> theory;
+            if (!settings.fixedService && !plan.law)
+                theory = AllBusyProbability(channels, settings.arrivalRate, settings.serviceRate,
+                                            *plan.times);
+            SummariseTransient(*plan.times, tally, theory, summary);
+        }
+        result.summary = std::move(summary);
+    } catch (...) {
+        result.error = std::current_exception();
+    }
+}
+
+// Whether the 95 % interval of P over the first `rounds` rounds of a count has a half-width of
+// at most `precision`.
+bool PrecisionHolds(const CountWork& work, std::int64_t rounds, double precision)
+{
+    const ReplicationSettings& settings = *work.Plan().settings;
+    const ReplicationSummary sofar = SummariseRounds(work.Plan().channels, settings.arrivalRate,
+                                                     settings.load, work.Sums(rounds));
+    const RatioStatistics& p = sofar.refusalProbability;
+    return p.standardError && p.count >= 2 &&
+           StudentQuantile(0.975, p.count - 1) * *p.standardError <= precision;
+}
 
 }  // namespace
 
@@ -719,8 +799,23 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
     const bool ownSettings = job.parameterSweep && !SweepsChannels(job);
 
     const std::int64_t total = ReplicationRuns(job);
-    const int threads = static_cast<int>(std::min<std::int64_t>(
-        job.jobs, (job.replications + kReplicationRound - 1) / kReplicationRound));
+    const std::int64_t rounds = (job.replications + kReplicationRound - 1) / kReplicationRound;
+    const auto pointCount = static_cast<std::int64_t>(points.size());
+    // The points of each group, first to last: together while their runs stay within
+    // kGroupRuns (and kGroupPlans of their own settings).
+    std::vector<std::pair<std::int64_t, std::int64_t>> groups;
+    std::int64_t widest = 1;
+    for (std::int64_t first = 0; first < pointCount;) {
+        std::int64_t last = first;
+        while (last + 1 < pointCount && (last - first + 2) * job.replications <= kGroupRuns &&
+               (!ownSettings || static_cast<std::size_t>(last - first + 1) < kGroupPlans))
+            ++last;
+        groups.emplace_back(first, last);
+        widest = std::max(widest, last - first + 1);
+        first = last + 1;
+    }
+    // A thread takes a round at a time at least: no more threads than the rounds of a group.
+    const int threads = static_cast<int>(std::min<std::int64_t>(job.jobs, widest * rounds));
     // Never backwards: the counts of a group end together, and are told one by one after.
     std::int64_t told = -1;
     auto tell = [&](std::int64_t done) {
@@ -745,33 +840,16 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
         plan.states = job.states;
         return plan;
     };
-    // The runs used of a count done: its summary, told to the caller. False once stopped.
-    auto deliver = [&](const CountWork& work, std::int64_t used, bool reached) {
+    // A count done, in order: its summary, told to the caller. False once stopped.
+    auto deliver = [&](const CountWork& work, CountResult& result, std::int64_t used) {
         if (work.FirstFailure() < used)
             work.ThrowFailure();
-        const CountPlan& plan = work.Plan();
-        const ReplicationSettings& settings = *plan.settings;
-        const int channels = plan.channels;
-        const std::int64_t rounds = (used + kReplicationRound - 1) / kReplicationRound;
-        ReplicationSummary summary =
-            SummariseRounds(channels, settings.arrivalRate, settings.load, work.Sums(rounds));
-        summary.precisionReached = reached;
-        summary.sweptValue = plan.sweptValue;
-        summary.warmUp = settings.warmUp;
-        summary.stateTheory = StateProbabilities(channels, settings.load);
-        summary.states = work.States(rounds);
-        if (job.transient) {
-            TransientTally tally;
-            for (std::int64_t round = 0; round < rounds; ++round)
-                tally.Add(work.Tally(round));
-            std::vector<double> theory;
-            if (!settings.fixedService && !plan.law)
-                theory = AllBusyProbability(channels, settings.arrivalRate, settings.serviceRate,
-                                            *plan.times);
-            SummariseTransient(*plan.times, tally, theory, summary);
-        }
-        outcome.summaries.push_back(std::move(summary));
-        outcome.pointSettings.push_back(settings);
+        if (result.error)
+            std::rethrow_exception(result.error);
+        if (!result.summary)
+            return false;  // stopped before its last round
+        outcome.summaries.push_back(std::move(*result.summary));
+        outcome.pointSettings.push_back(*work.Plan().settings);
         if (control.finished)
             control.finished(outcome.summaries.back(), work.Runs(used));
         return !control.stop.load();
@@ -780,89 +858,163 @@ ReplicationOutcome RunReplications(const ReplicationJob& job, ReplicationControl
         outcome.stopped = true;
         return outcome;
     };
-    const std::int64_t rounds = (job.replications + kReplicationRound - 1) / kReplicationRound;
     // The room for the runs of each count of a group, kept from group to group; none when
     // nobody looks at the runs.
     std::vector<std::vector<RunFigures>> rooms;
     const bool keep = static_cast<bool>(control.finished);
-    const auto pointCount = static_cast<std::int64_t>(points.size());
+    // The threads of the whole job, started once and kept through every group and stage: after
+    // the first group has its room, as a thread's stack may take the last of a small address
+    // space.
+    std::unique_ptr<WorkerPool> workers;
+    // Kept for the next job however this one ends.
+    struct Keep {
+        std::unique_ptr<WorkerPool>& pool;
+        ~Keep()
+        {
+            if (pool)
+                KeepWorkerPool(std::move(pool));
+        }
+    } keepWorkers{workers};
 
-    if (!job.precision) {
-        for (std::int64_t first = 0; first < pointCount;) {
-            // The points of this group, each with all its runs.
-            std::int64_t last = first;
-            while (last + 1 < pointCount && (last - first + 2) * job.replications <= kGroupRuns &&
-                   (!ownSettings || static_cast<std::size_t>(last - first + 1) < kGroupPlans))
-                ++last;
-            std::vector<std::unique_ptr<PointMeans>> means;
-            std::vector<std::unique_ptr<CountWork>> works;
-            std::vector<CountWork*> counts;
-            rooms.resize(std::max(rooms.size(), static_cast<std::size_t>(last - first + 1)));
-            for (std::int64_t at = first; at <= last; ++at) {
-                const JobPoint& point = points[static_cast<std::size_t>(at)];
-                if (ownSettings)
-                    means.push_back(MeansOf(job, point.settings));
-                works.push_back(std::make_unique<CountWork>(
-                    planFor(point, ownSettings ? *means.back() : *shared), job, keep,
-                    rooms[static_cast<std::size_t>(at - first)]));
-                counts.push_back(works.back().get());
-            }
-            Group group(counts, 0, rounds, job, control);
-            const std::int64_t doneBefore = first * job.replications;
-            const int groupThreads =
-                static_cast<int>(std::min<std::int64_t>(job.jobs, group.Items()));
-            outcome.threads = std::max(
-                outcome.threads,
-                RunGroup(group, groupThreads, [&](std::int64_t done) { tell(doneBefore + done); }));
-            if (control.stop.load())
-                return stopped();
-            for (std::size_t i = 0; i < works.size(); ++i) {
-                tell(doneBefore + static_cast<std::int64_t>(i + 1) * job.replications);
-                if (!deliver(*works[i], job.replications, false))
+    for (const auto& [first, last] : groups) {
+        std::vector<std::unique_ptr<PointMeans>> means;
+        std::vector<std::unique_ptr<CountWork>> works;
+        rooms.resize(std::max(rooms.size(), static_cast<std::size_t>(last - first + 1)));
+        for (std::int64_t at = first; at <= last; ++at) {
+            const JobPoint& point = points[static_cast<std::size_t>(at)];
+            if (ownSettings)
+                means.push_back(MeansOf(job, point.settings));
+            works.push_back(std::make_unique<CountWork>(
+                planFor(point, ownSettings ? *means.back() : *shared), job, keep,
+                rooms[static_cast<std::size_t>(at - first)]));
+        }
+        const std::size_t count = works.size();
+        std::vector<CountResult> results(count);
+        if (!workers)
+            workers = TakeWorkerPool(threads - 1);
+        WorkerPool& pool = *workers;
+        // The runs used of each count: all K, or with a precision those up to the round that
+        // reaches it.
+        std::vector<std::int64_t> used(count, job.replications);
+        std::vector<char> reached(count, 0);
+        const std::int64_t doneBefore = first * job.replications;
+        auto tellGroup = [&](std::int64_t done) { tell(doneBefore + done); };
+
+        if (!job.precision) {
+            // The counts of most channels first: their summaries take longest (an interval
+            // for each state), and the count made last has its summary in the job's tail.
+            std::vector<CountRounds> spans;
+            for (auto work = works.rbegin(); work != works.rend(); ++work)
+                spans.push_back({work->get(), 0, rounds});
+            Group group(std::move(spans), threads, job, control);
+            // Summed on the thread that makes a count's last round, while the others go on.
+            RunGroup(pool, group, tellGroup, [&](std::size_t k) {
+                const std::size_t i = count - 1 - k;
+                Summarise(*works[i], job.replications, false, job.transient, results[i]);
+            });
+            outcome.threads = std::max(outcome.threads, pool.Threads());
+        } else {
+            // Each count's rounds in stages, each as long as all before it, the counts of the
+            // group side by side; the rounds of a stage are looked at in order, and the runs
+            // after the round that reaches the precision are not used.
+            std::vector<std::int64_t> next(count, 0);  // each count's first round not looked at
+            std::vector<char> failed(count, 0);
+            for (;;) {
+                std::vector<CountRounds> spans;
+                std::vector<std::size_t> of;
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (reached[i] || failed[i] || next[i] >= rounds)
+                        continue;
+                    const std::int64_t stage =
+                        std::min(rounds - next[i], std::max<std::int64_t>(next[i], 2 * threads));
+                    spans.push_back({works[i].get(), next[i], next[i] + stage});
+                    of.push_back(i);
+                }
+                if (spans.empty())
+                    break;
+                Group group(spans, threads, job, control);
+                RunGroup(
+                    pool, group, [&](std::int64_t) { tellGroup(group.Done()); },
+                    [](std::size_t) {});
+                outcome.threads = std::max(outcome.threads, pool.Threads());
+                if (control.stop.load())
                     return stopped();
+                // Whether the precision holds after each round of the stage, every round's
+                // summary of the rounds up to it worked out side by side.
+                std::vector<std::int64_t> firstItem(spans.size() + 1, 0);
+                for (std::size_t k = 0; k < spans.size(); ++k)
+                    firstItem[k + 1] = firstItem[k] + spans[k].last - spans[k].first;
+                std::vector<char> holds(static_cast<std::size_t>(firstItem.back()), 0);
+                // Each count's first item known to hold: the items after it are not looked at
+                // (on one thread, no round after the one that reaches the precision).
+                const auto reachedAt = std::make_unique<std::atomic<std::int64_t>[]>(spans.size());
+                for (std::size_t k = 0; k < spans.size(); ++k)
+                    reachedAt[k].store(firstItem[k + 1], std::memory_order_relaxed);
+                std::atomic<std::int64_t> checked{0};
+                std::mutex checkMutex;
+                std::exception_ptr checkError;
+                const std::function<void()> check = [&] {
+                    try {
+                        for (std::int64_t item; (item = checked.fetch_add(1)) < firstItem.back();) {
+                            const auto k = static_cast<std::size_t>(
+                                std::upper_bound(firstItem.begin(), firstItem.end(), item) -
+                                firstItem.begin() - 1);
+                            const CountWork& work = *spans[k].work;
+                            const std::int64_t round = spans[k].first + item - firstItem[k];
+                            if (item > reachedAt[k].load(std::memory_order_relaxed) ||
+                                work.FirstFailure() <
+                                    std::min((round + 1) * kReplicationRound, job.replications))
+                                continue;  // not needed, or a run before failed
+                            if (!PrecisionHolds(work, round + 1, *job.precision))
+                                continue;
+                            holds[static_cast<std::size_t>(item)] = 1;
+                            std::int64_t at = reachedAt[k].load(std::memory_order_relaxed);
+                            while (item < at && !reachedAt[k].compare_exchange_weak(
+                                                    at, item, std::memory_order_relaxed)) {
+                            }
+                        }
+                    } catch (...) {
+                        const std::lock_guard lock(checkMutex);
+                        if (!checkError)
+                            checkError = std::current_exception();
+                        checked = firstItem.back();
+                    }
+                };
+                pool.Run(
+                    check, check, [] {}, kProgressInterval);
+                if (checkError)
+                    std::rethrow_exception(checkError);
+                // Looked at in order: the first round that reaches it ends the count.
+                for (std::size_t k = 0; k < spans.size(); ++k) {
+                    const std::size_t i = of[k];
+                    for (std::int64_t& round = next[i]; round < spans[k].last && !reached[i];
+                         ++round) {
+                        used[i] = std::min((round + 1) * kReplicationRound, job.replications);
+                        if (works[i]->FirstFailure() < used[i]) {
+                            failed[i] = 1;  // its error is thrown in the order of the counts
+                            break;
+                        }
+                        reached[i] = holds[static_cast<std::size_t>(firstItem[k] + round -
+                                                                    spans[k].first)] != 0;
+                    }
+                }
             }
-            first = last + 1;
+            // The counts' summaries side by side.
+            std::atomic<std::size_t> taken{0};
+            const std::function<void()> summarise = [&] {
+                for (std::size_t i; (i = taken.fetch_add(1)) < count;)
+                    Summarise(*works[i], used[i], reached[i] != 0, job.transient, results[i]);
+            };
+            pool.Run(
+                summarise, summarise, [] {}, kProgressInterval);
         }
-        return outcome;
-    }
-
-    // With a precision each count on its own, its rounds in stages, each as long as all before
-    // it, looked at in order: the runs after the round that reaches it are not used.
-    rooms.resize(1);
-    for (std::int64_t at = 0; at < pointCount; ++at) {
-        const JobPoint& point = points[static_cast<std::size_t>(at)];
-        const std::unique_ptr<PointMeans> own =
-            ownSettings ? MeansOf(job, point.settings) : nullptr;
-        CountWork work(planFor(point, ownSettings ? *own : *shared), job, keep, rooms[0]);
-        const ReplicationSettings& settings = point.settings;
-        const int channels = point.channels;
-        const std::int64_t doneBefore = at * job.replications;
-        std::int64_t used = 0;
-        bool reached = false;
-        for (std::int64_t round = 0; round < rounds && !reached;) {
-            const std::int64_t stage =
-                std::min(rounds - round, std::max<std::int64_t>(round, 2 * threads));
-            Group group({&work}, round, round + stage, job, control);
-            outcome.threads =
-                std::max(outcome.threads,
-                         RunGroup(group, static_cast<int>(std::min<std::int64_t>(threads, stage)),
-                                  [&](std::int64_t) { tell(doneBefore + work.Done()); }));
-            if (control.stop.load())
-                return stopped();
-            for (const std::int64_t end = round + stage; round < end && !reached; ++round) {
-                used = std::min((round + 1) * kReplicationRound, job.replications);
-                if (work.FirstFailure() < used)
-                    work.ThrowFailure();
-                const ReplicationSummary sofar = SummariseRounds(
-                    channels, settings.arrivalRate, settings.load, work.Sums(round + 1));
-                const RatioStatistics& p = sofar.refusalProbability;
-                reached = p.standardError && p.count >= 2 &&
-                          StudentQuantile(0.975, p.count - 1) * *p.standardError <= *job.precision;
-            }
-        }
-        tell(doneBefore + job.replications);
-        if (!deliver(work, used, reached))
+        if (control.stop.load())
             return stopped();
+        for (std::size_t i = 0; i < count; ++i) {
+            tell(doneBefore + static_cast<std::int64_t>(i + 1) * job.replications);
+            if (!deliver(*works[i], results[i], used[i]))
+                return stopped();
+        }
     }
     return outcome;
 }

@@ -443,27 +443,32 @@ TEST(ReplicationsTest, TextsConvertOnceBeforeAnyRunWithTheRunsOwnErrors)
 
 TEST(ReplicationsTest, StopEndsTheJobWithTheChannelCountsDone)
 {
-    ReplicationJob job;
-    job.parameters = RandomService("1", "200", "2", "1");
-    job.replications = 50;
-    job.jobs = 4;
-    job.sweep = ChannelRange{1, 5};
+    ReplicationJob plain;
+    plain.parameters = RandomService("1", "200", "2", "1");
+    plain.replications = 50;
+    plain.jobs = 4;
+    plain.sweep = ChannelRange{1, 5};
+    // With a precision the counts go in stages, side by side.
+    ReplicationJob staged = plain;
+    staged.replications = 5000;
+    staged.precision = 0.02;
+    for (const ReplicationJob& job : {plain, staged}) {
+        ReplicationControl before;
+        before.stop = true;
+        const ReplicationOutcome none = RunReplications(job, before);
+        EXPECT_TRUE(none.stopped);
+        EXPECT_TRUE(none.summaries.empty());
 
-    ReplicationControl before;
-    before.stop = true;
-    const ReplicationOutcome none = RunReplications(job, before);
-    EXPECT_TRUE(none.stopped);
-    EXPECT_TRUE(none.summaries.empty());
-
-    ReplicationControl afterTwo;
-    afterTwo.finished = [&](const ReplicationSummary& summary, std::span<const RunFigures>) {
-        if (summary.channels == 2)
-            afterTwo.stop = true;
-    };
-    const ReplicationOutcome two = RunReplications(job, afterTwo);
-    EXPECT_TRUE(two.stopped);
-    ASSERT_EQ(two.summaries.size(), 2u);
-    EXPECT_EQ(two.summaries[1].channels, 2);
+        ReplicationControl afterTwo;
+        afterTwo.finished = [&](const ReplicationSummary& summary, std::span<const RunFigures>) {
+            if (summary.channels == 2)
+                afterTwo.stop = true;
+        };
+        const ReplicationOutcome two = RunReplications(job, afterTwo);
+        EXPECT_TRUE(two.stopped);
+        ASSERT_EQ(two.summaries.size(), 2u);
+        EXPECT_EQ(two.summaries[1].channels, 2);
+    }
 }
 
 TEST(ReplicationsTest, ProgressGrowsToTheRunsOfTheWholeJob)
@@ -741,20 +746,29 @@ std::thread RefuseAll(std::function<void()>) { throw std::bad_alloc(); }
 
 TEST(ReplicationsTest, ThreadsThatCannotStartLeaveTheWorkToTheOthers)
 {
-    ReplicationJob job;
-    job.parameters = RandomService("2", "40", "1", "0,5");
-    job.firstSeed = 17;
-    job.replications = 1000;
-    job.jobs = 1;
-    const ReplicationOutcome alone = RunReplications(job);
-    for (const ThreadStarter starter : {&RefuseAfterTwo, &RefuseAll}) {
-        SetThreadStarter(starter);
-        job.jobs = 8;
-        const ReplicationOutcome refused = RunReplications(job);
-        SetThreadStarter(nullptr);
-        ExpectSameBits(alone.summaries[0], refused.summaries[0]);
-        // The calling thread and the two that started, or the calling thread alone.
-        EXPECT_EQ(refused.threads, starter == &RefuseAll ? 1 : 3);
+    ReplicationJob single;
+    single.parameters = RandomService("2", "40", "1", "0,5");
+    single.firstSeed = 17;
+    single.replications = 1000;
+    // The same threads through every stage of a precision, counts side by side.
+    ReplicationJob staged = single;
+    staged.sweep = ChannelRange{1, 3};
+    staged.replications = 3000;
+    staged.precision = 0.01;
+    for (ReplicationJob job : {single, staged}) {
+        job.jobs = 1;
+        const ReplicationOutcome alone = RunReplications(job);
+        for (const ThreadStarter starter : {&RefuseAfterTwo, &RefuseAll}) {
+            SetThreadStarter(starter);
+            job.jobs = 8;
+            const ReplicationOutcome refused = RunReplications(job);
+            SetThreadStarter(nullptr);
+            ASSERT_EQ(refused.summaries.size(), alone.summaries.size());
+            for (std::size_t n = 0; n < alone.summaries.size(); ++n)
+                ExpectSameBits(alone.summaries[n], refused.summaries[n]);
+            // The calling thread and the two that started, or the calling thread alone.
+            EXPECT_EQ(refused.threads, starter == &RefuseAll ? 1 : 3);
+        }
     }
 }
 
