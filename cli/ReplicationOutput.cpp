@@ -369,7 +369,7 @@ void WriteReplicationJson(const ReplicationHeading& heading,
                           const std::vector<ReplicationSummary>& summaries, OutBuffer& out)
 {
     const ReplicationSettings& settings = heading.settings;
-    rapidjson::Writer<OutBuffer> writer(out);
+    JsonWriter<OutBuffer> writer(out);
     writer.StartObject();
     PutField(writer, "seed", heading.seed);
     PutField(writer, "replications", heading.replications);
@@ -401,7 +401,7 @@ std::string ReplicationResultsJson(const ReplicationHeading& heading,
                                    const std::vector<ReplicationSummary>& summaries)
 {
     rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    JsonWriter<rapidjson::StringBuffer> writer(buffer);
     writer.StartArray();
     for (const ReplicationSummary& summary : summaries)
         PutResult(writer, heading, summary);

@@ -28,9 +28,10 @@ std::size_t QuickShortestTo(char* out, double value)
     // d decimals, so that magnitude * 10^d has 15 integer digits: d = 14 - floor(log10 m).
     // The binary exponent gives floor(log10 m) or one less (78913 / 2^18 is log10 2 to six
     // digits), and a product of 16 digits takes one decimal off.
-    int binaryExponent = 0;
-    std::frexp(magnitude, &binaryExponent);  // m = f 2^e, 1/2 <= f < 1
-    int decimals = 14 - (((binaryExponent - 1) * 78913) >> 18);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int binaryExponent = static_cast<int>(bits >> 52) - 1023;  // m = f 2^e, 1 <= f < 2
+    int decimals = 14 - ((binaryExponent * 78913) >> 18);
     if (decimals < 0 || decimals >= static_cast<int>(kPow10.size()))
         return 0;
     double scaled = magnitude * kPow10[static_cast<std::size_t>(decimals)];
@@ -42,7 +43,9 @@ std::size_t QuickShortestTo(char* out, double value)
     // back to m within 0.11 of it (half a unit of m, times 10^d): the nearest integer is that
     // decimal if there is one, and no other integer reads back to m. The division of two exact
     // doubles rounds as reading the decimal does, so it tells whether it reads back.
-    const double rounded = std::nearbyint(scaled);
+    // Rounded to an integer, half to even, as adding 2^52 rounds it (scaled < 2^50).
+    constexpr double kTwo52 = 4503599627370496.0;
+    const double rounded = (scaled + kTwo52) - kTwo52;
     if (!(rounded < kDigitsLimit) ||
         rounded / kPow10[static_cast<std::size_t>(decimals)] != magnitude)
         return 0;
