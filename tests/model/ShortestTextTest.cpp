@@ -1,5 +1,6 @@
 // The quick shortest text against std::to_chars: the same bytes wherever it answers, over the
-// values replications print (shares of runs, grids of times, typed rates) and random doubles.
+// values replications print (shares of runs, grids of times, typed rates), powers of two and
+// their neighbours, and random doubles.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -58,10 +59,16 @@ TEST(ShortestTextTest, AnswersForFewDigitsAndLeavesTheRest)
         {123456789012345.0, "123456789012345"},
         {0.123456789012345, "0.123456789012345"},
         {999999999999999.0, "999999999999999"},
-        {1.0 / 3, ""},  // 16 digits and more
-        {0.1 + 0.2, ""},
-        {1e15, ""},    // at or beyond 15 integer digits
-        {9.9e-8, ""},  // below 1e-7
+        {1.0 / 3, "0.3333333333333333"},  // 16 digits and more
+        {0.1 + 0.2, "0.30000000000000004"},
+        {0.0028512978208506804, "0.0028512978208506804"},
+        {0.5, "0.5"},  // powers of two, whose interval is narrower below
+        {0.0009765625, "0.0009765625"},
+        {1099511627776.0, "1099511627776"},
+        {std::nextafter(0.125, 0.0), "0.12499999999999999"},
+        {1.0 / 30000, ""},  // below 1e-4 with more than 15 digits
+        {1e15, ""},         // at or beyond 15 integer digits
+        {9.9e-8, ""},       // below 1e-7
         {0, ""},
         {-0.0, ""},
         {std::numeric_limits<double>::infinity(), ""},
@@ -107,6 +114,8 @@ TEST(ShortestTextTest, SharesGridsAndDecimalsMatchToChars)
     EXPECT_GT(answered, tried);  // most short values take the quick path
 }
 
+// Random bits (most beyond the quick range), shares of any digits over its decades, powers of
+// two and their neighbours.
 TEST(ShortestTextTest, RandomDoublesMatchToChars)
 {
     std::mt19937_64 random(1700000000);
@@ -119,6 +128,10 @@ TEST(ShortestTextTest, RandomDoublesMatchToChars)
         ExpectSameOrNone(share(random) * std::pow(10.0, static_cast<int>(random() % 24) - 8));
         // a value rounded to a few decimals, as the figures of a run often are
         ExpectSameOrNone(std::round(share(random) * 1e6) / 1e4);
+        const double two = std::ldexp(1.0, static_cast<int>(random() % 80) - 30);
+        ExpectSameOrNone(two);
+        ExpectSameOrNone(std::nextafter(two, 0.0));
+        ExpectSameOrNone(std::nextafter(two, 1e300));
     }
 }
 
