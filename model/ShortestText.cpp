@@ -59,24 +59,33 @@ int DecimalExponentBelow(int binaryExponent) { return (binaryExponent * 78913) >
 // zeros, and a scientific exponent of two digits.
 std::size_t WriteDecimal(char* out, bool negative, std::uint64_t digits, int power)
 {
-    // The digits from the last, two at a time.
+    // The digits from the last, two at a time, in 32-bit pieces of eight digits.
     char text[20];
     char* first = text + sizeof text;
+    auto putPairs = [&first](std::uint32_t piece, int pairs) {
+        for (int i = 0; i < pairs; ++i) {
+            const std::uint32_t pair = (piece % 100) * 2;
+            piece /= 100;
+            first -= 2;
+            first[0] = kDigitPairs[pair];
+            first[1] = kDigitPairs[pair + 1];
+        }
+    };
+    constexpr std::uint64_t kPiece = 100000000;
     std::uint64_t rest = digits;
-    while (rest >= 100) {
-        const auto pair = static_cast<std::size_t>(rest % 100) * 2;
-        rest /= 100;
-        first -= 2;
-        first[0] = kDigitPairs[pair];
-        first[1] = kDigitPairs[pair + 1];
+    while (rest >= kPiece) {
+        putPairs(static_cast<std::uint32_t>(rest % kPiece), 4);
+        rest /= kPiece;
     }
-    if (rest >= 10) {
-        first -= 2;
-        first[0] = kDigitPairs[rest * 2];
-        first[1] = kDigitPairs[rest * 2 + 1];
-    } else {
-        *--first = static_cast<char>('0' + rest);
+    auto top = static_cast<std::uint32_t>(rest);
+    while (top >= 100) {
+        putPairs(top % 100, 1);
+        top /= 100;
     }
+    if (top >= 10)
+        putPairs(top, 1);
+    else
+        *--first = static_cast<char>('0' + top);
     const auto count = static_cast<int>(text + sizeof text - first);
     const int exponent = power + count - 1;  // of the scientific form d.ddd e exponent
     const int scientificSize = count + (count > 1 ? 1 : 0) + 4;
