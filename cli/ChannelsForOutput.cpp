@@ -86,7 +86,7 @@ void PutSimulation(Writer& writer, const ChannelTarget& target,
 void WriteJson(const ChannelTarget& target, const LossSystem& system, const ChannelsAnswer& answer,
                bool withSimulation, const ChannelsForSimulation* simulation, OutBuffer& out)
 {
-    rapidjson::Writer<OutBuffer> writer(out);
+    JsonWriter<OutBuffer> writer(out);
     writer.StartObject();
     PutKey(writer, "target");
     PutString(writer, ChannelTargetText(target));

@@ -1,10 +1,12 @@
 // The pieces of smo-cli's JSON documents of replications and channel targets on a RapidJSON
-// writer. Numbers come from std::to_chars, whose shortest form is exact: RapidJSON's own Double
-// (Grisu2) gives a digit more for about one double in two thousand, so they are written raw.
+// writer. Numbers come in the shortest form of std::to_chars, which is exact: RapidJSON's own
+// Double (Grisu2) gives a digit more for about one double in two thousand, so they are written
+// raw.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <span>
@@ -29,14 +31,35 @@ void PutString(Writer& writer, std::string_view text)
     writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
 }
 
+// RapidJSON's writer, with a number's text put straight into the stream: RawValue copies a
+// text byte by byte through its transcoder, some 200 instructions a number.
+template <typename Stream>
+class JsonWriter : public rapidjson::Writer<Stream> {
+public:
+    using rapidjson::Writer<Stream>::Writer;
+
+    // A number (or null) inside an array or an object, never the whole document.
+    void RawNumber(std::string_view text)
+    {
+        this->Prefix(rapidjson::kNumberType);
+        if constexpr (requires(Stream & stream) { stream.Append(text); })
+            this->os_->Append(text);
+        else
+            std::memcpy(this->os_->Push(text.size()), text.data(), text.size());
+    }
+};
+
 // A number in the shortest form that reads back to the same double; null where not finite.
 template <typename Writer>
 void PutNumber(Writer& writer, double value)
 {
     char text[kShortestCapacity];
     const std::size_t size = ShortestTo(text, value);
-    writer.RawValue(text, size,
-                    std::isfinite(value) ? rapidjson::kNumberType : rapidjson::kNullType);
+    if constexpr (requires { writer.RawNumber(std::string_view()); })
+        writer.RawNumber(std::string_view(text, size));
+    else
+        writer.RawValue(text, size,
+                        std::isfinite(value) ? rapidjson::kNumberType : rapidjson::kNullType);
 }
 
 template <typename Writer>

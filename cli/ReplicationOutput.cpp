@@ -24,7 +24,9 @@ std::vector<std::string> Cells(std::string first,
                                std::initializer_list<std::optional<double>> figures,
                                const std::optional<ConfidenceInterval>& interval, char separator)
 {
-    std::vector<std::string> cells{std::move(first)};
+    std::vector<std::string> cells;
+    cells.reserve(figures.size() + 2);
+    cells.push_back(std::move(first));
     for (const std::optional<double>& figure : figures)
         cells.push_back(DecimalsText(figure, separator));
     cells.push_back(IntervalText(interval, separator));
@@ -265,12 +267,17 @@ std::string IntervalText(const std::optional<ConfidenceInterval>& interval, char
 {
     if (!interval)
         return std::string(kNone);
-    // Appended piece by piece: GCC 12 warns falsely of "text" + std::string&& (-Wrestrict).
-    std::string text = "[";
-    text += FormatFloat(interval->low, separator);
+    char low[kNumberTextCapacity];
+    char high[kNumberTextCapacity];
+    const std::string_view lowText(low, FormatFloatTo(low, interval->low, separator));
+    const std::string_view highText(high, FormatFloatTo(high, interval->high, separator));
+    std::string text;
+    text.reserve(lowText.size() + highText.size() + 4);
+    text += '[';
+    text += lowText;
     text += "; ";
-    text += FormatFloat(interval->high, separator);
-    text += "]";
+    text += highText;
+    text += ']';
     return text;
 }
 
@@ -308,15 +315,20 @@ RatioStatistics Estimate(const ReplicationSummary& summary, Metric metric)
 
 void WriteAligned(const std::vector<std::vector<std::string>>& lines, OutBuffer& out)
 {
+    // Each cell's characters counted once, line after line.
+    std::vector<std::size_t> counts;
     std::vector<std::size_t> widths;
     for (const auto& line : lines) {
         widths.resize(std::max(widths.size(), line.size()));
-        for (std::size_t c = 0; c < line.size(); ++c)
-            widths[c] = std::max(widths[c], CharacterCount(line[c]));
+        for (std::size_t c = 0; c < line.size(); ++c) {
+            counts.push_back(CharacterCount(line[c]));
+            widths[c] = std::max(widths[c], counts.back());
+        }
     }
+    std::size_t cell = 0;
     for (const auto& line : lines) {
         for (std::size_t c = 0; c < line.size(); ++c) {
-            const std::size_t pad = widths[c] - CharacterCount(line[c]);
+            const std::size_t pad = widths[c] - counts[cell++];
             if (c > 0) {
                 out.Append(kColumnGap);
                 PutSpaces(pad, out);
@@ -369,7 +381,7 @@ void WriteReplicationJson(const ReplicationHeading& heading,
                           const std::vector<ReplicationSummary>& summaries, OutBuffer& out)
 {
     const ReplicationSettings& settings = heading.settings;
-    rapidjson::Writer<OutBuffer> writer(out);
+    JsonWriter<OutBuffer> writer(out);
     writer.StartObject();
     PutField(writer, "seed", heading.seed);
     PutField(writer, "replications", heading.replications);
@@ -401,7 +413,7 @@ std::string ReplicationResultsJson(const ReplicationHeading& heading,
                                    const std::vector<ReplicationSummary>& summaries)
 {
     rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    JsonWriter<rapidjson::StringBuffer> writer(buffer);
     writer.StartArray();
     for (const ReplicationSummary& summary : summaries)
         PutResult(writer, heading, summary);

@@ -1,11 +1,24 @@
-// Sample statistics by two passes of compensated sums, and the t quantile from Boost.Math.
+// Sample statistics by two passes of compensated sums, and the t quantile from Boost.Math
+// (the last few kept).
 #include "Statistics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
 #include <boost/math/distributions/students_t.hpp>
+
+namespace {
+
+double StudentQuantileOfBoost(double probability, std::int64_t degreesOfFreedom)
+{
+    const boost::math::students_t_distribution<double> distribution(
+        static_cast<double>(degreesOfFreedom));
+    return boost::math::quantile(distribution, probability);
+}
+
+}  // namespace
 
 double StudentQuantile(double probability, std::int64_t degreesOfFreedom)
 {
@@ -13,9 +26,24 @@ double StudentQuantile(double probability, std::int64_t degreesOfFreedom)
         throw std::invalid_argument("StudentQuantile: fewer than 1 degree of freedom");
     if (!(probability > 0 && probability < 1))
         throw std::invalid_argument("StudentQuantile: the probability is outside (0, 1)");
-    const boost::math::students_t_distribution<double> distribution(
-        static_cast<double>(degreesOfFreedom));
-    return boost::math::quantile(distribution, probability);
+    // A job asks for the same quantile for every figure and state of a channel count (each
+    // one some 8000 instructions of Boost), so the last few are kept, per thread: no lock, and
+    // a kept value is the very double that Boost gives.
+    struct Kept {
+        double probability = 0;  // 0: an empty place
+        std::int64_t degreesOfFreedom = 0;
+        double quantile = 0;
+    };
+    constexpr std::size_t kKept = 4;
+    thread_local std::array<Kept, kKept> kept;
+    thread_local std::size_t next = 0;
+    for (const Kept& entry : kept)
+        if (entry.probability == probability && entry.degreesOfFreedom == degreesOfFreedom)
+            return entry.quantile;
+    const double quantile = StudentQuantileOfBoost(probability, degreesOfFreedom);
+    kept[next] = {probability, degreesOfFreedom, quantile};
+    next = (next + 1) % kKept;
+    return quantile;
 }
 
 SampleStatistics Summarise(std::span<const double> values)

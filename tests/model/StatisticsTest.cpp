@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "Statistics.h"
@@ -27,6 +28,30 @@ TEST(StatisticsTest, StudentQuantileMatchesTheTables)
     EXPECT_THROW(StudentQuantile(0.975, 0), std::invalid_argument);
     EXPECT_THROW(StudentQuantile(1.0, 5), std::invalid_argument);
     EXPECT_THROW(StudentQuantile(0.0, 5), std::invalid_argument);
+}
+
+// The quantiles kept per thread: asked in turns that pass the few places kept, each must be
+// the double that a thread asking for the first time gets.
+TEST(StatisticsTest, StudentQuantileKeptGivesTheSameBits)
+{
+    struct Ask {
+        double probability;
+        std::int64_t degreesOfFreedom;
+    };
+    const std::vector<Ask> asks = {{0.975, 1999}, {0.975, 7},    {0.025, 1999}, {0.975, 1999},
+                                   {0.9, 3},      {0.975, 199},  {0.975, 7},    {0.5, 12},
+                                   {0.975, 1},    {0.975, 1999}, {0.9, 3},      {0.975, 2}};
+    std::vector<double> fresh;
+    for (const Ask& ask : asks) {
+        double value = 0;
+        std::thread([&] { value = StudentQuantile(ask.probability, ask.degreesOfFreedom); }).join();
+        fresh.push_back(value);
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t i = 0; i < asks.size(); ++i)
+            EXPECT_EQ(StudentQuantile(asks[i].probability, asks[i].degreesOfFreedom), fresh[i])
+                << asks[i].probability << " " << asks[i].degreesOfFreedom;
+    EXPECT_THROW(StudentQuantile(0.975, 0), std::invalid_argument);
 }
 
 TEST(StatisticsTest, SamplesWorkedByHand)
