@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "Replications.h"
-#include "ShortestText.h"
 
 namespace {
 
@@ -35,9 +34,6 @@ std::size_t ShortestTo(char* out, double value)
         std::copy(null.begin(), null.end(), out);
         return null.size();
     }
-    // Shares of runs, times of the grid and typed rates have few digits: a scaling finds them.
-    if (const std::size_t size = QuickShortestTo(out, value))
-        return size;
     return static_cast<std::size_t>(std::to_chars(out, out + kShortestCapacity, value).ptr - out);
 }
 
