@@ -12,65 +12,72 @@ void StateTimes::Begin(int channels, double warmUp)
     if (channels < 1 || channels > kMaxChannels || !(warmUp >= 0))
         throw std::invalid_argument("StateTimes: channels outside 1 to 100 or a bad warm-up");
     channels_ = channels;
-    now_ = warmUp;
-    lastArrival_ = 0;
-    state_ = times_.data() + kBelow;
-    full_ = state_ + channels;
+    Cursor& cursor = cursor_;
+    cursor.now = warmUp;
+    cursor.lastArrival = 0;
+    cursor.state = times_.data() + kBelow;
+    cursor.full = cursor.state + channels;
+    cursor.room = ends_.data();
+    cursor.roomTop = ends_.data() + kRoom - kPad;
     std::fill_n(ends_.begin(), kPad, -kInf);
-    front_ = top_ = ends_.data() + kPad;
-    std::fill_n(top_, kPad, kInf);
+    cursor.front = cursor.top = ends_.data() + kPad;
+    std::fill_n(cursor.top, kPad, kInf);
     // Only the states of this run (and the two below 0): Times() shows no more.
     std::fill_n(times_.begin(), kBelow + static_cast<std::size_t>(channels) + 1, 0.0);
 }
 
-void StateTimes::TooMany()
+void StateTimes::Cursor::TooMany()
 {
     throw std::invalid_argument("StateTimes: more requests in service than channels");
 }
 
-void StateTimes::PassOneByOne(double from, double to)
+StateTimes::Cursor StateTimes::Cursor::PassOneByOne(Cursor cursor, double from, double to)
 {
     double now = from;
-    double* state = state_;
-    double* front = front_;
+    double* state = cursor.state;
+    double* front = cursor.front;
     for (; *front <= to; ++front, --state) {
         *state += *front - now;
         now = *front;
     }
     *state += to - now;
-    front_ = front;
-    state_ = state;
-    now_ = to;
+    cursor.front = front;
+    cursor.state = state;
+    cursor.now = to;
+    return cursor;
 }
 
-void StateTimes::PlaceLow(double until)
+StateTimes::Cursor StateTimes::Cursor::PlaceLow(Cursor cursor, double until)
 {
     // Below the three largest: the ends above it move up one by one (the one below the ends
     // stops the loop), and +inf goes above the new top.
-    double* at = top_;
+    double* at = cursor.top;
     while (at[-1] > until) {
         *at = at[-1];
         --at;
     }
     *at = until;
-    ++top_;
-    top_[kPad - 1] = kInf;
+    ++cursor.top;
+    cursor.top[kPad - 1] = kInf;
+    return cursor;
 }
 
-void StateTimes::MoveDown()
+StateTimes::Cursor StateTimes::Cursor::MoveDown(Cursor cursor)
 {
-    const auto count = top_ - front_;
-    std::copy_n(front_, count, ends_.data() + kPad);
-    front_ = ends_.data() + kPad;
-    top_ = front_ + count;
-    std::fill_n(top_, kPad, kInf);
+    const auto count = cursor.top - cursor.front;
+    double* bottom = cursor.room + kPad;
+    std::copy_n(cursor.front, count, bottom);
+    cursor.front = bottom;
+    cursor.top = bottom + count;
+    std::fill_n(cursor.top, kPad, kInf);
+    return cursor;
 }
 
 void StateTimes::Finish(double end)
 {
-    if (end < lastArrival_)
+    if (end < cursor_.lastArrival)
         throw std::invalid_argument("StateTimes: the window ends before a request told");
-    Pass(end);
+    cursor_.Pass(end);
 }
 
 PooledStates::PooledStates(int channels)
