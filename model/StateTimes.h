@@ -112,12 +112,16 @@ private:
         *this = PassOneByOne(*this, from, to);
         return;
     }
-    const double first = front[0] < to ? front[0] : to;
-    const double second = front[1] < to ? front[1] : to;
+    // Read before the states' times are stored, which might be the ends for all g++ knows:
+    // read after, each would be loaded again behind those stores.
+    const double smallest = front[0];
+    const double next = front[1];
+    const int passed = static_cast<int>(smallest <= to) + static_cast<int>(next <= to);
+    const double first = smallest < to ? smallest : to;
+    const double second = next < to ? next : to;
     state[0] += first - from;
     state[-1] += second - first;
     state[-2] += to - second;
-    const int passed = static_cast<int>(front[0] <= to) + static_cast<int>(front[1] <= to);
     front += passed;
     state -= passed;
     now = to;
