@@ -1,7 +1,6 @@
 // The loop of a generated run: two draws, two sums and the lowest free channel per request.
 #include "GeneratedRun.h"
 
-#include <bit>
 #include <cmath>
 
 #include "Random.h"
@@ -26,25 +25,6 @@ const std::array<double, kRange>& MinusLnTable()
         return minusLn;
     }();
     return table;
-}
-
-// The lowest channel free at `arrival` (one that ends exactly at it is still busy), or one at
-// or past `channels` when none is. Four channels at a time, the lowest free one found from
-// their mask: a loop that stops at the first free channel mispredicts its end at most requests.
-// The last block may look past the run's channels (the ends are kMaxChannels, a multiple of
-// four): a place there is found only when all the run's channels are busy.
-[[gnu::always_inline]] inline int LowestFree(const double* ends, int channels, double arrival)
-{
-    static_assert(kMaxChannels % 4 == 0);
-    for (int c = 0; c < channels; c += 4) {
-        const unsigned free = static_cast<unsigned>(ends[c] < arrival) |
-                              static_cast<unsigned>(ends[c + 1] < arrival) << 1 |
-                              static_cast<unsigned>(ends[c + 2] < arrival) << 2 |
-                              static_cast<unsigned>(ends[c + 3] < arrival) << 3;
-        if (free != 0)
-            return c + std::countr_zero(free);
-    }
-    return channels;
 }
 
 // The generator's state, the observer's tally and the states' cursor are the loop's own
@@ -115,7 +95,10 @@ void Run(const GeneratedRunPlan& plan, int channels, std::int64_t seed, RunObser
             return observer.Stop();
         }
         const double end = arrival + service;
-        const int channel = LowestFree(ends, channels, arrival);
+        // A channel that ends exactly at the arrival is still busy.
+        int channel = 0;
+        while (channel < channels && !(ends[channel] < arrival))
+            ++channel;
         if (channel < channels)
             take(channel, arrival, end);
         else

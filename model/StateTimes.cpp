@@ -31,46 +31,37 @@ void StateTimes::Cursor::TooMany()
     throw std::invalid_argument("StateTimes: more requests in service than channels");
 }
 
-StateTimes::Cursor StateTimes::Cursor::PassOneByOne(Cursor cursor, double from, double to)
+double* StateTimes::Cursor::PassOneByOne(double* front, double* state, double from, double to)
 {
     double now = from;
-    double* state = cursor.state;
-    double* front = cursor.front;
     for (; *front <= to; ++front, --state) {
         *state += *front - now;
         now = *front;
     }
     *state += to - now;
-    cursor.front = front;
-    cursor.state = state;
-    cursor.now = to;
-    return cursor;
+    return front;
 }
 
-StateTimes::Cursor StateTimes::Cursor::PlaceLow(Cursor cursor, double until)
+void StateTimes::Cursor::PlaceLow(double* top, double until)
 {
     // Below the three largest: the ends above it move up one by one (the one below the ends
     // stops the loop), and +inf goes above the new top.
-    double* at = cursor.top;
+    double* at = top;
     while (at[-1] > until) {
         *at = at[-1];
         --at;
     }
     *at = until;
-    ++cursor.top;
-    cursor.top[kPad - 1] = kInf;
-    return cursor;
+    top[kPad] = kInf;
 }
 
-StateTimes::Cursor StateTimes::Cursor::MoveDown(Cursor cursor)
+double* StateTimes::Cursor::MoveDown(double* front, double* top, double* room)
 {
-    const auto count = cursor.top - cursor.front;
-    double* bottom = cursor.room + kPad;
-    std::copy_n(cursor.front, count, bottom);
-    cursor.front = bottom;
-    cursor.top = bottom + count;
-    std::fill_n(cursor.top, kPad, kInf);
-    return cursor;
+    const auto count = top - front;
+    double* bottom = room + kPad;
+    std::copy_n(front, count, bottom);
+    std::fill_n(bottom + count, kPad, kInf);
+    return bottom;
 }
 
 void StateTimes::Finish(double end)

@@ -56,9 +56,12 @@ public:
 
     private:
         friend class StateTimes;
-        [[gnu::noinline]] static Cursor PassOneByOne(Cursor cursor, double from, double to);
-        [[gnu::noinline]] static Cursor PlaceLow(Cursor cursor, double until);
-        [[gnu::noinline]] static Cursor MoveDown(Cursor cursor);
+        // Out of line, with what they need in registers and the new front back in one: a
+        // whole cursor would go through memory at every call.
+        [[gnu::noinline]] static double* PassOneByOne(double* front, double* state, double from,
+                                                      double to);
+        [[gnu::noinline]] static void PlaceLow(double* top, double until);
+        [[gnu::noinline]] static double* MoveDown(double* front, double* top, double* room);
         [[noreturn]] static void TooMany();
 
         double now = 0;           // the last event, or W before it
@@ -109,7 +112,10 @@ private:
     const double from = now;
     const double to = time > from ? time : from;
     if (front[2] <= to) [[unlikely]] {
-        *this = PassOneByOne(*this, from, to);
+        double* const passed = PassOneByOne(front, state, from, to);
+        state -= passed - front;
+        front = passed;
+        now = to;
         return;
     }
     // Read before the states' times are stored, which might be the ends for all g++ knows:
@@ -133,14 +139,18 @@ private:
     lastArrival = arrival;
     if (state == full) [[unlikely]]
         TooMany();
-    if (top == roomTop) [[unlikely]]
-        *this = MoveDown(*this);
+    if (top == roomTop) [[unlikely]] {
+        const auto count = top - front;
+        front = MoveDown(front, top, room);
+        top = front + count;
+    }
     // Not below the clock: an end before W passes at W, and one before its arrival at it.
     const double until = end > now ? end : now;
     ++state;
     const double third = top[-3];
     if (until < third) [[unlikely]] {
-        *this = PlaceLow(*this, until);
+        PlaceLow(top, until);
+        ++top;
         return;
     }
     // Among the three largest, each place by a min and a max; the ends (or ends passed, or
