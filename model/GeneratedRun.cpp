@@ -27,50 +27,74 @@ const std::array<double, kRange>& MinusLnTable()
     return table;
 }
 
-template <bool RandomService, bool Transient>
+// The generator's state, the observer's tally and the states' cursor are the loop's own
+// locals, in registers; they go back to their owners before the run's end is told.
+template <bool RandomService, bool Transient, bool States>
 void Run(const GeneratedRunPlan& plan, int channels, std::int64_t seed, RunObserver& observer,
          const std::atomic<bool>& stop)
 {
-    Generator generator;
-    generator.Seed(seed);
+    Generator seeded;
+    seeded.Seed(seed);
+    Generator generator = seeded;  // Seed sees the other one: this one stays in a register
     const double totalTime = plan.totalTime;
+    RunObserver::Tally tally = observer.Hold();
+    StateTimes* const states = observer.States();
+    StateTimes::Cursor cursor;
+    if constexpr (States)
+        cursor = states->Hold();
+    auto put = [&]() __attribute__((always_inline))
+    {
+        observer.Put(tally);
+        if constexpr (States)
+            states->Put(cursor);
+    };
+    auto cut = [&]() __attribute__((always_inline))
+    {
+        put();
+        observer.Cut();
+    };
+    auto take = [&](int channel, double arrival, double end) __attribute__((always_inline))
+    {
+        observer.TakeInto(tally, channel, arrival, end);
+        if constexpr (States)
+            cursor.Served(arrival, end);
+        if constexpr (Transient)
+            observer.NoteTaken(arrival);
+    };
 
     // Request 1 arrives at 0 and takes channel 1.
     double service = plan.serviceTime;
     if constexpr (RandomService) {
         const int r = generator.NextIndex();
         if (r == 0) [[unlikely]]
-            return observer.Cut();
+            return cut();
         service = plan.services[static_cast<std::size_t>(r)];
     }
-    auto take = [&](int channel, double arrival, double end) {
-        observer.TakeOnly(channel, arrival, end);
-        if constexpr (Transient)
-            observer.NoteTaken(arrival);
-    };
-    observer.Arrive(0.0);
     take(0, 0.0, 0.0 + service);
 
     double arrival = 0;
     const double* ends = observer.Ends();
     for (std::int32_t k = 2;; ++k) {
         if ((k & (kStopCheckRequests - 1)) == 0 && stop.load(std::memory_order_relaxed))
-            [[unlikely]]
+            [[unlikely]] {
+            put();
             throw RunStopped{};
+        }
         const int ra = generator.NextIndex();
         if (ra == 0) [[unlikely]]
-            return observer.Cut();
+            return cut();
         arrival = arrival + plan.gaps[static_cast<std::size_t>(ra)];
         if constexpr (RandomService) {
             const int rs = generator.NextIndex();
             if (rs == 0) [[unlikely]]
-                return observer.Cut();
+                return cut();
             service = plan.services[static_cast<std::size_t>(rs)];
         }
-        if (totalTime < arrival)
+        if (totalTime < arrival) {
+            put();
             return observer.Stop();
+        }
         const double end = arrival + service;
-        observer.Arrive(arrival);
         // A channel that ends exactly at the arrival is still busy.
         int channel = 0;
         while (channel < channels && !(ends[channel] < arrival))
@@ -78,8 +102,18 @@ void Run(const GeneratedRunPlan& plan, int channels, std::int64_t seed, RunObser
         if (channel < channels)
             take(channel, arrival, end);
         else
-            observer.Refuse(arrival);
+            RunObserver::RefuseInto(tally, arrival);
     }
+}
+
+template <bool RandomService, bool Transient>
+void RunWithStates(const GeneratedRunPlan& plan, int channels, std::int64_t seed,
+                   RunObserver& observer, const std::atomic<bool>& stop)
+{
+    if (observer.States())
+        Run<RandomService, Transient, true>(plan, channels, seed, observer, stop);
+    else
+        Run<RandomService, Transient, false>(plan, channels, seed, observer, stop);
 }
 
 }  // namespace
@@ -123,13 +157,13 @@ void RunGenerated(const GeneratedRunPlan& plan, int channels, std::int64_t seed,
 {
     if (plan.randomService) {
         if (transient)
-            Run<true, true>(plan, channels, seed, observer, stop);
+            RunWithStates<true, true>(plan, channels, seed, observer, stop);
         else
-            Run<true, false>(plan, channels, seed, observer, stop);
+            RunWithStates<true, false>(plan, channels, seed, observer, stop);
     } else {
         if (transient)
-            Run<false, true>(plan, channels, seed, observer, stop);
+            RunWithStates<false, true>(plan, channels, seed, observer, stop);
         else
-            Run<false, false>(plan, channels, seed, observer, stop);
+            RunWithStates<false, false>(plan, channels, seed, observer, stop);
     }
 }

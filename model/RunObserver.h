@@ -56,7 +56,23 @@ struct TransientMarks {
 // multiplication, put right by one comparison each, and a stretch that holds no time (or that
 // a free channel makes empty) marks and unmarks the same place.
 class RunObserver {
+    enum class Last : std::uint8_t { None, Outside, Served, Refused };
+
 public:
+    // What each request changes beside its channel's row: the counts, the busy time and the
+    // last arrival. A run's own loop holds it in its registers from Hold to Put; kept in the
+    // observer, each request would load and store it again.
+    struct Tally {
+        double warmUp = 0;
+        double busyTime = 0;
+        double lastArrival = 0;
+        std::int64_t arrivals = 0;
+        std::int64_t served = 0;
+        std::int64_t refused = 0;
+        int used = kMaxChannels;  // channels taken from the first on, all of them at first
+        Last last = Last::None;
+    };
+
     // The time in each state of the busy channels of the runs begun after this, or none
     // (nullptr, the default).
     void TrackStates(StateTimes* states) { states_ = states; }
@@ -82,15 +98,21 @@ public:
         figures_ = {};
         if (states_)
             states_->Begin(channels, warmUp);
-        lastArrival_ = 0;
-        last_ = Last::None;
         // The channels the run before took, all from the first on: the others are still 0.
-        for (int c = 0; c < used_; ++c) {
+        for (int c = 0; c < tally_.used; ++c) {
             start_[static_cast<std::size_t>(c)] = 0;
             end_[static_cast<std::size_t>(c)] = 0;
         }
-        used_ = 0;
+        tally_ = {};
+        tally_.warmUp = warmUp;
+        tally_.used = 0;
     }
+
+    // The tally of the run begun, for a loop to hold, and the states' times it follows (or
+    // none); Put gives the tally back before the run's end is told.
+    Tally Hold() const { return tally_; }
+    void Put(const Tally& tally) { tally_ = tally; }
+    StateTimes* States() const { return states_; }
 
     // Channel c's end time as the run keeps it (0 before it serves).
     double End(int channel) const { return end_[static_cast<std::size_t>(channel)]; }
@@ -111,15 +133,23 @@ public:
     // compile time whether there is one.
     void TakeOnly(int channel, double arrival, double end)
     {
-        const auto c = static_cast<std::size_t>(channel);
-        used_ = std::max(used_, channel + 1);
-        // The request the channel served before ended by this arrival.
-        figures_.busyTime += std::max(0.0, end_[c] - start_[c]);
-        start_[c] = std::max(arrival, warmUp_);
-        end_[c] = end;
+        TakeInto(tally_, channel, arrival, end);
         if (states_)
             states_->Served(arrival, end);
-        Count(arrival, Last::Served);
+    }
+
+    // The take into a tally held by the caller, without the states.
+    void TakeInto(Tally& tally, int channel, double arrival, double end)
+    {
+        const auto c = static_cast<std::size_t>(channel);
+        tally.used = std::max(tally.used, channel + 1);
+        // The request the channel served before ended by this arrival; one that ended before W
+        // adds +0. Its end held at its start, not its length at 0: g++ makes the one a max and
+        // the other a branch, which mispredicts about once a run.
+        tally.busyTime += std::max(end_[c], start_[c]) - start_[c];
+        start_[c] = std::max(arrival, tally.warmUp);
+        end_[c] = end;
+        Count(tally, arrival, Last::Served);
     }
 
     // A channel was taken at `arrival`: all are busy from here up to their earliest end when
@@ -160,21 +190,22 @@ private:
     }
 
 public:
-    void Refuse(double arrival) { Count(arrival, Last::Refused); }
+    void Refuse(double arrival) { Count(tally_, arrival, Last::Refused); }
+    static void RefuseInto(Tally& tally, double arrival) { Count(tally, arrival, Last::Refused); }
 
     // Request j has the first draw of 0: the window ends at the arrival of request j-1 (0 when
     // j <= 2), which is not counted. Nothing may be told after it; Finish ends the run.
     void Cut()
     {
         figures_.cut = true;
-        if (last_ == Last::Served) {
-            --figures_.arrivals;
-            --figures_.served;
-        } else if (last_ == Last::Refused) {
-            --figures_.arrivals;
-            --figures_.refused;
+        if (tally_.last == Last::Served) {
+            --tally_.arrivals;
+            --tally_.served;
+        } else if (tally_.last == Last::Refused) {
+            --tally_.arrivals;
+            --tally_.refused;
         }
-        Finish(lastArrival_);
+        Finish(tally_.lastArrival);
     }
 
     // The run reached its stop row: the window ends at T.
@@ -183,22 +214,23 @@ public:
     const RunFigures& Figures() const { return figures_; }
 
 private:
-    enum class Last : std::uint8_t { None, Outside, Served, Refused };
-
-    void Count(double arrival, Last counted)
+    static void Count(Tally& tally, double arrival, Last counted)
     {
-        lastArrival_ = arrival;
-        if (arrival >= warmUp_) {
-            ++figures_.arrivals;
-            ++(counted == Last::Served ? figures_.served : figures_.refused);
-            last_ = counted;
-        } else {
-            last_ = Last::Outside;
-        }
+        tally.lastArrival = arrival;
+        // Without a branch: the first arrival after W comes at a place of its own in each run,
+        // which the prediction misses.
+        const bool observed = arrival >= tally.warmUp;
+        tally.arrivals += observed;
+        (counted == Last::Served ? tally.served : tally.refused) += observed;
+        tally.last = observed ? counted : Last::Outside;
     }
 
     void Finish(double end)
     {
+        figures_.arrivals = tally_.arrivals;
+        figures_.served = tally_.served;
+        figures_.refused = tally_.refused;
+        figures_.busyTime = tally_.busyTime;
         figures_.endTime = end;
         if (states_)
             states_->Finish(end);
@@ -268,7 +300,7 @@ private:
     double totalTime_ = 0;
     double warmUp_ = 0;
     int channels_ = 0;
-    int used_ = kMaxChannels;  // channels taken from the first on, all of them at first
+    Tally tally_;
     const std::array<double, kTransientPoints>* times_ = nullptr;
     TransientMarks* marks_ = nullptr;
     StateTimes* states_ = nullptr;
@@ -279,8 +311,6 @@ private:
     int markedFrom_ = 0;    // the times of the last stretch marked
     int markedTo_ = 0;
     RunFigures figures_;
-    double lastArrival_ = 0;
-    Last last_ = Last::None;
     // Of each channel's last request: its busy start clipped at W, and its end.
     std::array<double, kMaxChannels> start_{};
     std::array<double, kMaxChannels> end_{};

@@ -12,65 +12,63 @@ void StateTimes::Begin(int channels, double warmUp)
     if (channels < 1 || channels > kMaxChannels || !(warmUp >= 0))
         throw std::invalid_argument("StateTimes: channels outside 1 to 100 or a bad warm-up");
     channels_ = channels;
-    now_ = warmUp;
-    lastArrival_ = 0;
-    state_ = times_.data() + kBelow;
-    full_ = state_ + channels;
+    Cursor& cursor = cursor_;
+    cursor.now = warmUp;
+    cursor.lastArrival = 0;
+    cursor.state = times_.data() + kBelow;
+    cursor.full = cursor.state + channels;
+    cursor.room = ends_.data();
+    cursor.roomTop = ends_.data() + kRoom - kPad;
     std::fill_n(ends_.begin(), kPad, -kInf);
-    front_ = top_ = ends_.data() + kPad;
-    std::fill_n(top_, kPad, kInf);
+    cursor.front = cursor.top = ends_.data() + kPad;
+    std::fill_n(cursor.top, kPad, kInf);
     // Only the states of this run (and the two below 0): Times() shows no more.
     std::fill_n(times_.begin(), kBelow + static_cast<std::size_t>(channels) + 1, 0.0);
 }
 
-void StateTimes::TooMany()
+void StateTimes::Cursor::TooMany()
 {
     throw std::invalid_argument("StateTimes: more requests in service than channels");
 }
 
-void StateTimes::PassOneByOne(double from, double to)
+double* StateTimes::Cursor::PassOneByOne(double* front, double* state, double from, double to)
 {
     double now = from;
-    double* state = state_;
-    double* front = front_;
     for (; *front <= to; ++front, --state) {
         *state += *front - now;
         now = *front;
     }
     *state += to - now;
-    front_ = front;
-    state_ = state;
-    now_ = to;
+    return front;
 }
 
-void StateTimes::PlaceLow(double until)
+void StateTimes::Cursor::PlaceLow(double* top, double until)
 {
     // Below the three largest: the ends above it move up one by one (the one below the ends
     // stops the loop), and +inf goes above the new top.
-    double* at = top_;
+    double* at = top;
     while (at[-1] > until) {
         *at = at[-1];
         --at;
     }
     *at = until;
-    ++top_;
-    top_[kPad - 1] = kInf;
+    top[kPad] = kInf;
 }
 
-void StateTimes::MoveDown()
+double* StateTimes::Cursor::MoveDown(double* front, double* top, double* room)
 {
-    const auto count = top_ - front_;
-    std::copy_n(front_, count, ends_.data() + kPad);
-    front_ = ends_.data() + kPad;
-    top_ = front_ + count;
-    std::fill_n(top_, kPad, kInf);
+    const auto count = top - front;
+    double* bottom = room + kPad;
+    std::copy_n(front, count, bottom);
+    std::fill_n(bottom + count, kPad, kInf);
+    return bottom;
 }
 
 void StateTimes::Finish(double end)
 {
-    if (end < lastArrival_)
+    if (end < cursor_.lastArrival)
         throw std::invalid_argument("StateTimes: the window ends before a request told");
-    Pass(end);
+    cursor_.Pass(end);
 }
 
 PooledStates::PooledStates(int channels)

@@ -30,8 +30,52 @@
 // The end t of the window is told only at Finish; every arrival told must be at most t. A run
 // cut by a draw of 0 ends its window at the arrival of the request before, which may already
 // have been told: its own start at t adds no time.
+//
+// What an event changes (the clock and the places in the room) is a Cursor, which a run's own
+// loop holds in its registers from Hold to Put: kept in the object, each event would load and
+// store them again, since any store of a state's time might be one of them.
 class StateTimes {
+    static constexpr double kInf = std::numeric_limits<double>::infinity();
+    // Of -inf below the ends and of +inf above them: the three places an event looks at.
+    static constexpr int kPad = 3;
+    // The ends move up the room as they pass and are moved back down when they reach its top.
+    static constexpr std::size_t kRoom = 4 * kMaxChannels;
+    // The states below 0 that take the +0 of ends not passed.
+    static constexpr std::size_t kBelow = 2;
+
 public:
+    // The clock and the room of one run, between Begin and Finish.
+    class Cursor {
+    public:
+        // As StateTimes::Served.
+        void Served(double arrival, double end);
+        // The two smallest ends pass by `time` or are clipped to it; a third that passes too
+        // sends the ends one by one. The stretches spent with busy, busy - 1 and busy - 2
+        // follow in order.
+        void Pass(double time);
+
+    private:
+        friend class StateTimes;
+        // Out of line, with what they need in registers and the new front back in one: a
+        // whole cursor would go through memory at every call.
+        [[gnu::noinline]] static double* PassOneByOne(double* front, double* state, double from,
+                                                      double to);
+        [[gnu::noinline]] static void PlaceLow(double* top, double until);
+        [[gnu::noinline]] static double* MoveDown(double* front, double* top, double* room);
+        [[noreturn]] static void TooMany();
+
+        double now = 0;           // the last event, or W before it
+        double lastArrival = 0;   // the last arrival told
+        double* state = nullptr;  // the time of the present state: &times_[kBelow + busy]
+        double* full = nullptr;   // &times_[kBelow + N]
+        // [front, top) the ends in ascending order, each at least now. Below them ends passed
+        // (or -inf), at most any end still to come, and above them +inf.
+        double* front = nullptr;
+        double* top = nullptr;
+        double* room = nullptr;     // &ends_[0]
+        double* roomTop = nullptr;  // where top has no room for its +inf above it
+    };
+
     // One channel from 0, as Begin(1, 0).
     StateTimes() { Begin(1, 0); }
     // It points into its own arrays.
@@ -43,9 +87,13 @@ public:
     void Begin(int channels, double warmUp);
     // In order of arrival; at most N requests in service at once (the run's own rule). An end
     // before its arrival counts as the arrival.
-    void Served(double arrival, double end);
+    void Served(double arrival, double end) { cursor_.Served(arrival, end); }
     // The window ends at t >= W and >= every arrival told.
     void Finish(double end);
+    // The cursor of the run begun, for a loop to hold; Put gives it back before anything else
+    // is told.
+    Cursor Hold() const { return cursor_; }
+    void Put(const Cursor& cursor) { cursor_ = cursor; }
     // After Finish: the time with 0 .. N busy; their sum is t - W (0 when t <= W).
     std::span<const double> Times() const
     {
@@ -53,69 +101,58 @@ public:
     }
 
 private:
-    static constexpr double kInf = std::numeric_limits<double>::infinity();
-    // Of -inf below the ends and of +inf above them: the three places an event looks at.
-    static constexpr int kPad = 3;
-    // The ends move up the room as they pass and are moved back down when they reach its top.
-    static constexpr std::size_t kRoom = 4 * kMaxChannels;
-    // The states below 0 that take the +0 of ends not passed.
-    static constexpr std::size_t kBelow = 2;
-
-    void Pass(double time);
-    [[gnu::noinline]] void PassOneByOne(double from, double to);
-    [[gnu::noinline]] void PlaceLow(double until);
-    void MoveDown();
-    [[noreturn]] static void TooMany();
-
-    double now_ = 0;           // the last event, or W before it
-    double* state_ = nullptr;  // the time of the present state: &times_[kBelow + busy]
-    double* full_ = nullptr;   // &times_[kBelow + N]
-    // [front_, top_) the ends in ascending order, each at least now_. Below them ends passed
-    // (or -inf), at most any end still to come, and above them +inf.
-    double* front_ = nullptr;
-    double* top_ = nullptr;
-    double lastArrival_ = 0;  // the last arrival told
+    Cursor cursor_;
     int channels_ = 1;
     std::array<double, kBelow + kMaxChannels + 1> times_{};
     std::array<double, kRoom> ends_{};
 };
 
-// The two smallest ends pass by `time` or are clipped to it; a third that passes too sends the
-// ends one by one. The stretches spent with busy, busy - 1 and busy - 2 follow in order.
-inline void StateTimes::Pass(double time)
+[[gnu::always_inline]] inline void StateTimes::Cursor::Pass(double time)
 {
-    const double from = now_;
+    const double from = now;
     const double to = time > from ? time : from;
-    double* front = front_;
-    if (front[2] <= to) [[unlikely]]
-        return PassOneByOne(from, to);
-    const double first = front[0] < to ? front[0] : to;
-    const double second = front[1] < to ? front[1] : to;
-    double* state = state_;
+    if (front[2] <= to) [[unlikely]] {
+        double* const passed = PassOneByOne(front, state, from, to);
+        state -= passed - front;
+        front = passed;
+        now = to;
+        return;
+    }
+    // Read before the states' times are stored, which might be the ends for all g++ knows:
+    // read after, each would be loaded again behind those stores.
+    const double smallest = front[0];
+    const double next = front[1];
+    const int passed = static_cast<int>(smallest <= to) + static_cast<int>(next <= to);
+    const double first = smallest < to ? smallest : to;
+    const double second = next < to ? next : to;
     state[0] += first - from;
     state[-1] += second - first;
     state[-2] += to - second;
-    const int passed = static_cast<int>(front[0] <= to) + static_cast<int>(front[1] <= to);
-    front_ = front + passed;
-    state_ = state - passed;
-    now_ = to;
+    front += passed;
+    state -= passed;
+    now = to;
 }
 
-inline void StateTimes::Served(double arrival, double end)
+[[gnu::always_inline]] inline void StateTimes::Cursor::Served(double arrival, double end)
 {
     Pass(arrival);
-    lastArrival_ = arrival;
-    if (state_ == full_) [[unlikely]]
+    lastArrival = arrival;
+    if (state == full) [[unlikely]]
         TooMany();
-    if (top_ + kPad == ends_.data() + kRoom) [[unlikely]]
-        MoveDown();
+    if (top == roomTop) [[unlikely]] {
+        const auto count = top - front;
+        front = MoveDown(front, top, room);
+        top = front + count;
+    }
     // Not below the clock: an end before W passes at W, and one before its arrival at it.
-    const double until = end > now_ ? end : now_;
-    ++state_;
-    double* top = top_;
+    const double until = end > now ? end : now;
+    ++state;
     const double third = top[-3];
-    if (until < third) [[unlikely]]
-        return PlaceLow(until);
+    if (until < third) [[unlikely]] {
+        PlaceLow(top, until);
+        ++top;
+        return;
+    }
     // Among the three largest, each place by a min and a max; the ends (or ends passed, or
     // -inf) below them stay. The +inf above the new top was there, one more goes on top.
     const double second = top[-2];
@@ -125,8 +162,8 @@ inline void StateTimes::Served(double arrival, double end)
     top[0] = largest > until ? largest : until;
     top[-1] = middle > second ? middle : second;
     top[-2] = low > third ? low : third;
-    top_ = top + 1;
     top[kPad] = kInf;
+    ++top;
 }
 
 // The share of state k pooled over runs as a ratio of sums, p_k = sum of T_ik / sum of L_i
