@@ -9,6 +9,7 @@
 
 #include "BlockWriter.h"
 #include "Cp1251.h"
+#include "JsonPieces.h"
 #include "TableCaptions.h"
 #include "Threads.h"
 
@@ -30,12 +31,6 @@ int RowsPerBlock(int columns)
     constexpr int kBytesPerCell = 10;
     return std::clamp(kBytesPerBlock / (kBytesPerCell * std::max(columns, 1)), 256,
                       kMaxRowsPerBlock);
-}
-
-template <typename Writer>
-void PutString(Writer& writer, std::string_view text)
-{
-    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
 }
 
 template <typename Writer>
@@ -118,8 +113,6 @@ std::vector<std::string> HeaderCaptions(int channelCount, bool randomService)
 {
     return HeaderCaptions(TableShape{channelCount, randomService});
 }
-
-std::size_t CharacterCount(std::string_view text) { return Utf8CharacterCount(text); }
 
 void WriteStoredRows(const RunRecord& record, int firstRow, const FormatStoredRows& format,
                      OutBuffer& out)

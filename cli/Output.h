@@ -83,9 +83,6 @@ private:
 // column of its own.
 std::vector<std::string> HeaderCaptions(int channelCount, bool randomService);
 
-// The number of characters of a UTF-8 text (bytes that do not continue a character).
-std::size_t CharacterCount(std::string_view text);
-
 // The number of threads that format rows: the processors, at most eight.
 unsigned OutputWorkers();
 

@@ -10,6 +10,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Cp1251.h"
 #include "JsonPieces.h"
 #include "NumberText.h"
 
@@ -321,7 +322,7 @@ void WriteAligned(const std::vector<std::vector<std::string>>& lines, OutBuffer&
     for (const auto& line : lines) {
         widths.resize(std::max(widths.size(), line.size()));
         for (std::size_t c = 0; c < line.size(); ++c) {
-            counts.push_back(CharacterCount(line[c]));
+            counts.push_back(Utf8CharacterCount(line[c]));
             widths[c] = std::max(widths[c], counts.back());
         }
     }

@@ -249,7 +249,7 @@ ColumnWidths::ColumnWidths(const RunRecord& record)
         HeaderCaptions(record.channelCount, record.randomService);
     widths_.assign(static_cast<std::size_t>(record.records->ColumnCount()), 0);
     for (std::size_t c = 0; c < widths_.size() && c < captions.size(); ++c)
-        widths_[c] = CharacterCount(captions[c]);
+        widths_[c] = Utf8CharacterCount(captions[c]);
 }
 
 void ColumnWidths::Merge(const std::vector<std::size_t>& widths)
@@ -297,7 +297,8 @@ void WriteTextHead(const RunRecord& record, const ColumnWidths& widths, OutBuffe
             out.Append(kColumnGap);
         out.Append(captions[c]);
         if (c + 1 < last)
-            for (std::size_t pad = widths.Widths()[c] - CharacterCount(captions[c]); pad > 0; --pad)
+            for (std::size_t pad = widths.Widths()[c] - Utf8CharacterCount(captions[c]); pad > 0;
+                 --pad)
                 out.Put(' ');
     }
     out.Put('\n');

@@ -1351,13 +1351,35 @@ void TAnalysisForm::SaveRunsCsv()
 // ---------------------------------------------------------------------------------------------
 // The chart
 
+namespace {
+
+// A chart of this window: the shared frame, a bold title, the window's own background.
+QChart* NewWindowChart(const QWidget& window, char separator)
+{
+    QChart* chart = NewStyledChart(window.font(), separator);
+    QFont titleFont = window.font();
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
+    chart->setBackgroundBrush(window.palette().brush(QPalette::Window));
+    return chart;
+}
+
+// The two axes put on the chart, their titles and numbers in the window's font.
+void AddAxes(QChart& chart, QValueAxis& bottom, QValueAxis& left, const QFont& font)
+{
+    for (QValueAxis* axis : {&bottom, &left}) {
+        axis->setTitleFont(font);
+        axis->setLabelsFont(font);
+    }
+    chart.addAxis(&bottom, Qt::AlignBottom);
+    chart.addAxis(&left, Qt::AlignLeft);
+}
+
+}  // namespace
+
 void TAnalysisForm::PrepareChart()
 {
-    chart_ = NewStyledChart(font(), separator_);
-    QFont titleFont = font();
-    titleFont.setBold(true);
-    chart_->setTitleFont(titleFont);
-    chart_->setBackgroundBrush(palette().brush(QPalette::Window));
+    chart_ = NewWindowChart(*this, separator_);
 
     channelAxis_ = new QValueAxis(chart_);
     channelAxis_->setTitleText(QStringLiteral("Число каналов"));
@@ -1369,12 +1391,7 @@ void TAnalysisForm::PrepareChart()
     probabilityAxis_->setLabelFormat(QStringLiteral("%.2f"));
     probabilityAxis_->setTickType(QValueAxis::TicksDynamic);
     probabilityAxis_->setTickAnchor(0);
-    for (QValueAxis* axis : {channelAxis_, probabilityAxis_}) {
-        axis->setTitleFont(font());
-        axis->setLabelsFont(font());
-    }
-    chart_->addAxis(channelAxis_, Qt::AlignBottom);
-    chart_->addAxis(probabilityAxis_, Qt::AlignLeft);
+    AddAxes(*chart_, *channelAxis_, *probabilityAxis_, font());
 
     theory_ = new QLineSeries(chart_);
     theory_->setName(QStringLiteral("Теория, установившийся режим"));
@@ -1627,11 +1644,7 @@ void TAnalysisForm::AddChartPoint(const ReplicationSummary& summary)
 
 void TAnalysisForm::PrepareTransientChart()
 {
-    transient_ = NewStyledChart(font(), separator_);
-    QFont titleFont = font();
-    titleFont.setBold(true);
-    transient_->setTitleFont(titleFont);
-    transient_->setBackgroundBrush(palette().brush(QPalette::Window));
+    transient_ = NewWindowChart(*this, separator_);
 
     timeAxis_ = new QValueAxis(transient_);
     timeAxis_->setTitleText(QStringLiteral("Время от начала прогона"));
@@ -1642,12 +1655,7 @@ void TAnalysisForm::PrepareTransientChart()
     busyAxis_->setLabelFormat(QStringLiteral("%.2f"));
     busyAxis_->setTickType(QValueAxis::TicksDynamic);
     busyAxis_->setTickAnchor(0);
-    for (QValueAxis* axis : {timeAxis_, busyAxis_}) {
-        axis->setTitleFont(font());
-        axis->setLabelsFont(font());
-    }
-    transient_->addAxis(timeAxis_, Qt::AlignBottom);
-    transient_->addAxis(busyAxis_, Qt::AlignLeft);
+    AddAxes(*transient_, *timeAxis_, *busyAxis_, font());
 
     // The warm-up's band behind everything, the interval's band behind the lines.
     warmUpBand_ = new QAreaSeries(new QLineSeries(transient_), new QLineSeries(transient_));

@@ -14,6 +14,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Cp1251.h"
 #include "Output.h"
 #include "Records.h"
 #include "TableText.h"
@@ -140,7 +141,7 @@ std::string ReferenceTable(const RunRecords& records)
     std::vector<std::size_t> widths(static_cast<std::size_t>(columns), 0);
     for (const auto& row : rows)
         for (std::size_t c = 0; c < row.size(); ++c)
-            widths[c] = std::max(widths[c], CharacterCount(row[c]));
+            widths[c] = std::max(widths[c], Utf8CharacterCount(row[c]));
     std::string table;
     for (const auto& row : rows) {
         std::string line;
@@ -151,7 +152,7 @@ std::string ReferenceTable(const RunRecords& records)
             line += row[c];
             if (!row[c].empty())
                 end = line.size();
-            line.append(widths[c] - CharacterCount(row[c]), ' ');
+            line.append(widths[c] - Utf8CharacterCount(row[c]), ' ');
         }
         table += line.substr(0, end) + "\n";
     }
