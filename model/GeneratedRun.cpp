@@ -57,7 +57,7 @@ void Run(const GeneratedRunPlan& plan, int channels, std::int64_t seed, RunObser
     {
         observer.TakeInto(tally, channel, arrival, end);
         if constexpr (States)
-            cursor.Served(arrival, end);
+            cursor.Served<false>(arrival, end);
         if constexpr (Transient)
             observer.NoteTaken(arrival);
     };
