@@ -1,6 +1,7 @@
 // The loop of a generated run: two draws, two sums and the lowest free channel per request.
 #include "GeneratedRun.h"
 
+#include <bit>
 #include <cmath>
 
 #include "Random.h"
@@ -12,6 +13,10 @@ constexpr double kStep = 0.0001;  // the generator's ri = r * 0.0001, as the mod
 constexpr std::int32_t kStopCheckRequests = 4096;
 // Far below the model's limit of 2^31 - 1 requests per run.
 constexpr double kMostRequests = 2.0e9;
+// Below this share of refusals the take is predicted well enough to find the channel from
+// compares, four at a time.
+constexpr double kRareRefusals = 0.05;
+constexpr int kMaskBlock = 4;  // the compares of LowestFreeByMask
 
 double MinusLnOf(int r) { return -std::log(r * kStep); }
 
@@ -27,9 +32,41 @@ const std::array<double, kRange>& MinusLnTable()
     return table;
 }
 
+// The lowest free channel, or `channels` when all are busy; a channel that ends exactly at the
+// arrival is still busy. By a branch at each channel, which the processor predicts and goes on
+// from at once.
+[[gnu::always_inline]] inline int LowestFree(const double* ends, int channels, double arrival)
+{
+    int channel = 0;
+    while (channel < channels && !(ends[channel] < arrival))
+        ++channel;
+    return channel;
+}
+
+// The same by compares without a branch, four channels at a time: for runs whose first four
+// channels are seldom all busy, where the take is predicted and only which channel would be
+// mispredicted. `last` holds a bit for each of the channels of the last block.
+[[gnu::always_inline]] inline int LowestFreeByMask(const double* ends, int channels, unsigned last,
+                                                   double arrival)
+{
+    for (int block = 0;; block += kMaskBlock) {
+        const double* at = ends + block;
+        unsigned free = static_cast<unsigned>(at[0] < arrival) |
+                        static_cast<unsigned>(at[1] < arrival) << 1 |
+                        static_cast<unsigned>(at[2] < arrival) << 2 |
+                        static_cast<unsigned>(at[3] < arrival) << 3;
+        if (block + kMaskBlock >= channels)
+            free &= last;
+        if (free != 0)
+            return block + std::countr_zero(free);
+        if (block + kMaskBlock >= channels)
+            return channels;
+    }
+}
+
 // The generator's state, the observer's tally and the states' cursor are the loop's own
 // locals, in registers; they go back to their owners before the run's end is told.
-template <bool RandomService, bool Transient, bool States>
+template <bool RandomService, bool Transient, bool States, bool Mask>
 void Run(const GeneratedRunPlan& plan, int channels, std::int64_t seed, RunObserver& observer,
          const std::atomic<bool>& stop)
 {
@@ -57,7 +94,7 @@ void Run(const GeneratedRunPlan& plan, int channels, std::int64_t seed, RunObser
     {
         observer.TakeInto(tally, channel, arrival, end);
         if constexpr (States)
-            cursor.Served(arrival, end);
+            cursor.Served<false>(arrival, end);
         if constexpr (Transient)
             observer.NoteTaken(arrival);
     };
@@ -74,6 +111,7 @@ void Run(const GeneratedRunPlan& plan, int channels, std::int64_t seed, RunObser
 
     double arrival = 0;
     const double* ends = observer.Ends();
+    const unsigned last = (1u << ((channels - 1) % kMaskBlock + 1)) - 1;
     for (std::int32_t k = 2;; ++k) {
         if ((k & (kStopCheckRequests - 1)) == 0 && stop.load(std::memory_order_relaxed))
             [[unlikely]] {
@@ -95,10 +133,8 @@ void Run(const GeneratedRunPlan& plan, int channels, std::int64_t seed, RunObser
             return observer.Stop();
         }
         const double end = arrival + service;
-        // A channel that ends exactly at the arrival is still busy.
-        int channel = 0;
-        while (channel < channels && !(ends[channel] < arrival))
-            ++channel;
+        const int channel = Mask ? LowestFreeByMask(ends, channels, last, arrival)
+                                 : LowestFree(ends, channels, arrival);
         if (channel < channels)
             take(channel, arrival, end);
         else
@@ -110,10 +146,18 @@ template <bool RandomService, bool Transient>
 void RunWithStates(const GeneratedRunPlan& plan, int channels, std::int64_t seed,
                    RunObserver& observer, const std::atomic<bool>& stop)
 {
-    if (observer.States())
-        Run<RandomService, Transient, true>(plan, channels, seed, observer, stop);
-    else
-        Run<RandomService, Transient, false>(plan, channels, seed, observer, stop);
+    const bool mask = channels >= plan.maskFrom;
+    if (observer.States()) {
+        if (mask)
+            Run<RandomService, Transient, true, true>(plan, channels, seed, observer, stop);
+        else
+            Run<RandomService, Transient, true, false>(plan, channels, seed, observer, stop);
+    } else {
+        if (mask)
+            Run<RandomService, Transient, false, true>(plan, channels, seed, observer, stop);
+        else
+            Run<RandomService, Transient, false, false>(plan, channels, seed, observer, stop);
+    }
 }
 
 }  // namespace
@@ -142,6 +186,18 @@ std::unique_ptr<GeneratedRunPlan> GeneratedRunPlan::For(double totalTime, double
     plan->warmUp = warmUp;
     plan->randomService = !fixedService;
     plan->serviceTime = serviceTime;
+    // Erlang's loss by its recurrence, B(0) = 1, B(N) = a B(N-1) / (N + a B(N-1)). With the
+    // lowest free channel taken, the first n channels are all busy as often as n channels
+    // refuse (B(n)); the compares pay only where the first block of four seldom is.
+    const double load = arrivalRate * (fixedService ? serviceTime : serviceReciprocal);
+    double loss = 1;
+    for (int channels = 1; channels <= kMaskBlock; ++channels) {
+        loss = load * loss / (channels + load * loss);
+        if (loss < kRareRefusals) {
+            plan->maskFrom = channels;
+            break;
+        }
+    }
     const std::array<double, kRange>& table = MinusLnTable();
     for (int r = 1; r < kRange; ++r) {
         const auto at = static_cast<std::size_t>(r);

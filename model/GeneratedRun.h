@@ -27,6 +27,9 @@ public:
     double warmUp = 0;
     bool randomService = true;
     double serviceTime = 0;  // fixed
+    // The least channel count, at most 4, that refuses seldom in theory (above kMaxChannels:
+    // none): from it on the free channel is found from compares without a branch.
+    int maskFrom = kMaxChannels + 1;
     // -Ln(r * 0.0001) times the reciprocal of each rate, for r from 0 (unused) to 9999: the
     // very product a draw of the model makes.
     std::array<double, 10000> gaps{};

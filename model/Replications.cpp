@@ -166,11 +166,12 @@ public:
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
 
-    RunFigures Run(const CountPlan& plan, std::int64_t seed, TransientMarks* marks)
+    // The run's figures go straight to `figures`.
+    void Run(const CountPlan& plan, std::int64_t seed, TransientMarks* marks, RunFigures& figures)
     {
         observer_.TrackStates(plan.states ? &states_ : nullptr);
         observer_.Begin(plan.settings->totalTime, plan.settings->warmUp, plan.channels,
-                        marks ? plan.times : nullptr, marks);
+                        marks ? plan.times : nullptr, marks, &figures);
         if (plan.law) {
             generator_.Seed(seed);
             LawEvents events(observer_, stop_);
@@ -188,7 +189,6 @@ public:
             RunModel(plan.parameters, environment_);
             sink_.Finish();
         }
-        return observer_.Figures();
     }
 
     // Room for a round of runs that nobody keeps: summed, then forgotten.
@@ -470,8 +470,8 @@ public:
                   : runner.Round().first(static_cast<std::size_t>(last - first));
         for (std::int64_t index = first; index < last; ++index) {
             try {
-                made[static_cast<std::size_t>(index - first)] =
-                    runner.Run(plan_, ReplicationSeed(job_.firstSeed, index), transient);
+                runner.Run(plan_, ReplicationSeed(job_.firstSeed, index), transient,
+                           made[static_cast<std::size_t>(index - first)]);
                 if (plan_.states)
                     states_.Add(round, runner.States());
             } catch (const RunStopped&) {

@@ -61,15 +61,14 @@ class RunObserver {
 public:
     // What each request changes beside its channel's row: the counts, the busy time and the
     // last arrival. A run's own loop holds it in its registers from Hold to Put; kept in the
-    // observer, each request would load and store it again.
+    // observer, each request would load and store it again. The arrivals are the served and
+    // the refused, added up at the end.
     struct Tally {
         double warmUp = 0;
         double busyTime = 0;
         double lastArrival = 0;
-        std::int64_t arrivals = 0;
         std::int64_t served = 0;
         std::int64_t refused = 0;
-        int used = kMaxChannels;  // channels taken from the first on, all of them at first
         Last last = Last::None;
     };
 
@@ -78,10 +77,19 @@ public:
     void TrackStates(StateTimes* states) { states_ = states; }
 
     // A new run of `channels` channels over [0, T] seen from W; `times` and `marks` (both or
-    // neither) for the transient.
+    // neither) for the transient. Its figures go to `figures` (nullptr: the observer's own),
+    // where the caller keeps them: copied out at once, they would be loaded in pieces other
+    // than those just stored, a stall at every run.
     void Begin(double totalTime, double warmUp, int channels,
-               const std::array<double, kTransientPoints>* times, TransientMarks* marks)
+               const std::array<double, kTransientPoints>* times, TransientMarks* marks,
+               RunFigures* figures = nullptr)
     {
+        // The channels of a run left unfinished: a finished run has cleared its own.
+        if (!cleared_) {
+            std::fill_n(start_.begin(), channels_, 0.0);
+            std::fill_n(end_.begin(), channels_, 0.0);
+        }
+        cleared_ = false;
         totalTime_ = totalTime;
         warmUp_ = warmUp;
         channels_ = channels;
@@ -95,22 +103,30 @@ public:
         highScale_ = timeScale_ * (1 + 1e-14);
         top_ = channels - 1;
         markedFrom_ = markedTo_ = 0;
-        figures_ = {};
+        figures_ = figures ? figures : &ownFigures_;
+        *figures_ = {};
         if (states_)
             states_->Begin(channels, warmUp);
-        // The channels the run before took, all from the first on: the others are still 0.
-        for (int c = 0; c < tally_.used; ++c) {
-            start_[static_cast<std::size_t>(c)] = 0;
-            end_[static_cast<std::size_t>(c)] = 0;
-        }
-        tally_ = {};
+        // Field by field: a whole new tally is built on the stack and copied in pieces that
+        // straddle its stores.
         tally_.warmUp = warmUp;
-        tally_.used = 0;
+        tally_.busyTime = 0;
+        tally_.lastArrival = 0;
+        tally_.served = 0;
+        tally_.refused = 0;
+        tally_.last = Last::None;
     }
 
-    // The tally of the run begun, for a loop to hold, and the states' times it follows (or
-    // none); Put gives the tally back before the run's end is told.
-    Tally Hold() const { return tally_; }
+    // The tally of the run just begun, for a loop to hold before anything is told, and the
+    // states' times it follows (or none); Put gives the tally back before the run's end is
+    // told. Made anew: a copy of the one Begin cleared would load it in pieces other than
+    // those stored, and wait for them.
+    Tally Hold() const
+    {
+        Tally tally;
+        tally.warmUp = warmUp_;
+        return tally;
+    }
     void Put(const Tally& tally) { tally_ = tally; }
     StateTimes* States() const { return states_; }
 
@@ -142,7 +158,6 @@ public:
     void TakeInto(Tally& tally, int channel, double arrival, double end)
     {
         const auto c = static_cast<std::size_t>(channel);
-        tally.used = std::max(tally.used, channel + 1);
         // The request the channel served before ended by this arrival; one that ended before W
         // adds +0. Its end held at its start, not its length at 0: g++ makes the one a max and
         // the other a branch, which mispredicts about once a run.
@@ -197,12 +212,10 @@ public:
     // j <= 2), which is not counted. Nothing may be told after it; Finish ends the run.
     void Cut()
     {
-        figures_.cut = true;
+        figures_->cut = true;
         if (tally_.last == Last::Served) {
-            --tally_.arrivals;
             --tally_.served;
         } else if (tally_.last == Last::Refused) {
-            --tally_.arrivals;
             --tally_.refused;
         }
         Finish(tally_.lastArrival);
@@ -211,7 +224,7 @@ public:
     // The run reached its stop row: the window ends at T.
     void Stop() { Finish(totalTime_); }
 
-    const RunFigures& Figures() const { return figures_; }
+    const RunFigures& Figures() const { return *figures_; }
 
 private:
     static void Count(Tally& tally, double arrival, Last counted)
@@ -220,18 +233,18 @@ private:
         // Without a branch: the first arrival after W comes at a place of its own in each run,
         // which the prediction misses.
         const bool observed = arrival >= tally.warmUp;
-        tally.arrivals += observed;
         (counted == Last::Served ? tally.served : tally.refused) += observed;
         tally.last = observed ? counted : Last::Outside;
     }
 
     void Finish(double end)
     {
-        figures_.arrivals = tally_.arrivals;
-        figures_.served = tally_.served;
-        figures_.refused = tally_.refused;
-        figures_.busyTime = tally_.busyTime;
-        figures_.endTime = end;
+        RunFigures& figures = *figures_;
+        figures.arrivals = tally_.served + tally_.refused;
+        figures.served = tally_.served;
+        figures.refused = tally_.refused;
+        figures.busyTime = tally_.busyTime;
+        figures.endTime = end;
         if (states_)
             states_->Finish(end);
         if (times_) [[unlikely]] {
@@ -244,17 +257,24 @@ private:
             marks_->Mark(marks_->observed, 0, observed);
         }
         if (!(end > warmUp_)) {
-            const bool cut = figures_.cut;
-            figures_ = {};
-            figures_.endTime = end;
-            figures_.cut = cut;
+            const bool cut = figures.cut;
+            figures = {};
+            figures.endTime = end;
+            figures.cut = cut;
             return;
         }
-        figures_.observedTime = end - warmUp_;
+        figures.observedTime = end - warmUp_;
+        // A channel never taken starts and ends at 0 and adds +0. Each is cleared for the
+        // next run here, where it is read anyway, not by the next Begin.
+        double busy = figures.busyTime;
         for (int c = 0; c < channels_; ++c) {
             const auto at = static_cast<std::size_t>(c);
-            figures_.busyTime += std::max(0.0, std::min(end_[at], end) - start_[at]);
+            busy += std::max(0.0, std::min(end_[at], end) - start_[at]);
+            start_[at] = 0;
+            end_[at] = 0;
         }
+        figures.busyTime = busy;
+        cleared_ = true;
     }
 
     // How many transient times lie below `x` (Above: at or below it), that is the index of the
@@ -310,7 +330,9 @@ private:
     int top_ = 0;           // the last channel
     int markedFrom_ = 0;    // the times of the last stretch marked
     int markedTo_ = 0;
-    RunFigures figures_;
+    bool cleared_ = true;  // every channel's end 0, as after a finished run
+    RunFigures ownFigures_;
+    RunFigures* figures_ = &ownFigures_;  // where this run's figures go
     // Of each channel's last request: its busy start clipped at W, and its end.
     std::array<double, kMaxChannels> start_{};
     std::array<double, kMaxChannels> end_{};

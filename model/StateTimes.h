@@ -47,7 +47,10 @@ public:
     // The clock and the room of one run, between Begin and Finish.
     class Cursor {
     public:
-        // As StateTimes::Served.
+        // As StateTimes::Served. `Checked` false for a caller that never has more requests in
+        // service than channels: one that takes a channel only when its end is before the
+        // arrival, an end that has passed here already.
+        template <bool Checked = true>
         void Served(double arrival, double end);
         // The two smallest ends pass by `time` or are clipped to it; a third that passes too
         // sends the ends one by one. The stretches spent with busy, busy - 1 and busy - 2
@@ -133,11 +136,12 @@ private:
     now = to;
 }
 
+template <bool Checked>
 [[gnu::always_inline]] inline void StateTimes::Cursor::Served(double arrival, double end)
 {
     Pass(arrival);
     lastArrival = arrival;
-    if (state == full) [[unlikely]]
+    if (Checked && state == full) [[unlikely]]
         TooMany();
     if (top == roomTop) [[unlikely]] {
         const auto count = top - front;

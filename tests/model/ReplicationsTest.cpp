@@ -186,8 +186,9 @@ TEST(ReplicationsTest, EachRunIsTheRunOfItsSeedObservedAfterTheWarmUp)
          zeroFirst,
          60},
         {"random, from the start", RandomService("2", "4", "1,5", "0,5"), 4, 0.0, 0, zeroFirst, 60},
-        // The free channel is looked for four at a time: a second block often needed, and the
-        // places past the run's channels never taken.
+        // The free channel looked for by a branch at each channel under heavy loads, and by
+        // compares four at a time under light ones: a second block often needed, the places
+        // past the run's channels never taken.
         {"random, 6 channels mostly all busy",
          RandomService("6", "100", "20", "1"),
          100,
@@ -201,6 +202,20 @@ TEST(ReplicationsTest, EachRunIsTheRunOfItsSeedObservedAfterTheWarmUp)
          {},
          2,
          7,
+         60},
+        {"random, 9 channels by compares, the last block of one",
+         RandomService("9", "1000", "3", "2"),
+         1000,
+         {},
+         1.5,
+         7,
+         60},
+        {"fixed, 6 channels by compares",
+         FixedService("6", "300", "0,75", "2"),
+         300,
+         {},
+         6,
+         1700000000,
          60},
         {"fixed, 1 000 draws a run",
          FixedService("2", "500", "2", "0,7"),
