@@ -27,13 +27,11 @@ void WriteChannelsForSimulationText(const ChannelTarget& target,
 
 // {"target": "P<=0.2", "arrival_rate": 1.5, "service": {"fixed": false, "rate": 0.5},
 //  "load": 3, "channels": 5, "theory": {...}, "theory_below": {...} or null,
-//  "reason": null}; each theory has load, refusal_probability, relative_throughput,
+//  "reason": null, "simulation": null}; each theory has load, refusal_probability, relative_throughput,
 // absolute_throughput, mean_busy_channels and load_per_channel. With no answer "channels",
-// "theory" and "theory_below" are null and "reason" tells why (in English).
-void WriteChannelsForJson(const ChannelTarget& target, const LossSystem& system,
-                          const ChannelsAnswer& answer, OutBuffer& out);
-// The same with a last key "simulation", smo-cli's: null without replications, else the job's
-// seed, replications, warm_up, whether it "agrees" with the theory, and its results.
+// "theory" and "theory_below" are null and "reason" tells why (in English). Last, "simulation":
+// null without replications, else the job's seed, replications, warm_up, whether it "agrees"
+// with the theory, and its results.
 void WriteChannelsForJson(const ChannelTarget& target, const LossSystem& system,
                           const ChannelsAnswer& answer, const ChannelsForSimulation* simulation,
                           OutBuffer& out);

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include <rapidjson/writer.h>
-
 #include "BlockWriter.h"
 #include "Cp1251.h"
 #include "JsonPieces.h"
@@ -33,8 +31,7 @@ int RowsPerBlock(int columns)
                       kMaxRowsPerBlock);
 }
 
-template <typename Writer>
-void PutNullableString(Writer& writer, const std::optional<std::string>& text)
+void PutNullableString(JsonWriter& writer, const std::optional<std::string>& text)
 {
     if (text)
         PutString(writer, *text);
@@ -50,7 +47,7 @@ void PutJsonField(std::string_view key, OutBuffer& out, PutValue putValue)
     out.Append(",\"");
     out.Append(key);
     out.Append("\":");
-    rapidjson::Writer<OutBuffer> writer(out);
+    JsonWriter writer(out);
     putValue(writer);
 }
 
@@ -157,7 +154,7 @@ void WriteCsv(const RunRecord& record, OutBuffer& out, int firstRow)
 void WriteJsonHead(const RunRecord& record, OutBuffer& out)
 {
     const int columns = record.prepared && record.records ? record.records->ColumnCount() : 0;
-    rapidjson::Writer<OutBuffer> writer(out);
+    JsonWriter writer(out);
     writer.StartObject();
     writer.Key("seed");
     writer.Int64(record.seed);

@@ -25,22 +25,6 @@ ReplicationJob JobOf(const RunParameters& parameters, char separator, std::int64
     return job;
 }
 
-// What the text and JSON forms tell of the job besides its results.
-ReplicationHeading HeadingOf(const ReplicationJob& job, const ReplicationOutcome& outcome)
-{
-    ReplicationHeading heading;
-    heading.seed = job.firstSeed;
-    heading.replications = job.replications;
-    heading.precision = job.precision;
-    heading.jobs = job.jobs;
-    heading.separator = job.decimalSeparator;
-    heading.settings = outcome.settings;
-    heading.sweep = job.parameterSweep;
-    heading.law = job.serviceLaw;
-    heading.stateTable = job.parameterSweep || job.serviceLaw;
-    return heading;
-}
-
 // A fixed warm-up W must be below the total time T; refused (told here) where it is not.
 bool WarmUpBelowTime(const ReplicationRequest& request, double totalTime, char separator)
 {
@@ -114,7 +98,7 @@ int RunReplicationCommand(const RunParameters& parameters, char separator, std::
     ReplicationOutcome outcome;
     if (!RunJob(job, control, outcome))
         return kExitRunError;
-    const ReplicationHeading heading = HeadingOf(job, outcome);
+    const ReplicationHeading heading{job, outcome.settings, job.parameterSweep || job.serviceLaw};
     if (form == OutputForm::Json)
         WriteReplicationJson(heading, outcome.summaries, out);
     else if (form == OutputForm::Text)
@@ -156,9 +140,8 @@ int RunChannelsForCommand(const RunParameters& parameters, char separator, std::
         ReplicationOutcome outcome;
         if (!RunJob(job, control, outcome))
             return kExitRunError;
-        simulation = ChannelsForSimulation{HeadingOf(job, outcome), std::move(outcome.summaries)};
-        simulation->heading.sweep.reset();
-        simulation->heading.stateTable = false;
+        job.parameterSweep.reset();  // the two counts are the answer's, not a sweep's
+        simulation = ChannelsForSimulation{{job, outcome.settings}, std::move(outcome.summaries)};
     }
 
     OutBuffer out(stdout);

@@ -16,18 +16,14 @@
 #include "ReplicationCsv.h"
 #include "Replications.h"
 
-// What the output tells of the job besides its summaries.
+class JsonWriter;
+
+// What the output tells of the job besides its summaries: the job as asked (its --sweep of a
+// parameter named in every result, the separator that of the text form).
 struct ReplicationHeading {
-    std::int64_t seed = 0;            // S
-    std::int64_t replications = 0;    // K, the most runs with a precision
-    std::optional<double> precision;  // H
-    int jobs = 0;                     // J as asked
-    char separator = ',';             // of the text form
-    ReplicationSettings settings;     // with the warm-up used (of the first point of a sweep)
-    // --sweep of a parameter (named in every result), with its range for the text form.
-    std::optional<Sweep> sweep;
-    std::optional<ServiceLaw> law;  // --service-law
-    bool stateTable = false;        // the text form's table of the states in every block
+    ReplicationJob job;
+    ReplicationSettings settings;  // with the warm-up used (of the first point of a sweep)
+    bool stateTable = false;       // the text form's table of the states in every block
 };
 
 // The four figures the runs estimate, in the order of every table of them.
@@ -57,9 +53,9 @@ void WriteReplicationCsvHeader(std::optional<SweepParameter> swept, OutBuffer& o
 void WriteReplicationCsvRuns(std::optional<double> sweptValue, int channels, std::int64_t firstSeed,
                              std::span<const RunFigures> runs, OutBuffer& out);
 
-// The results array of the JSON form alone, as one JSON text (for --channels-for).
-std::string ReplicationResultsJson(const ReplicationHeading& heading,
-                                   const std::vector<ReplicationSummary>& summaries);
+// The results array of the JSON form alone (for --channels-for).
+void PutReplicationResults(JsonWriter& writer, const ReplicationHeading& heading,
+                           const std::vector<ReplicationSummary>& summaries);
 
 // The job in a few lines with the warm-up, then a block per channel count: the steady-state
 // theory beside each estimate, its standard error and 95 % interval, the requests per run, the
