@@ -47,7 +47,7 @@ bool SimulationAgrees(const std::vector<ReplicationSummary>& summaries, Metric m
 {
     for (const ReplicationSummary& summary : summaries) {
         const double theory = MetricOf(summary.theory, summary.channels, metric);
-        const std::optional<ConfidenceInterval> interval = Estimate(summary, metric).ci95;
+        const std::optional<ConfidenceInterval> interval = SimulatedMetric(summary, metric).ci95;
         if (!interval || !(interval->low <= theory && theory <= interval->high))
             return false;
     }
@@ -136,7 +136,7 @@ void WriteChannelsForSimulationText(const ChannelTarget& target,
     out.Append("\n");
     const std::string symbol(MetricSymbol(target.metric));
     for (const ReplicationSummary& summary : summaries) {
-        const RatioStatistics estimate = Estimate(summary, target.metric);
+        const RatioStatistics estimate = SimulatedMetric(summary, target.metric);
         out.Append(
             "N = " + IntToStr(summary.channels) + ": " + symbol + " = " +
             DecimalsText(estimate.estimate, separator) + " " +

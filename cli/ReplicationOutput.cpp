@@ -120,7 +120,7 @@ void WriteSummaryText(const ReplicationHeading& heading, const ReplicationSummar
                                                     "Оценка по прогонам", "Ст. ошибка",
                                                     "Интервал 95 %"}};
     for (const Metric metric : kEstimatedMetrics) {
-        const RatioStatistics estimate = Estimate(summary, metric);
+        const RatioStatistics estimate = SimulatedMetric(summary, metric);
         lines.push_back(Cells(std::string(MetricCaption(metric)),
                               {MetricOf(summary.theory, summary.channels, metric),
                                estimate.estimate, estimate.standardError},
@@ -211,7 +211,7 @@ void PutSimulation(JsonWriter& writer, const ReplicationSummary& summary)
 {
     writer.StartObject();
     for (const Metric metric : kEstimatedMetrics) {
-        const RatioStatistics estimate = Estimate(summary, metric);
+        const RatioStatistics estimate = SimulatedMetric(summary, metric);
         PutKey(writer, MetricKey(metric));
         writer.StartObject();
         PutField(writer, "estimate", estimate.estimate);
@@ -289,26 +289,6 @@ std::string_view MetricCaption(Metric metric)
     case Metric::LoadPerChannel: return "Загрузка канала";
     }
     return "";
-}
-
-RatioStatistics Estimate(const ReplicationSummary& summary, Metric metric)
-{
-    switch (metric) {
-    case Metric::RefusalProbability: return summary.refusalProbability;
-    case Metric::RelativeThroughput: return summary.relativeThroughput;
-    case Metric::AbsoluteThroughput: return summary.absoluteThroughput;
-    case Metric::MeanBusyChannels: return summary.meanBusyChannels;
-    case Metric::LoadPerChannel: break;
-    }
-    RatioStatistics share = summary.meanBusyChannels;
-    const double n = summary.channels;
-    if (share.estimate)
-        *share.estimate /= n;
-    if (share.standardError)
-        *share.standardError /= n;
-    if (share.ci95)
-        share.ci95 = ConfidenceInterval{share.ci95->low / n, share.ci95->high / n};
-    return share;
 }
 
 void WriteAligned(const std::vector<std::vector<std::string>>& lines, OutBuffer& out)

@@ -32,8 +32,6 @@ inline constexpr Metric kEstimatedMetrics[] = {
     Metric::MeanBusyChannels};
 // A metric's caption in the text tables ("Вероятность отказа", ..., "Загрузка канала").
 std::string_view MetricCaption(Metric metric);
-// The runs' estimate of a metric with its error and interval: the pooled ratio, k / N from k.
-RatioStatistics Estimate(const ReplicationSummary& summary, Metric metric);
 
 // The text form's numbers: the exercise's four decimals with the separator, an interval as
 // "[low; high]"; "—" for what is absent.
