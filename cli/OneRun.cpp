@@ -33,12 +33,7 @@ public:
 
     void EchoChannelCount(const std::string& text) override { record_.channels = text; }
     void EchoTotalTime(const std::string& text) override { record_.time = text; }
-    void PrepareTable(int channelCount, bool randomService) override
-    {
-        record_.prepared = true;
-        record_.channelCount = channelCount;
-        record_.randomService = randomService;
-    }
+    void PrepareTable(int, bool) override { record_.prepared = true; }
     void FinishRun(int served, int refused) override
     {
         record_.served = IntToStr(served);
@@ -221,17 +216,9 @@ void WriteAfterTheRun(OutputForm form, const RunRecord& record, const ColumnWidt
                       int firstRow, OutBuffer& out)
 {
     switch (form) {
-    case OutputForm::Text:
-        if (firstRow == 0)
-            WriteTextHead(record, *widths, out);
-        WriteTextTail(record, *widths, out, firstRow);
-        break;
+    case OutputForm::Text: WriteText(record, *widths, out, firstRow); break;
     case OutputForm::Csv: WriteCsv(record, out, firstRow); break;
-    case OutputForm::Json:
-        if (firstRow == 0)
-            WriteJsonHead(record, out);
-        WriteJsonTail(record, out, firstRow);
-        break;
+    case OutputForm::Json: WriteJson(record, out, firstRow); break;
     case OutputForm::Records: WriteRecords(record, out, firstRow); break;
     }
 }

@@ -77,10 +77,9 @@ void OutBuffer::Drain()
 void OutBuffer::AppendLong(std::string_view text)
 {
     Drain();
-    // A text as large as a good part of the buffer goes out as it stands, without a copy.
     if (text.empty()) {
         return;
-    } else if (text.size() < capacity_ / 4) {
+    } else if (text.size() < capacity_ / 16) {
         std::memcpy(data_.get(), text.data(), text.size());
         used_ = text.size();
     } else if (ok_ && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
@@ -88,27 +87,11 @@ void OutBuffer::AppendLong(std::string_view text)
     }
 }
 
-void OutBuffer::Write(std::string_view text)
-{
-    if (text.size() < capacity_ / 16) {
-        Append(text);
-        return;
-    }
-    Drain();
-    if (ok_ && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-        ok_ = false;
-}
-
 void OutBuffer::Flush()
 {
     Drain();
     if (ok_ && std::fflush(file_) != 0)
         ok_ = false;
-}
-
-std::vector<std::string> HeaderCaptions(int channelCount, bool randomService)
-{
-    return HeaderCaptions(TableShape{channelCount, randomService});
 }
 
 void WriteStoredRows(const RunRecord& record, int firstRow, const FormatStoredRows& format,
@@ -183,8 +166,10 @@ void WriteJsonHead(const RunRecord& record, OutBuffer& out)
     out.Append("\"rows\":[");
 }
 
-void WriteJsonTail(const RunRecord& record, OutBuffer& out, int firstRow)
+void WriteJson(const RunRecord& record, OutBuffer& out, int firstRow)
 {
+    if (firstRow <= 0)
+        WriteJsonHead(record, out);
     WriteStoredRows(
         record, firstRow,
         [](const RunRecords& records, int begin, int end, TextBuffer& text) {
@@ -204,10 +189,4 @@ void WriteJsonTail(const RunRecord& record, OutBuffer& out, int firstRow)
     PutJsonField("error", out, [&](auto& writer) { PutNullableString(writer, record.error); });
     out.Put('}');
     out.Put('\n');
-}
-
-void WriteJson(const RunRecord& record, OutBuffer& out)
-{
-    WriteJsonHead(record, out);
-    WriteJsonTail(record, out, 0);
 }

@@ -9,6 +9,7 @@
 #include "Output.h"
 #include "PatternText.h"
 #include "RunTable.h"
+#include "TableCaptions.h"
 #include "TextWidths.h"
 
 namespace {
@@ -245,8 +246,7 @@ ColumnWidths::ColumnWidths(const RunRecord& record)
 {
     if (!record.prepared || !record.records)
         return;
-    const std::vector<std::string> captions =
-        HeaderCaptions(record.channelCount, record.randomService);
+    const std::vector<std::string> captions = HeaderCaptions(record.records->Shape());
     widths_.assign(static_cast<std::size_t>(record.records->ColumnCount()), 0);
     for (std::size_t c = 0; c < widths_.size() && c < captions.size(); ++c)
         widths_[c] = Utf8CharacterCount(captions[c]);
@@ -284,11 +284,11 @@ void WriteTextHead(const RunRecord& record, const ColumnWidths& widths, OutBuffe
 {
     PutLabelled(kChannelsLabel, record.channels, out);
     PutLabelled(kTimeLabel, record.time, out);
+    const std::size_t columns = widths.Widths().size();  // none unless the table was prepared
     if (!record.prepared)
         return;
     const std::vector<std::string> captions =
-        HeaderCaptions(record.channelCount, record.randomService);
-    const std::size_t columns = widths.Widths().size();
+        columns > 0 ? HeaderCaptions(record.records->Shape()) : std::vector<std::string>();
     std::size_t last = std::min(columns, captions.size());
     while (last > 0 && captions[last - 1].empty())
         --last;
@@ -304,9 +304,10 @@ void WriteTextHead(const RunRecord& record, const ColumnWidths& widths, OutBuffe
     out.Put('\n');
 }
 
-void WriteTextTail(const RunRecord& record, const ColumnWidths& widths, OutBuffer& out,
-                   int firstRow)
+void WriteText(const RunRecord& record, const ColumnWidths& widths, OutBuffer& out, int firstRow)
 {
+    if (firstRow <= 0)
+        WriteTextHead(record, widths, out);
     if (record.prepared) {
         WriteStoredRows(
             record, firstRow,
@@ -334,6 +335,5 @@ void WriteText(const RunRecord& record, OutBuffer& out)
     ColumnWidths widths(record);
     if (record.prepared && record.records)
         widths.Measure(*record.records, 0, record.records->RowCount());
-    WriteTextHead(record, widths, out);
-    WriteTextTail(record, widths, out, 0);
+    WriteText(record, widths, out, 0);
 }

@@ -36,12 +36,7 @@ public:
     explicit RecordFrame(RunRecord& record) : record_(record) {}
     void EchoChannelCount(const std::string& text) override { record_.channels = text; }
     void EchoTotalTime(const std::string& text) override { record_.time = text; }
-    void PrepareTable(int channelCount, bool randomService) override
-    {
-        record_.prepared = true;
-        record_.channelCount = channelCount;
-        record_.randomService = randomService;
-    }
+    void PrepareTable(int, bool) override { record_.prepared = true; }
     void FinishRun(int served, int refused) override
     {
         record_.served = IntToStr(served);
