@@ -155,28 +155,20 @@ void WriteChannelsForJson(const ChannelTarget& target, const LossSystem& system,
 {
     JsonWriter writer(out);
     writer.StartObject();
-    PutKey(writer, "target");
-    PutString(writer, ChannelTargetText(target));
+    PutField(writer, "target", ChannelTargetText(target));
     PutField(writer, "arrival_rate", system.arrivalRate);
     PutKey(writer, "service");
     PutService(writer, system.fixedService, system.serviceTime, system.serviceRate);
     PutField(writer, "load", system.Load());
-    PutKey(writer, "channels");
-    if (answer.channels)
-        writer.Int(*answer.channels);
-    else
-        writer.Null();
+    PutField(writer, "channels", answer.channels);
     const int n = answer.channels.value_or(0);
     PutKey(writer, "theory");
     PutTheory(writer, answer.channels ? std::optional<TheoryFigures>(answer.theory) : std::nullopt,
               n);
     PutKey(writer, "theory_below");
     PutTheory(writer, answer.theoryBelow, n - 1);
-    PutKey(writer, "reason");
-    if (answer.channels)
-        writer.Null();
-    else
-        PutString(writer, answer.reason);
+    PutField(writer, "reason",
+             answer.channels ? std::nullopt : std::optional<std::string>(answer.reason));
     PutKey(writer, "simulation");
     if (simulation)
         PutSimulation(writer, target, *simulation);

@@ -7,8 +7,10 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include <rapidjson/writer.h>
 
@@ -48,44 +50,46 @@ inline void PutNumber(JsonWriter& writer, double value)
     writer.RawNumber(std::string_view(text, ShortestTo(text, value)));
 }
 
-inline void PutNumber(JsonWriter& writer, const std::optional<double>& value)
+// [low, high].
+inline void PutInterval(JsonWriter& writer, const ConfidenceInterval& interval)
 {
-    if (value)
-        PutNumber(writer, *value);
-    else
-        writer.Null();
+    writer.StartArray();
+    PutNumber(writer, interval.low);
+    PutNumber(writer, interval.high);
+    writer.EndArray();
 }
 
-// [low, high], or null.
-inline void PutInterval(JsonWriter& writer, const std::optional<ConfidenceInterval>& interval)
-{
-    if (interval) {
-        writer.StartArray();
-        PutNumber(writer, interval->low);
-        PutNumber(writer, interval->high);
-        writer.EndArray();
-    } else {
-        writer.Null();
-    }
-}
+template <typename Items, typename Projection = std::identity>
+void PutArray(JsonWriter& writer, const Items& items, Projection projection = {});
 
-// A value by its type: a truth, a whole number, an interval (or none: null), or a number
-// (double, or optional: null where absent).
+// A value by its type: a truth, a whole number, a text, an array of texts, an interval, or a
+// number; an optional one is null where absent.
 template <typename Value>
 void PutValue(JsonWriter& writer, const Value& value)
 {
-    if constexpr (std::is_same_v<Value, bool>)
+    if constexpr (std::is_convertible_v<const Value&, std::string_view>)
+        PutString(writer, value);
+    else if constexpr (std::is_same_v<Value, std::vector<std::string>>)
+        PutArray(writer, value);
+    else if constexpr (std::is_same_v<Value, bool>)
         writer.Bool(value);
     else if constexpr (std::is_same_v<Value, int>)
         writer.Int(value);
     else if constexpr (std::is_same_v<Value, std::int64_t>)
         writer.Int64(value);
     else if constexpr (std::is_same_v<Value, ConfidenceInterval>)
-        PutInterval(writer, std::optional<ConfidenceInterval>(value));
-    else if constexpr (std::is_same_v<Value, std::optional<ConfidenceInterval>>)
         PutInterval(writer, value);
     else
         PutNumber(writer, value);
+}
+
+template <typename Value>
+void PutValue(JsonWriter& writer, const std::optional<Value>& value)
+{
+    if (value)
+        PutValue(writer, *value);
+    else
+        writer.Null();
 }
 
 // "key": value.
@@ -97,8 +101,8 @@ void PutField(JsonWriter& writer, std::string_view key, const Value& value)
 }
 
 // An array of the items, or of a member of each (&TransientPoint::time), by their type.
-template <typename Items, typename Projection = std::identity>
-void PutArray(JsonWriter& writer, const Items& items, Projection projection = {})
+template <typename Items, typename Projection>
+void PutArray(JsonWriter& writer, const Items& items, Projection projection)
 {
     writer.StartArray();
     for (const auto& item : items)

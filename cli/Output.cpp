@@ -31,24 +31,16 @@ int RowsPerBlock(int columns)
                       kMaxRowsPerBlock);
 }
 
-void PutNullableString(JsonWriter& writer, const std::optional<std::string>& text)
-{
-    if (text)
-        PutString(writer, *text);
-    else
-        writer.Null();
-}
-
 // A field of the object after its rows: the key as it stands (plain ASCII), the value by a
 // writer of its own.
-template <typename PutValue>
-void PutJsonField(std::string_view key, OutBuffer& out, PutValue putValue)
+template <typename Value>
+void PutJsonField(std::string_view key, const Value& value, OutBuffer& out)
 {
     out.Append(",\"");
     out.Append(key);
     out.Append("\":");
     JsonWriter writer(out);
-    putValue(writer);
+    PutValue(writer, value);
 }
 
 }  // namespace
@@ -139,17 +131,10 @@ void WriteJsonHead(const RunRecord& record, OutBuffer& out)
     const int columns = record.prepared && record.records ? record.records->ColumnCount() : 0;
     JsonWriter writer(out);
     writer.StartObject();
-    writer.Key("seed");
-    writer.Int64(record.seed);
-    writer.Key("channels");
-    PutNullableString(writer, record.channels);
-    writer.Key("time");
-    PutNullableString(writer, record.time);
-    writer.Key("columns");
-    if (record.prepared)
-        writer.Int(columns);
-    else
-        writer.Null();
+    PutField(writer, "seed", record.seed);
+    PutField(writer, "channels", record.channels);
+    PutField(writer, "time", record.time);
+    PutField(writer, "columns", record.prepared ? std::optional<int>(columns) : std::nullopt);
     writer.Key("captions");
     if (record.prepared) {
         writer.StartArray();
@@ -177,16 +162,11 @@ void WriteJson(const RunRecord& record, OutBuffer& out, int firstRow)
         },
         out);
     out.Put(']');
-    PutJsonField("served", out, [&](auto& writer) { PutNullableString(writer, record.served); });
-    PutJsonField("refused", out, [&](auto& writer) { PutNullableString(writer, record.refused); });
-    PutJsonField("end", out, [&](auto& writer) { PutString(writer, record.end); });
-    PutJsonField("reports", out, [&](auto& writer) {
-        writer.StartArray();
-        for (const std::string& report : record.reports)
-            PutString(writer, report);
-        writer.EndArray();
-    });
-    PutJsonField("error", out, [&](auto& writer) { PutNullableString(writer, record.error); });
+    PutJsonField("served", record.served, out);
+    PutJsonField("refused", record.refused, out);
+    PutJsonField("end", record.end, out);
+    PutJsonField("reports", record.reports, out);
+    PutJsonField("error", record.error, out);
     out.Put('}');
     out.Put('\n');
 }

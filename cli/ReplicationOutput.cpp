@@ -371,14 +371,10 @@ void WriteReplicationJson(const ReplicationHeading& heading,
     PutKey(writer, "service");
     PutService(writer, settings.fixedService, settings.serviceTime, settings.serviceRate);
     PutField(writer, "time", settings.totalTime);
-    if (heading.job.serviceLaw) {
-        PutKey(writer, "service_law");
-        PutString(writer, ServiceLawText(*heading.job.serviceLaw));
-    }
-    if (heading.job.parameterSweep) {
-        PutKey(writer, "sweep");
-        PutString(writer, SweepParameterKey(heading.job.parameterSweep->parameter));
-    }
+    if (heading.job.serviceLaw)
+        PutField(writer, "service_law", ServiceLawText(*heading.job.serviceLaw));
+    if (heading.job.parameterSweep)
+        PutField(writer, "sweep", SweepParameterKey(heading.job.parameterSweep->parameter));
     PutKey(writer, "results");
     PutReplicationResults(writer, heading, summaries);
     writer.EndObject();
