@@ -26,38 +26,6 @@
 
 namespace {
 
-// The frame of the results window, kept in the record instead of shown.
-class RecordFrame : public RunFrame {
-public:
-    explicit RecordFrame(RunRecord& record) : record_(record) {}
-
-    void EchoChannelCount(const std::string& text) override { record_.channels = text; }
-    void EchoTotalTime(const std::string& text) override { record_.time = text; }
-    void PrepareTable(int, bool) override { record_.prepared = true; }
-    void FinishRun(int served, int refused) override
-    {
-        record_.served = IntToStr(served);
-        record_.refused = IntToStr(refused);
-    }
-
-private:
-    RunRecord& record_;
-};
-
-// The logarithm's reports, kept in order; the run goes on after each.
-class RecordReports : public ReportSink {
-public:
-    explicit RecordReports(std::vector<std::string>* reports) : reports_(reports) {}
-    void Report(const std::string& text) override
-    {
-        if (reports_)
-            reports_->push_back(text);
-    }
-
-private:
-    std::vector<std::string>* reports_;  // none: dropped
-};
-
 // Numbers by hand passed on from a source that cannot be read twice, and kept (eight bytes a
 // draw, at most two draws a row) with how the source ended, to be given again in their order.
 class KeptNumbers : public NumberSource {

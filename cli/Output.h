@@ -13,7 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "NumberText.h"
+#include "Random.h"
 #include "Records.h"
+#include "Run.h"
 #include "TableText.h"
 
 // Everything a run shows, as the window would show it; what the run never reached is empty.
@@ -28,6 +31,38 @@ struct RunRecord {
     std::vector<std::string> reports;     // the logarithm's error reports, in order
     std::optional<std::string> error;     // the error box text
     const RunRecords* records = nullptr;  // the table
+};
+
+// The frame of the results window, kept in the record instead of shown.
+class RecordFrame : public RunFrame {
+public:
+    explicit RecordFrame(RunRecord& record) : record_(record) {}
+
+    void EchoChannelCount(const std::string& text) override { record_.channels = text; }
+    void EchoTotalTime(const std::string& text) override { record_.time = text; }
+    void PrepareTable(int, bool) override { record_.prepared = true; }
+    void FinishRun(int served, int refused) override
+    {
+        record_.served = IntToStr(served);
+        record_.refused = IntToStr(refused);
+    }
+
+private:
+    RunRecord& record_;
+};
+
+// The logarithm's reports, kept in order; the run goes on after each.
+class RecordReports : public ReportSink {
+public:
+    explicit RecordReports(std::vector<std::string>* reports) : reports_(reports) {}
+    void Report(const std::string& text) override
+    {
+        if (reports_)
+            reports_->push_back(text);
+    }
+
+private:
+    std::vector<std::string>* reports_;  // none: dropped
 };
 
 // A byte sink that gathers output in a large block and hands it to a file in few writes.
