@@ -77,10 +77,36 @@ void PutSimulation(JsonWriter& writer, const ChannelTarget& target,
     writer.EndObject();
 }
 
+// What the text tells of the job at N - 1 and N.
+void WriteSimulationText(const ChannelTarget& target, const ChannelsForSimulation& simulation,
+                         OutBuffer& out)
+{
+    const std::vector<ReplicationSummary>& summaries = simulation.summaries;
+    const char separator = simulation.heading.job.decimalSeparator;
+    out.Append(summaries.size() > 1 ? "\nМоделирование при N − 1 и N\n"
+                                    : "\nМоделирование при N\n");
+    WriteReplicationText(simulation.heading, summaries, out);
+    out.Append("\n");
+    const std::string symbol(MetricSymbol(target.metric));
+    for (const ReplicationSummary& summary : summaries) {
+        const RatioStatistics estimate = SimulatedMetric(summary, target.metric);
+        out.Append(
+            "N = " + IntToStr(summary.channels) + ": " + symbol + " = " +
+            DecimalsText(estimate.estimate, separator) + " " +
+            IntervalText(estimate.ci95, separator) + ", теория " +
+            FormatFloat(MetricOf(summary.theory, summary.channels, target.metric), separator) +
+            "\n");
+    }
+    out.Append(SimulationAgrees(summaries, target.metric)
+                   ? "Моделирование согласуется с теорией: интервалы содержат её\n"
+                   : "Моделирование не согласуется с теорией: интервал не содержит её\n");
+}
+
 }  // namespace
 
 void WriteChannelsForText(const ChannelTarget& target, const LossSystem& system,
-                          const ChannelsAnswer& answer, char separator, OutBuffer& out)
+                          const ChannelsAnswer& answer, const ChannelsForSimulation* simulation,
+                          char separator, OutBuffer& out)
 {
     out.Append("Цель: " + ChannelTargetText(target) + "\n");
     out.Append("Интенсивность входящего потока: " + FloatToStr(system.arrivalRate, separator) +
@@ -123,30 +149,8 @@ void WriteChannelsForText(const ChannelTarget& target, const LossSystem& system,
                 FormatFloat(MetricOf(column.theory, column.channels, metric), separator));
     }
     WriteAligned(lines, out);
-}
-
-void WriteChannelsForSimulationText(const ChannelTarget& target,
-                                    const ChannelsForSimulation& simulation, OutBuffer& out)
-{
-    const std::vector<ReplicationSummary>& summaries = simulation.summaries;
-    const char separator = simulation.heading.job.decimalSeparator;
-    out.Append(summaries.size() > 1 ? "\nМоделирование при N − 1 и N\n"
-                                    : "\nМоделирование при N\n");
-    WriteReplicationText(simulation.heading, summaries, out);
-    out.Append("\n");
-    const std::string symbol(MetricSymbol(target.metric));
-    for (const ReplicationSummary& summary : summaries) {
-        const RatioStatistics estimate = SimulatedMetric(summary, target.metric);
-        out.Append(
-            "N = " + IntToStr(summary.channels) + ": " + symbol + " = " +
-            DecimalsText(estimate.estimate, separator) + " " +
-            IntervalText(estimate.ci95, separator) + ", теория " +
-            FormatFloat(MetricOf(summary.theory, summary.channels, target.metric), separator) +
-            "\n");
-    }
-    out.Append(SimulationAgrees(summaries, target.metric)
-                   ? "Моделирование согласуется с теорией: интервалы содержат её\n"
-                   : "Моделирование не согласуется с теорией: интервал не содержит её\n");
+    if (simulation)
+        WriteSimulationText(target, *simulation, out);
 }
 
 void WriteChannelsForJson(const ChannelTarget& target, const LossSystem& system,

@@ -149,9 +149,8 @@ int RunChannelsForCommand(const RunParameters& parameters, char separator, std::
         WriteChannelsForJson(request.target, system, answer, simulation ? &*simulation : nullptr,
                              out);
     } else {
-        WriteChannelsForText(request.target, system, answer, separator, out);
-        if (simulation)
-            WriteChannelsForSimulationText(request.target, *simulation, out);
+        WriteChannelsForText(request.target, system, answer, simulation ? &*simulation : nullptr,
+                             separator, out);
     }
     return Sent(out);
 }

@@ -17,6 +17,10 @@ constexpr std::string_view kLineEnd = "\n";
 constexpr std::string_view kColumnGap = "  ";
 constexpr std::string_view kNone = "—";
 
+// The four figures the runs estimate, in the order of every table of them.
+constexpr Metric kEstimatedMetrics[] = {Metric::RefusalProbability, Metric::RelativeThroughput,
+                                        Metric::AbsoluteThroughput, Metric::MeanBusyChannels};
+
 // A line of a text table: its first cell, the figures in four decimals, then the interval.
 std::vector<std::string> Cells(std::string first,
                                std::initializer_list<std::optional<double>> figures,

@@ -26,10 +26,6 @@ struct ReplicationHeading {
     bool stateTable = false;       // the text form's table of the states in every block
 };
 
-// The four figures the runs estimate, in the order of every table of them.
-inline constexpr Metric kEstimatedMetrics[] = {
-    Metric::RefusalProbability, Metric::RelativeThroughput, Metric::AbsoluteThroughput,
-    Metric::MeanBusyChannels};
 // A metric's caption in the text tables ("Вероятность отказа", ..., "Загрузка канала").
 std::string_view MetricCaption(Metric metric);
 

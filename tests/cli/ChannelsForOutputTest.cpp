@@ -31,7 +31,7 @@ std::string Text(const char* target, const LossSystem& system)
 {
     const ChannelTarget parsed = ParseChannelTarget(target);
     return Captured([&](OutBuffer& out) {
-        WriteChannelsForText(parsed, system, ChannelsNeeded(system, parsed), ',', out);
+        WriteChannelsForText(parsed, system, ChannelsNeeded(system, parsed), nullptr, ',', out);
     });
 }
 
