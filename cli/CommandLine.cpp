@@ -16,6 +16,7 @@
 
 #include "Cp1251.h"
 #include "DecimalSeparator.h"
+#include "Output.h"
 #include "Threads.h"
 
 namespace {
@@ -43,12 +44,9 @@ std::string FieldText(const std::string& argument)
 // any other output.
 int PrintOutput(const std::string& text)
 {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
-        PrintError("the output could not be written");
-        return kExitRunError;
-    }
-    return kExitOk;
+    OutBuffer out(stdout);
+    out.Append(text);
+    return Sent(out);
 }
 
 // A number of the options of replications, in the C locale's form ("0.5", "6", "1e-3"); the

@@ -203,6 +203,15 @@ void PrintError(std::string_view text)
     }
 }
 
+int Sent(OutBuffer& out)
+{
+    out.Flush();
+    if (out.Ok())
+        return kExitOk;
+    PrintError("the output could not be written");
+    return kExitRunError;
+}
+
 int RunOnce(const OneRunRequest& request)
 {
     OutBuffer out(stdout);
@@ -238,7 +247,6 @@ int RunOnce(const OneRunRequest& request)
     const int status = Pass(request, numbers, record, stream, true);
     WriteAfterTheRun(request.form, record, widths ? &*widths : nullptr, stream.Finish(), out);
     out.Flush();
-    const bool written = out.Ok();
     if (request.form == OutputForm::Csv || request.form == OutputForm::Records) {
         // The table alone goes to standard output; what the window shows besides it in boxes
         // goes to the error stream.
@@ -247,10 +255,8 @@ int RunOnce(const OneRunRequest& request)
         if (record.error)
             PrintError(*record.error);
     }
-    if (!written) {
-        PrintError("the output could not be written");
+    if (Sent(out) != kExitOk)
         return kExitRunError;
-    }
     // Everything is written: the process ends here, and the system takes back the records of
     // a long run whole.
     std::fflush(nullptr);

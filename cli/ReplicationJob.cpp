@@ -47,16 +47,6 @@ bool RunJob(const ReplicationJob& job, ReplicationControl& control, ReplicationO
     }
 }
 
-// The output sent; a write that failed is told (exit 1).
-int Sent(OutBuffer& out)
-{
-    out.Flush();
-    if (out.Ok())
-        return kExitOk;
-    PrintError("the output could not be written");
-    return kExitRunError;
-}
-
 }  // namespace
 
 int RunReplicationCommand(const RunParameters& parameters, char separator, std::int64_t seed,
