@@ -289,26 +289,19 @@ void WriteText(const RunRecord& record, const ColumnWidths& widths, OutBuffer& o
 {
     if (firstRow <= 0)
         WriteTextHead(record, widths, out);
-    if (record.prepared) {
-        WriteStoredRows(
-            record, firstRow,
-            [&](const RunRecords& records, int begin, int end, TextBuffer& text) {
-                FormatTextRowsOf(
-                    records.Shape(), [&](int r) { return records.Find(r); }, begin, end,
-                    widths.Widths(), text);
-            },
-            out);
-    }
+    WriteStoredRows(
+        record, firstRow,
+        [&](const RunRecords& records, int begin, int end, TextBuffer& text) {
+            FormatTextRowsOf(
+                records.Shape(), [&](int r) { return records.Find(r); }, begin, end,
+                widths.Widths(), text);
+        },
+        out);
     PutLabelled(kServedLabel, record.served, out);
     PutLabelled(kRefusedLabel, record.refused, out);
-    for (const std::string& report : record.reports) {
-        out.Append(report);
-        out.Put('\n');
-    }
-    if (record.error) {
-        out.Append(*record.error);
-        out.Put('\n');
-    }
+    for (const std::string& report : record.reports)
+        PutLabelled({}, report, out);
+    PutLabelled({}, record.error, out);
 }
 
 void WriteText(const RunRecord& record, OutBuffer& out)
