@@ -119,18 +119,12 @@ int RunChannelsForCommand(const RunParameters& parameters, char separator, std::
         RunParameters texts = parameters;
         texts.numberOfChannel = IntToStr(*answer.channels);
         ReplicationJob job = JobOf(texts, separator, seed, *request.replications);
-        Sweep& counts = job.parameterSweep.emplace();
-        counts.parameter = SweepParameter::Channels;
-        counts.from = std::max(1, *answer.channels - 1);
-        counts.to = *answer.channels;
-        for (int n = static_cast<int>(counts.from); n <= *answer.channels; ++n)
-            counts.points.push_back(n);
+        job.sweep = ChannelRange{std::max(1, *answer.channels - 1), *answer.channels};
         job.serviceLaw = request.serviceLaw;
         ReplicationControl control;
         ReplicationOutcome outcome;
         if (!RunJob(job, control, outcome))
             return kExitRunError;
-        job.parameterSweep.reset();  // the two counts are the answer's, not a sweep's
         simulation = ChannelsForSimulation{{job, outcome.settings}, std::move(outcome.summaries)};
     }
 
