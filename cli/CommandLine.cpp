@@ -30,10 +30,6 @@ constexpr std::int64_t kMinReplications = 2;
 constexpr std::int64_t kMaxReplications = 1000000;
 constexpr int kMaxJobs = 1024;
 
-// The decimal separator of the user's regional settings, by the rule the window follows too;
-// where none are chosen (the C or POSIX locale) it is the point, which scripts read.
-char LocaleDecimalSeparator() { return UserDecimalSeparator(SeparatorUser::CommandLine); }
-
 // A text from the command line as the program holds texts: UTF-8, or else code page 1251.
 std::string FieldText(const std::string& argument)
 {
@@ -340,7 +336,10 @@ bool CheckTogether(const CLI::App& app, const OptionValues& o)
 CommandLine LineOf(const OptionValues& o)
 {
     CommandLine line;
-    const char separator = o.separatorText ? (*o.separatorText)[0] : LocaleDecimalSeparator();
+    // The separator given, or that of the user's regional settings by the rule the window follows
+    // too; where none are chosen (the C or POSIX locale) it is the point, which scripts read.
+    const char separator =
+        o.separatorText ? (*o.separatorText)[0] : UserDecimalSeparator(SeparatorUser::CommandLine);
     line.separator = separator;
     const std::string defaultRate = std::string("0") + separator + "5 ";
 
