@@ -52,7 +52,7 @@ bool BlockWriter::Add(Job job)
         try {
             slot.text.Clear();
             job(slot.text);
-            out_.Write(slot.text.View());
+            out_.Append(slot.text.View());
             ++written_;
         } catch (...) {
             failure_ = std::current_exception();
@@ -115,7 +115,7 @@ void BlockWriter::WriteMade(std::unique_lock<std::mutex>& lock)
         if (written_ == added_ || !slot.made || failure_)
             break;
         lock.unlock();
-        out_.Write(slot.text.View());
+        out_.Append(slot.text.View());
         lock.lock();
         slot.made = false;
         ++written_;

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <rapidjson/writer.h>
-
 #include "JsonPieces.h"
 #include "NumberText.h"
 
@@ -49,15 +47,14 @@ bool SimulationAgrees(const std::vector<ReplicationSummary>& summaries, Metric m
 {
     for (const ReplicationSummary& summary : summaries) {
         const double theory = MetricOf(summary.theory, summary.channels, metric);
-        const std::optional<ConfidenceInterval> interval = Estimate(summary, metric).ci95;
+        const std::optional<ConfidenceInterval> interval = SimulatedMetric(summary, metric).ci95;
         if (!interval || !(interval->low <= theory && theory <= interval->high))
             return false;
     }
     return true;
 }
 
-template <typename Writer>
-void PutTheory(Writer& writer, const std::optional<TheoryFigures>& theory, int channels)
+void PutTheory(JsonWriter& writer, const std::optional<TheoryFigures>& theory, int channels)
 {
     if (theory)
         PutTheory(writer, *theory, channels, kMetrics);
@@ -66,65 +63,50 @@ void PutTheory(Writer& writer, const std::optional<TheoryFigures>& theory, int c
 }
 
 // The object of the key "simulation".
-template <typename Writer>
-void PutSimulation(Writer& writer, const ChannelTarget& target,
+void PutSimulation(JsonWriter& writer, const ChannelTarget& target,
                    const ChannelsForSimulation& simulation)
 {
     const ReplicationHeading& heading = simulation.heading;
     writer.StartObject();
-    PutField(writer, "seed", heading.seed);
-    PutField(writer, "replications", heading.replications);
+    PutField(writer, "seed", heading.job.firstSeed);
+    PutField(writer, "replications", heading.job.replications);
     PutField(writer, "warm_up", heading.settings.warmUp);
     PutField(writer, "agrees", SimulationAgrees(simulation.summaries, target.metric));
     PutKey(writer, "results");
-    const std::string results = ReplicationResultsJson(heading, simulation.summaries);
-    writer.RawValue(results.data(), results.size(), rapidjson::kArrayType);
+    PutReplicationResults(writer, heading, simulation.summaries);
     writer.EndObject();
 }
 
-// The object, with or without the key "simulation".
-void WriteJson(const ChannelTarget& target, const LossSystem& system, const ChannelsAnswer& answer,
-               bool withSimulation, const ChannelsForSimulation* simulation, OutBuffer& out)
+// What the text tells of the job at N - 1 and N.
+void WriteSimulationText(const ChannelTarget& target, const ChannelsForSimulation& simulation,
+                         OutBuffer& out)
 {
-    JsonWriter<OutBuffer> writer(out);
-    writer.StartObject();
-    PutKey(writer, "target");
-    PutString(writer, ChannelTargetText(target));
-    PutField(writer, "arrival_rate", system.arrivalRate);
-    PutKey(writer, "service");
-    PutService(writer, system.fixedService, system.serviceTime, system.serviceRate);
-    PutField(writer, "load", system.Load());
-    PutKey(writer, "channels");
-    if (answer.channels)
-        writer.Int(*answer.channels);
-    else
-        writer.Null();
-    const int n = answer.channels.value_or(0);
-    PutKey(writer, "theory");
-    PutTheory(writer, answer.channels ? std::optional<TheoryFigures>(answer.theory) : std::nullopt,
-              n);
-    PutKey(writer, "theory_below");
-    PutTheory(writer, answer.theoryBelow, n - 1);
-    PutKey(writer, "reason");
-    if (answer.channels)
-        writer.Null();
-    else
-        PutString(writer, answer.reason);
-    if (withSimulation) {
-        PutKey(writer, "simulation");
-        if (simulation)
-            PutSimulation(writer, target, *simulation);
-        else
-            writer.Null();
+    const std::vector<ReplicationSummary>& summaries = simulation.summaries;
+    const char separator = simulation.heading.job.decimalSeparator;
+    out.Append(summaries.size() > 1 ? "\nМоделирование при N − 1 и N\n"
+                                    : "\nМоделирование при N\n");
+    WriteReplicationText(simulation.heading, summaries, out);
+    out.Append("\n");
+    const std::string symbol(MetricSymbol(target.metric));
+    for (const ReplicationSummary& summary : summaries) {
+        const RatioStatistics estimate = SimulatedMetric(summary, target.metric);
+        out.Append(
+            "N = " + IntToStr(summary.channels) + ": " + symbol + " = " +
+            DecimalsText(estimate.estimate, separator) + " " +
+            IntervalText(estimate.ci95, separator) + ", теория " +
+            FormatFloat(MetricOf(summary.theory, summary.channels, target.metric), separator) +
+            "\n");
     }
-    writer.EndObject();
-    out.Put('\n');
+    out.Append(SimulationAgrees(summaries, target.metric)
+                   ? "Моделирование согласуется с теорией: интервалы содержат её\n"
+                   : "Моделирование не согласуется с теорией: интервал не содержит её\n");
 }
 
 }  // namespace
 
 void WriteChannelsForText(const ChannelTarget& target, const LossSystem& system,
-                          const ChannelsAnswer& answer, char separator, OutBuffer& out)
+                          const ChannelsAnswer& answer, const ChannelsForSimulation* simulation,
+                          char separator, OutBuffer& out)
 {
     out.Append("Цель: " + ChannelTargetText(target) + "\n");
     out.Append("Интенсивность входящего потока: " + FloatToStr(system.arrivalRate, separator) +
@@ -167,41 +149,35 @@ void WriteChannelsForText(const ChannelTarget& target, const LossSystem& system,
                 FormatFloat(MetricOf(column.theory, column.channels, metric), separator));
     }
     WriteAligned(lines, out);
-}
-
-void WriteChannelsForSimulationText(const ChannelTarget& target,
-                                    const ChannelsForSimulation& simulation, OutBuffer& out)
-{
-    const std::vector<ReplicationSummary>& summaries = simulation.summaries;
-    const char separator = simulation.heading.separator;
-    out.Append(summaries.size() > 1 ? "\nМоделирование при N − 1 и N\n"
-                                    : "\nМоделирование при N\n");
-    WriteReplicationText(simulation.heading, summaries, out);
-    out.Append("\n");
-    const std::string symbol(MetricSymbol(target.metric));
-    for (const ReplicationSummary& summary : summaries) {
-        const RatioStatistics estimate = Estimate(summary, target.metric);
-        out.Append(
-            "N = " + IntToStr(summary.channels) + ": " + symbol + " = " +
-            DecimalsText(estimate.estimate, separator) + " " +
-            IntervalText(estimate.ci95, separator) + ", теория " +
-            FormatFloat(MetricOf(summary.theory, summary.channels, target.metric), separator) +
-            "\n");
-    }
-    out.Append(SimulationAgrees(summaries, target.metric)
-                   ? "Моделирование согласуется с теорией: интервалы содержат её\n"
-                   : "Моделирование не согласуется с теорией: интервал не содержит её\n");
-}
-
-void WriteChannelsForJson(const ChannelTarget& target, const LossSystem& system,
-                          const ChannelsAnswer& answer, OutBuffer& out)
-{
-    WriteJson(target, system, answer, false, nullptr, out);
+    if (simulation)
+        WriteSimulationText(target, *simulation, out);
 }
 
 void WriteChannelsForJson(const ChannelTarget& target, const LossSystem& system,
                           const ChannelsAnswer& answer, const ChannelsForSimulation* simulation,
                           OutBuffer& out)
 {
-    WriteJson(target, system, answer, true, simulation, out);
+    JsonWriter writer(out);
+    writer.StartObject();
+    PutField(writer, "target", ChannelTargetText(target));
+    PutField(writer, "arrival_rate", system.arrivalRate);
+    PutKey(writer, "service");
+    PutService(writer, system.fixedService, system.serviceTime, system.serviceRate);
+    PutField(writer, "load", system.Load());
+    PutField(writer, "channels", answer.channels);
+    const int n = answer.channels.value_or(0);
+    PutKey(writer, "theory");
+    PutTheory(writer, answer.channels ? std::optional<TheoryFigures>(answer.theory) : std::nullopt,
+              n);
+    PutKey(writer, "theory_below");
+    PutTheory(writer, answer.theoryBelow, n - 1);
+    PutField(writer, "reason",
+             answer.channels ? std::nullopt : std::optional<std::string>(answer.reason));
+    PutKey(writer, "simulation");
+    if (simulation)
+        PutSimulation(writer, target, *simulation);
+    else
+        writer.Null();
+    writer.EndObject();
+    out.Put('\n');
 }

@@ -16,6 +16,7 @@
 
 #include "Cp1251.h"
 #include "DecimalSeparator.h"
+#include "Output.h"
 #include "Threads.h"
 
 namespace {
@@ -29,10 +30,6 @@ constexpr std::int64_t kMinReplications = 2;
 constexpr std::int64_t kMaxReplications = 1000000;
 constexpr int kMaxJobs = 1024;
 
-// The decimal separator of the user's regional settings, by the rule the window follows too;
-// where none are chosen (the C or POSIX locale) it is the point, which scripts read.
-char LocaleDecimalSeparator() { return UserDecimalSeparator(SeparatorUser::CommandLine); }
-
 // A text from the command line as the program holds texts: UTF-8, or else code page 1251.
 std::string FieldText(const std::string& argument)
 {
@@ -43,12 +40,9 @@ std::string FieldText(const std::string& argument)
 // any other output.
 int PrintOutput(const std::string& text)
 {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
-        PrintError("the output could not be written");
-        return kExitRunError;
-    }
-    return kExitOk;
+    OutBuffer out(stdout);
+    out.Append(text);
+    return Sent(out);
 }
 
 // A number of the options of replications, in the C locale's form ("0.5", "6", "1e-3"); the
@@ -342,7 +336,10 @@ bool CheckTogether(const CLI::App& app, const OptionValues& o)
 CommandLine LineOf(const OptionValues& o)
 {
     CommandLine line;
-    const char separator = o.separatorText ? (*o.separatorText)[0] : LocaleDecimalSeparator();
+    // The separator given, or that of the user's regional settings by the rule the window follows
+    // too; where none are chosen (the C or POSIX locale) it is the point, which scripts read.
+    const char separator =
+        o.separatorText ? (*o.separatorText)[0] : UserDecimalSeparator(SeparatorUser::CommandLine);
     line.separator = separator;
     const std::string defaultRate = std::string("0") + separator + "5 ";
 

@@ -1,120 +1,108 @@
-// The pieces of smo-cli's JSON documents of replications and channel targets on a RapidJSON
-// writer. Numbers come in the shortest form of std::to_chars, which is exact: RapidJSON's own
-// Double (Grisu2) gives a digit more for about one double in two thousand, so they are written
-// raw.
+// The pieces of smo-cli's JSON documents on a RapidJSON writer. Numbers come in the shortest
+// form of std::to_chars, which is exact: RapidJSON's own Double (Grisu2) gives a digit more for
+// about one double in two thousand, so they are written raw.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include <rapidjson/writer.h>
 
 #include "LossTheory.h"
+#include "Output.h"
 #include "ReplicationCsv.h"
 #include "Statistics.h"
 
-template <typename Writer>
-void PutKey(Writer& writer, std::string_view key)
-{
-    writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
-}
-
-template <typename Writer>
-void PutString(Writer& writer, std::string_view text)
-{
-    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
-}
-
-// RapidJSON's writer, with a number's text put straight into the stream: RawValue copies a
-// text byte by byte through its transcoder, some 200 instructions a number.
-template <typename Stream>
-class JsonWriter : public rapidjson::Writer<Stream> {
+// RapidJSON's writer on the output buffer, with a number's text put straight into the buffer:
+// RawValue copies a text byte by byte through its transcoder, some 200 instructions a number.
+class JsonWriter : public rapidjson::Writer<OutBuffer> {
 public:
-    using rapidjson::Writer<Stream>::Writer;
+    using rapidjson::Writer<OutBuffer>::Writer;
 
     // A number (or null) inside an array or an object, never the whole document.
     void RawNumber(std::string_view text)
     {
-        this->Prefix(rapidjson::kNumberType);
-        if constexpr (requires(Stream & stream) { stream.Append(text); })
-            this->os_->Append(text);
-        else
-            std::memcpy(this->os_->Push(text.size()), text.data(), text.size());
+        Prefix(rapidjson::kNumberType);
+        os_->Append(text);
     }
 };
 
+inline void PutKey(JsonWriter& writer, std::string_view key)
+{
+    writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+}
+
+inline void PutString(JsonWriter& writer, std::string_view text)
+{
+    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+}
+
 // A number in the shortest form that reads back to the same double; null where not finite.
-template <typename Writer>
-void PutNumber(Writer& writer, double value)
+inline void PutNumber(JsonWriter& writer, double value)
 {
     char text[kShortestCapacity];
-    const std::size_t size = ShortestTo(text, value);
-    if constexpr (requires { writer.RawNumber(std::string_view()); })
-        writer.RawNumber(std::string_view(text, size));
-    else
-        writer.RawValue(text, size,
-                        std::isfinite(value) ? rapidjson::kNumberType : rapidjson::kNullType);
+    writer.RawNumber(std::string_view(text, ShortestTo(text, value)));
 }
 
-template <typename Writer>
-void PutNumber(Writer& writer, const std::optional<double>& value)
+// [low, high].
+inline void PutInterval(JsonWriter& writer, const ConfidenceInterval& interval)
 {
-    if (value)
-        PutNumber(writer, *value);
-    else
-        writer.Null();
+    writer.StartArray();
+    PutNumber(writer, interval.low);
+    PutNumber(writer, interval.high);
+    writer.EndArray();
 }
 
-// [low, high], or null.
-template <typename Writer>
-void PutInterval(Writer& writer, const std::optional<ConfidenceInterval>& interval)
-{
-    if (interval) {
-        writer.StartArray();
-        PutNumber(writer, interval->low);
-        PutNumber(writer, interval->high);
-        writer.EndArray();
-    } else {
-        writer.Null();
-    }
-}
+template <typename Items, typename Projection = std::identity>
+void PutArray(JsonWriter& writer, const Items& items, Projection projection = {});
 
-// A value by its type: a truth, a whole number, an interval (or none: null), or a number
-// (double, or optional: null where absent).
-template <typename Writer, typename Value>
-void PutValue(Writer& writer, const Value& value)
+// A value by its type: a truth, a whole number, a text, an array of texts, an interval, or a
+// number; an optional one is null where absent.
+template <typename Value>
+void PutValue(JsonWriter& writer, const Value& value)
 {
-    if constexpr (std::is_same_v<Value, bool>)
+    if constexpr (std::is_convertible_v<const Value&, std::string_view>)
+        PutString(writer, value);
+    else if constexpr (std::is_same_v<Value, std::vector<std::string>>)
+        PutArray(writer, value);
+    else if constexpr (std::is_same_v<Value, bool>)
         writer.Bool(value);
     else if constexpr (std::is_same_v<Value, int>)
         writer.Int(value);
     else if constexpr (std::is_same_v<Value, std::int64_t>)
         writer.Int64(value);
     else if constexpr (std::is_same_v<Value, ConfidenceInterval>)
-        PutInterval(writer, std::optional<ConfidenceInterval>(value));
-    else if constexpr (std::is_same_v<Value, std::optional<ConfidenceInterval>>)
         PutInterval(writer, value);
     else
         PutNumber(writer, value);
 }
 
+template <typename Value>
+void PutValue(JsonWriter& writer, const std::optional<Value>& value)
+{
+    if (value)
+        PutValue(writer, *value);
+    else
+        writer.Null();
+}
+
 // "key": value.
-template <typename Writer, typename Value>
-void PutField(Writer& writer, std::string_view key, const Value& value)
+template <typename Value>
+void PutField(JsonWriter& writer, std::string_view key, const Value& value)
 {
     PutKey(writer, key);
     PutValue(writer, value);
 }
 
 // An array of the items, or of a member of each (&TransientPoint::time), by their type.
-template <typename Writer, typename Items, typename Projection = std::identity>
-void PutArray(Writer& writer, const Items& items, Projection projection = {})
+template <typename Items, typename Projection>
+void PutArray(JsonWriter& writer, const Items& items, Projection projection)
 {
     writer.StartArray();
     for (const auto& item : items)
@@ -123,8 +111,8 @@ void PutArray(Writer& writer, const Items& items, Projection projection = {})
 }
 
 // {"fixed": true, "time": s} or {"fixed": false, "rate": mu}.
-template <typename Writer>
-void PutService(Writer& writer, bool fixedService, double serviceTime, double serviceRate)
+inline void PutService(JsonWriter& writer, bool fixedService, double serviceTime,
+                       double serviceRate)
 {
     writer.StartObject();
     PutField(writer, "fixed", fixedService);
@@ -133,9 +121,8 @@ void PutService(Writer& writer, bool fixedService, double serviceTime, double se
 }
 
 // The steady state at N channels: its load, then the metrics given under their keys.
-template <typename Writer>
-void PutTheory(Writer& writer, const TheoryFigures& theory, int channels,
-               std::span<const Metric> metrics)
+inline void PutTheory(JsonWriter& writer, const TheoryFigures& theory, int channels,
+                      std::span<const Metric> metrics)
 {
     writer.StartObject();
     PutField(writer, "load", theory.load);

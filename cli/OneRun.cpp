@@ -26,43 +26,6 @@
 
 namespace {
 
-// The frame of the results window, kept in the record instead of shown.
-class RecordFrame : public RunFrame {
-public:
-    explicit RecordFrame(RunRecord& record) : record_(record) {}
-
-    void EchoChannelCount(const std::string& text) override { record_.channels = text; }
-    void EchoTotalTime(const std::string& text) override { record_.time = text; }
-    void PrepareTable(int channelCount, bool randomService) override
-    {
-        record_.prepared = true;
-        record_.channelCount = channelCount;
-        record_.randomService = randomService;
-    }
-    void FinishRun(int served, int refused) override
-    {
-        record_.served = IntToStr(served);
-        record_.refused = IntToStr(refused);
-    }
-
-private:
-    RunRecord& record_;
-};
-
-// The logarithm's reports, kept in order; the run goes on after each.
-class RecordReports : public ReportSink {
-public:
-    explicit RecordReports(std::vector<std::string>* reports) : reports_(reports) {}
-    void Report(const std::string& text) override
-    {
-        if (reports_)
-            reports_->push_back(text);
-    }
-
-private:
-    std::vector<std::string>* reports_;  // none: dropped
-};
-
 // Numbers by hand passed on from a source that cannot be read twice, and kept (eight bytes a
 // draw, at most two draws a row) with how the source ended, to be given again in their order.
 class KeptNumbers : public NumberSource {
@@ -221,17 +184,9 @@ void WriteAfterTheRun(OutputForm form, const RunRecord& record, const ColumnWidt
                       int firstRow, OutBuffer& out)
 {
     switch (form) {
-    case OutputForm::Text:
-        if (firstRow == 0)
-            WriteTextHead(record, *widths, out);
-        WriteTextTail(record, *widths, out, firstRow);
-        break;
+    case OutputForm::Text: WriteText(record, *widths, out, firstRow); break;
     case OutputForm::Csv: WriteCsv(record, out, firstRow); break;
-    case OutputForm::Json:
-        if (firstRow == 0)
-            WriteJsonHead(record, out);
-        WriteJsonTail(record, out, firstRow);
-        break;
+    case OutputForm::Json: WriteJson(record, out, firstRow); break;
     case OutputForm::Records: WriteRecords(record, out, firstRow); break;
     }
 }
@@ -246,6 +201,15 @@ void PrintError(std::string_view text)
         std::fprintf(stderr, "smo-cli: %.*s\n", static_cast<int>(line.size()), line.data());
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     }
+}
+
+int Sent(OutBuffer& out)
+{
+    out.Flush();
+    if (out.Ok())
+        return kExitOk;
+    PrintError("the output could not be written");
+    return kExitRunError;
 }
 
 int RunOnce(const OneRunRequest& request)
@@ -283,7 +247,6 @@ int RunOnce(const OneRunRequest& request)
     const int status = Pass(request, numbers, record, stream, true);
     WriteAfterTheRun(request.form, record, widths ? &*widths : nullptr, stream.Finish(), out);
     out.Flush();
-    const bool written = out.Ok();
     if (request.form == OutputForm::Csv || request.form == OutputForm::Records) {
         // The table alone goes to standard output; what the window shows besides it in boxes
         // goes to the error stream.
@@ -292,10 +255,8 @@ int RunOnce(const OneRunRequest& request)
         if (record.error)
             PrintError(*record.error);
     }
-    if (!written) {
-        PrintError("the output could not be written");
+    if (Sent(out) != kExitOk)
         return kExitRunError;
-    }
     // Everything is written: the process ends here, and the system takes back the records of
     // a long run whole.
     std::fflush(nullptr);

@@ -30,6 +30,9 @@ inline constexpr int kExitRefused = 2;  // a refusal by the checks, or a usage e
 
 // Every line on the error stream names the program, so that a script's log tells whose it is.
 void PrintError(std::string_view text);
+// The output flushed: kExitOk, or kExitRunError when a byte did not go out (told then).
+class OutBuffer;
+int Sent(OutBuffer& out);
 
 // The run and its output; gives the exit status. The output of a run, whatever its end, goes
 // out whole; a run's error is told in it, and gives the status 1.

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include <rapidjson/writer.h>
-
 #include "BlockWriter.h"
 #include "Cp1251.h"
 #include "JsonPieces.h"
@@ -33,25 +31,16 @@ int RowsPerBlock(int columns)
                       kMaxRowsPerBlock);
 }
 
-template <typename Writer>
-void PutNullableString(Writer& writer, const std::optional<std::string>& text)
-{
-    if (text)
-        PutString(writer, *text);
-    else
-        writer.Null();
-}
-
 // A field of the object after its rows: the key as it stands (plain ASCII), the value by a
 // writer of its own.
-template <typename PutValue>
-void PutJsonField(std::string_view key, OutBuffer& out, PutValue putValue)
+template <typename Value>
+void PutJsonField(std::string_view key, const Value& value, OutBuffer& out)
 {
     out.Append(",\"");
     out.Append(key);
     out.Append("\":");
-    rapidjson::Writer<OutBuffer> writer(out);
-    putValue(writer);
+    JsonWriter writer(out);
+    PutValue(writer, value);
 }
 
 }  // namespace
@@ -80,10 +69,9 @@ void OutBuffer::Drain()
 void OutBuffer::AppendLong(std::string_view text)
 {
     Drain();
-    // A text as large as a good part of the buffer goes out as it stands, without a copy.
     if (text.empty()) {
         return;
-    } else if (text.size() < capacity_ / 4) {
+    } else if (text.size() < capacity_ / 16) {
         std::memcpy(data_.get(), text.data(), text.size());
         used_ = text.size();
     } else if (ok_ && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
@@ -91,27 +79,11 @@ void OutBuffer::AppendLong(std::string_view text)
     }
 }
 
-void OutBuffer::Write(std::string_view text)
-{
-    if (text.size() < capacity_ / 16) {
-        Append(text);
-        return;
-    }
-    Drain();
-    if (ok_ && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-        ok_ = false;
-}
-
 void OutBuffer::Flush()
 {
     Drain();
     if (ok_ && std::fflush(file_) != 0)
         ok_ = false;
-}
-
-std::vector<std::string> HeaderCaptions(int channelCount, bool randomService)
-{
-    return HeaderCaptions(TableShape{channelCount, randomService});
 }
 
 void WriteStoredRows(const RunRecord& record, int firstRow, const FormatStoredRows& format,
@@ -157,19 +129,12 @@ void WriteCsv(const RunRecord& record, OutBuffer& out, int firstRow)
 void WriteJsonHead(const RunRecord& record, OutBuffer& out)
 {
     const int columns = record.prepared && record.records ? record.records->ColumnCount() : 0;
-    rapidjson::Writer<OutBuffer> writer(out);
+    JsonWriter writer(out);
     writer.StartObject();
-    writer.Key("seed");
-    writer.Int64(record.seed);
-    writer.Key("channels");
-    PutNullableString(writer, record.channels);
-    writer.Key("time");
-    PutNullableString(writer, record.time);
-    writer.Key("columns");
-    if (record.prepared)
-        writer.Int(columns);
-    else
-        writer.Null();
+    PutField(writer, "seed", record.seed);
+    PutField(writer, "channels", record.channels);
+    PutField(writer, "time", record.time);
+    PutField(writer, "columns", record.prepared ? std::optional<int>(columns) : std::nullopt);
     writer.Key("captions");
     if (record.prepared) {
         writer.StartArray();
@@ -186,8 +151,10 @@ void WriteJsonHead(const RunRecord& record, OutBuffer& out)
     out.Append("\"rows\":[");
 }
 
-void WriteJsonTail(const RunRecord& record, OutBuffer& out, int firstRow)
+void WriteJson(const RunRecord& record, OutBuffer& out, int firstRow)
 {
+    if (firstRow <= 0)
+        WriteJsonHead(record, out);
     WriteStoredRows(
         record, firstRow,
         [](const RunRecords& records, int begin, int end, TextBuffer& text) {
@@ -195,22 +162,11 @@ void WriteJsonTail(const RunRecord& record, OutBuffer& out, int firstRow)
         },
         out);
     out.Put(']');
-    PutJsonField("served", out, [&](auto& writer) { PutNullableString(writer, record.served); });
-    PutJsonField("refused", out, [&](auto& writer) { PutNullableString(writer, record.refused); });
-    PutJsonField("end", out, [&](auto& writer) { PutString(writer, record.end); });
-    PutJsonField("reports", out, [&](auto& writer) {
-        writer.StartArray();
-        for (const std::string& report : record.reports)
-            PutString(writer, report);
-        writer.EndArray();
-    });
-    PutJsonField("error", out, [&](auto& writer) { PutNullableString(writer, record.error); });
+    PutJsonField("served", record.served, out);
+    PutJsonField("refused", record.refused, out);
+    PutJsonField("end", record.end, out);
+    PutJsonField("reports", record.reports, out);
+    PutJsonField("error", record.error, out);
     out.Put('}');
     out.Put('\n');
-}
-
-void WriteJson(const RunRecord& record, OutBuffer& out)
-{
-    WriteJsonHead(record, out);
-    WriteJsonTail(record, out, 0);
 }

@@ -13,7 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "NumberText.h"
+#include "Random.h"
 #include "Records.h"
+#include "Run.h"
 #include "TableText.h"
 
 // Everything a run shows, as the window would show it; what the run never reached is empty.
@@ -21,15 +24,45 @@ struct RunRecord {
     std::int64_t seed = 0;                // the seconds the generator was seeded with
     std::optional<std::string> channels;  // the echo of N (NOC)
     std::optional<std::string> time;      // the echo of T (FTOS)
-    bool prepared = false;                // the table was prepared
-    int channelCount = 0;                 // as the table was prepared
-    bool randomService = false;
+    bool prepared = false;                // the table was prepared (its shape: the records')
     std::optional<std::string> served;    // DD, once the end steps ran
     std::optional<std::string> refused;   // DF
     std::string end;                      // "stop", "abandoned", "limit" or "error"
     std::vector<std::string> reports;     // the logarithm's error reports, in order
     std::optional<std::string> error;     // the error box text
     const RunRecords* records = nullptr;  // the table
+};
+
+// The frame of the results window, kept in the record instead of shown.
+class RecordFrame : public RunFrame {
+public:
+    explicit RecordFrame(RunRecord& record) : record_(record) {}
+
+    void EchoChannelCount(const std::string& text) override { record_.channels = text; }
+    void EchoTotalTime(const std::string& text) override { record_.time = text; }
+    void PrepareTable(int, bool) override { record_.prepared = true; }
+    void FinishRun(int served, int refused) override
+    {
+        record_.served = IntToStr(served);
+        record_.refused = IntToStr(refused);
+    }
+
+private:
+    RunRecord& record_;
+};
+
+// The logarithm's reports, kept in order; the run goes on after each.
+class RecordReports : public ReportSink {
+public:
+    explicit RecordReports(std::vector<std::string>* reports) : reports_(reports) {}
+    void Report(const std::string& text) override
+    {
+        if (reports_)
+            reports_->push_back(text);
+    }
+
+private:
+    std::vector<std::string>* reports_;  // none: dropped
 };
 
 // A byte sink that gathers output in a large block and hands it to a file in few writes.
@@ -47,9 +80,10 @@ public:
             Drain();
         data_[used_++] = c;
     }
+    // A long text, such as a block of rows, goes to the file as it stands, without a copy.
     void Append(std::string_view text)
     {
-        if (text.size() > capacity_ - used_ || text.size() >= capacity_ / 4) {
+        if (text.size() > capacity_ - used_ || text.size() >= capacity_ / 16) {
             AppendLong(text);
             return;
         }
@@ -57,9 +91,6 @@ public:
             std::memcpy(data_.get() + used_, text.data(), text.size());
         used_ += text.size();
     }
-    // A text made elsewhere, such as a block of rows, after what is gathered: a long one goes
-    // to the file as it stands, without a copy.
-    void Write(std::string_view text);
     // Hands everything gathered so far to the file and flushes it.
     void Flush();
     bool Ok() const { return ok_; }
@@ -77,11 +108,6 @@ private:
     std::size_t used_ = 0;
     bool ok_ = true;
 };
-
-// One caption per column of the table, as the window heads them: "Канал n" for every channel;
-// the window's "Конец обслуживания", which stands over all channel columns at once, has no
-// column of its own.
-std::vector<std::string> HeaderCaptions(int channelCount, bool randomService);
 
 // The number of threads that format rows: the processors, at most eight.
 unsigned OutputWorkers();
@@ -103,14 +129,12 @@ std::string CsvHeader(const RunRecord& record);
 // The lines of rows: FormatCsvRows (TableText.h).
 
 // One JSON object with the fields seed, channels, time, columns, captions (those of the CSV
-// header), rows, served, refused, end, reports and error.
-void WriteJson(const RunRecord& record, OutBuffer& out);
-// WriteJson in two parts, so that the rows of a long run go out while it runs: the fields
-// before the rows and the opening of the rows' array; from firstRow on, the rows still in the
-// records, the closing of the array and the fields after it. The rows: FormatJsonRows
-// (TableText.h).
+// header), rows, served, refused, end, reports and error. From firstRow on, without the head
+// (the fields before the rows and the opening of the rows' array), when firstRow > 0.
+void WriteJson(const RunRecord& record, OutBuffer& out, int firstRow = 0);
+// The head alone, so that the rows of a long run go out while it runs (FormatJsonRows,
+// TableText.h).
 void WriteJsonHead(const RunRecord& record, OutBuffer& out);
-void WriteJsonTail(const RunRecord& record, OutBuffer& out, int firstRow);
 
 // The widest text of each column in characters, its caption's too; filled from blocks of rows
 // on several threads at once.
@@ -132,14 +156,13 @@ private:
 // The echoes, the table in aligned columns under its captions, the counts, the reports and
 // the error, each where the run reached it.
 void WriteText(const RunRecord& record, OutBuffer& out);
-// WriteText in parts, with the widths of a run measured before: the echoes and the captions;
-// lines of rows in their columns; from firstRow on, the rows still in the records and what
-// follows the table.
+// WriteText in parts, with the widths of a run measured before: the head (the echoes and the
+// captions); lines of rows in their columns; all from firstRow on, without the head when
+// firstRow > 0.
 void WriteTextHead(const RunRecord& record, const ColumnWidths& widths, OutBuffer& out);
 void FormatTextRows(const TableShape& shape, const RunRecords::Block& block,
                     const ColumnWidths& widths, TextBuffer& text);
-void WriteTextTail(const RunRecord& record, const ColumnWidths& widths, OutBuffer& out,
-                   int firstRow);
+void WriteText(const RunRecord& record, const ColumnWidths& widths, OutBuffer& out, int firstRow);
 
 // The run as typed numbers for scripts, whatever the locale: a header of column names, then
 // one CSV line per request with a record: its number, the arrival draw r and gap, the arrival

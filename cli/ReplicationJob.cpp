@@ -25,22 +25,6 @@ ReplicationJob JobOf(const RunParameters& parameters, char separator, std::int64
     return job;
 }
 
-// What the text and JSON forms tell of the job besides its results.
-ReplicationHeading HeadingOf(const ReplicationJob& job, const ReplicationOutcome& outcome)
-{
-    ReplicationHeading heading;
-    heading.seed = job.firstSeed;
-    heading.replications = job.replications;
-    heading.precision = job.precision;
-    heading.jobs = job.jobs;
-    heading.separator = job.decimalSeparator;
-    heading.settings = outcome.settings;
-    heading.sweep = job.parameterSweep;
-    heading.law = job.serviceLaw;
-    heading.stateTable = job.parameterSweep || job.serviceLaw;
-    return heading;
-}
-
 // A fixed warm-up W must be below the total time T; refused (told here) where it is not.
 bool WarmUpBelowTime(const ReplicationRequest& request, double totalTime, char separator)
 {
@@ -61,16 +45,6 @@ bool RunJob(const ReplicationJob& job, ReplicationControl& control, ReplicationO
         PrintError(ErrorBoxText(error.Message()));
         return false;
     }
-}
-
-// The output sent; a write that failed is told (exit 1).
-int Sent(OutBuffer& out)
-{
-    out.Flush();
-    if (out.Ok())
-        return kExitOk;
-    PrintError("the output could not be written");
-    return kExitRunError;
 }
 
 }  // namespace
@@ -114,7 +88,7 @@ int RunReplicationCommand(const RunParameters& parameters, char separator, std::
     ReplicationOutcome outcome;
     if (!RunJob(job, control, outcome))
         return kExitRunError;
-    const ReplicationHeading heading = HeadingOf(job, outcome);
+    const ReplicationHeading heading{job, outcome.settings, job.parameterSweep || job.serviceLaw};
     if (form == OutputForm::Json)
         WriteReplicationJson(heading, outcome.summaries, out);
     else if (form == OutputForm::Text)
@@ -145,20 +119,13 @@ int RunChannelsForCommand(const RunParameters& parameters, char separator, std::
         RunParameters texts = parameters;
         texts.numberOfChannel = IntToStr(*answer.channels);
         ReplicationJob job = JobOf(texts, separator, seed, *request.replications);
-        Sweep& counts = job.parameterSweep.emplace();
-        counts.parameter = SweepParameter::Channels;
-        counts.from = std::max(1, *answer.channels - 1);
-        counts.to = *answer.channels;
-        for (int n = static_cast<int>(counts.from); n <= *answer.channels; ++n)
-            counts.points.push_back(n);
+        job.sweep = ChannelRange{std::max(1, *answer.channels - 1), *answer.channels};
         job.serviceLaw = request.serviceLaw;
         ReplicationControl control;
         ReplicationOutcome outcome;
         if (!RunJob(job, control, outcome))
             return kExitRunError;
-        simulation = ChannelsForSimulation{HeadingOf(job, outcome), std::move(outcome.summaries)};
-        simulation->heading.sweep.reset();
-        simulation->heading.stateTable = false;
+        simulation = ChannelsForSimulation{{job, outcome.settings}, std::move(outcome.summaries)};
     }
 
     OutBuffer out(stdout);
@@ -166,9 +133,8 @@ int RunChannelsForCommand(const RunParameters& parameters, char separator, std::
         WriteChannelsForJson(request.target, system, answer, simulation ? &*simulation : nullptr,
                              out);
     } else {
-        WriteChannelsForText(request.target, system, answer, separator, out);
-        if (simulation)
-            WriteChannelsForSimulationText(request.target, *simulation, out);
+        WriteChannelsForText(request.target, system, answer, simulation ? &*simulation : nullptr,
+                             separator, out);
     }
     return Sent(out);
 }

@@ -7,9 +7,6 @@
 #include <optional>
 #include <string_view>
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include "Cp1251.h"
 #include "JsonPieces.h"
 #include "NumberText.h"
@@ -19,6 +16,10 @@ namespace {
 constexpr std::string_view kLineEnd = "\n";
 constexpr std::string_view kColumnGap = "  ";
 constexpr std::string_view kNone = "—";
+
+// The four figures the runs estimate, in the order of every table of them.
+constexpr Metric kEstimatedMetrics[] = {Metric::RefusalProbability, Metric::RelativeThroughput,
+                                        Metric::AbsoluteThroughput, Metric::MeanBusyChannels};
 
 // A line of a text table: its first cell, the figures in four decimals, then the interval.
 std::vector<std::string> Cells(std::string first,
@@ -62,23 +63,25 @@ constexpr std::string_view kFewEventsNote =
 // its range), the law, and, where every block has the same, the load and the warm-up.
 void WriteHeadingText(const ReplicationHeading& heading, OutBuffer& out)
 {
-    const char separator = heading.separator;
+    const char separator = heading.job.decimalSeparator;
     const ReplicationSettings& settings = heading.settings;
-    out.Append((heading.precision ? "Прогонов: не больше " : "Прогонов: ") +
-               std::to_string(heading.replications) + " (зерно S = " +
-               std::to_string(heading.seed) + ", прогон i — с зерном mix(S + i))\n");
-    if (heading.precision)
+    out.Append((heading.job.precision ? "Прогонов: не больше " : "Прогонов: ") +
+               std::to_string(heading.job.replications) + " (зерно S = " +
+               std::to_string(heading.job.firstSeed) + ", прогон i — с зерном mix(S + i))\n");
+    if (heading.job.precision)
         out.Append("Точность: полуширина интервала вероятности отказа не больше " +
-                   FloatToStr(*heading.precision, separator) + "\n");
+                   FloatToStr(*heading.job.precision, separator) + "\n");
     const std::optional<SweepParameter> swept =
-        heading.sweep ? std::optional<SweepParameter>(heading.sweep->parameter) : std::nullopt;
+        heading.job.parameterSweep
+            ? std::optional<SweepParameter>(heading.job.parameterSweep->parameter)
+            : std::nullopt;
     auto parameterLine = [&](SweepParameter parameter, double value) {
         std::string text(ParameterCaption(parameter));
         text += ": ";
         if (swept == parameter) {
-            text += "от " + FloatToStr(heading.sweep->points.front(), separator) + " до " +
-                    FloatToStr(heading.sweep->points.back(), separator) +
-                    ", точек: " + std::to_string(heading.sweep->points.size());
+            text += "от " + FloatToStr(heading.job.parameterSweep->points.front(), separator) +
+                    " до " + FloatToStr(heading.job.parameterSweep->points.back(), separator) +
+                    ", точек: " + std::to_string(heading.job.parameterSweep->points.size());
         } else {
             text += FloatToStr(value, separator);
         }
@@ -94,8 +97,8 @@ void WriteHeadingText(const ReplicationHeading& heading, OutBuffer& out)
         parameterLine(SweepParameter::ServiceTime, settings.serviceTime);
     else
         parameterLine(SweepParameter::ServiceRate, settings.serviceRate);
-    if (heading.law)
-        out.Append("Закон обслуживания: " + ServiceLawText(*heading.law) + "\n");
+    if (heading.job.serviceLaw)
+        out.Append("Закон обслуживания: " + ServiceLawText(*heading.job.serviceLaw) + "\n");
     if (!swept || *swept == SweepParameter::Channels) {
         out.Append("Нагрузка, Эрл: " + FloatToStr(settings.load, separator) + "\n");
         out.Append("Разогрев: " + FloatToStr(settings.warmUp, separator) +
@@ -107,10 +110,10 @@ void WriteHeadingText(const ReplicationHeading& heading, OutBuffer& out)
 void WriteSummaryText(const ReplicationHeading& heading, const ReplicationSummary& summary,
                       bool perPoint, OutBuffer& out)
 {
-    const char separator = heading.separator;
+    const char separator = heading.job.decimalSeparator;
     out.Append(kLineEnd);
     if (perPoint && summary.sweptValue)
-        out.Append(std::string(ParameterCaption(heading.sweep->parameter)) + ": " +
+        out.Append(std::string(ParameterCaption(heading.job.parameterSweep->parameter)) + ": " +
                    FloatToStr(*summary.sweptValue, separator) + "\n");
     out.Append("Количество каналов: " + std::to_string(summary.channels) + "\n");
     if (perPoint) {
@@ -121,7 +124,7 @@ void WriteSummaryText(const ReplicationHeading& heading, const ReplicationSummar
                                                     "Оценка по прогонам", "Ст. ошибка",
                                                     "Интервал 95 %"}};
     for (const Metric metric : kEstimatedMetrics) {
-        const RatioStatistics estimate = Estimate(summary, metric);
+        const RatioStatistics estimate = SimulatedMetric(summary, metric);
         lines.push_back(Cells(std::string(MetricCaption(metric)),
                               {MetricOf(summary.theory, summary.channels, metric),
                                estimate.estimate, estimate.standardError},
@@ -167,8 +170,7 @@ void WriteSummaryText(const ReplicationHeading& heading, const ReplicationSummar
     WriteAligned(lines, out);
 }
 
-template <typename Writer>
-void PutTransient(Writer& writer, const std::vector<TransientPoint>& transient)
+void PutTransient(JsonWriter& writer, const std::vector<TransientPoint>& transient)
 {
     if (transient.empty()) {
         writer.Null();
@@ -189,8 +191,7 @@ void PutTransient(Writer& writer, const std::vector<TransientPoint>& transient)
     writer.EndObject();
 }
 
-template <typename Writer>
-void PutStates(Writer& writer, const ReplicationSummary& summary)
+void PutStates(JsonWriter& writer, const ReplicationSummary& summary)
 {
     writer.StartObject();
     PutKey(writer, "theory");
@@ -210,12 +211,11 @@ void PutStates(Writer& writer, const ReplicationSummary& summary)
 
 // The simulation's figures: the ratios (P and Q with their mark of few events), then the plain
 // statistics of the requests per run.
-template <typename Writer>
-void PutSimulation(Writer& writer, const ReplicationSummary& summary)
+void PutSimulation(JsonWriter& writer, const ReplicationSummary& summary)
 {
     writer.StartObject();
     for (const Metric metric : kEstimatedMetrics) {
-        const RatioStatistics estimate = Estimate(summary, metric);
+        const RatioStatistics estimate = SimulatedMetric(summary, metric);
         PutKey(writer, MetricKey(metric));
         writer.StartObject();
         PutField(writer, "estimate", estimate.estimate);
@@ -234,12 +234,13 @@ void PutSimulation(Writer& writer, const ReplicationSummary& summary)
     writer.EndObject();
 }
 
-template <typename Writer>
-void PutResult(Writer& writer, const ReplicationHeading& heading, const ReplicationSummary& summary)
+void PutResult(JsonWriter& writer, const ReplicationHeading& heading,
+               const ReplicationSummary& summary)
 {
     writer.StartObject();
-    if (heading.sweep && summary.sweptValue) {
-        PutField(writer, SweepParameterKey(heading.sweep->parameter), *summary.sweptValue);
+    if (heading.job.parameterSweep && summary.sweptValue) {
+        PutField(writer, SweepParameterKey(heading.job.parameterSweep->parameter),
+                 *summary.sweptValue);
         PutField(writer, "warm_up", summary.warmUp);
     }
     PutField(writer, "channels", summary.channels);
@@ -292,26 +293,6 @@ std::string_view MetricCaption(Metric metric)
     case Metric::LoadPerChannel: return "Загрузка канала";
     }
     return "";
-}
-
-RatioStatistics Estimate(const ReplicationSummary& summary, Metric metric)
-{
-    switch (metric) {
-    case Metric::RefusalProbability: return summary.refusalProbability;
-    case Metric::RelativeThroughput: return summary.relativeThroughput;
-    case Metric::AbsoluteThroughput: return summary.absoluteThroughput;
-    case Metric::MeanBusyChannels: return summary.meanBusyChannels;
-    case Metric::LoadPerChannel: break;
-    }
-    RatioStatistics share = summary.meanBusyChannels;
-    const double n = summary.channels;
-    if (share.estimate)
-        *share.estimate /= n;
-    if (share.standardError)
-        *share.standardError /= n;
-    if (share.ci95)
-        share.ci95 = ConfidenceInterval{share.ci95->low / n, share.ci95->high / n};
-    return share;
 }
 
 void WriteAligned(const std::vector<std::vector<std::string>>& lines, OutBuffer& out)
@@ -373,7 +354,8 @@ void WriteReplicationText(const ReplicationHeading& heading,
 {
     WriteHeadingText(heading, out);
     // A sweep of a parameter other than the channels heads every block with its point.
-    const bool perPoint = heading.sweep && heading.sweep->parameter != SweepParameter::Channels;
+    const bool perPoint = heading.job.parameterSweep &&
+                          heading.job.parameterSweep->parameter != SweepParameter::Channels;
     for (const ReplicationSummary& summary : summaries)
         WriteSummaryText(heading, summary, perPoint, out);
 }
@@ -382,42 +364,32 @@ void WriteReplicationJson(const ReplicationHeading& heading,
                           const std::vector<ReplicationSummary>& summaries, OutBuffer& out)
 {
     const ReplicationSettings& settings = heading.settings;
-    JsonWriter<OutBuffer> writer(out);
+    JsonWriter writer(out);
     writer.StartObject();
-    PutField(writer, "seed", heading.seed);
-    PutField(writer, "replications", heading.replications);
-    PutField(writer, "precision", heading.precision);
+    PutField(writer, "seed", heading.job.firstSeed);
+    PutField(writer, "replications", heading.job.replications);
+    PutField(writer, "precision", heading.job.precision);
     PutField(writer, "warm_up", settings.warmUp);
-    PutField(writer, "jobs", heading.jobs);
+    PutField(writer, "jobs", heading.job.jobs);
     PutField(writer, "arrival_rate", settings.arrivalRate);
     PutKey(writer, "service");
     PutService(writer, settings.fixedService, settings.serviceTime, settings.serviceRate);
     PutField(writer, "time", settings.totalTime);
-    if (heading.law) {
-        PutKey(writer, "service_law");
-        PutString(writer, ServiceLawText(*heading.law));
-    }
-    if (heading.sweep) {
-        PutKey(writer, "sweep");
-        PutString(writer, SweepParameterKey(heading.sweep->parameter));
-    }
+    if (heading.job.serviceLaw)
+        PutField(writer, "service_law", ServiceLawText(*heading.job.serviceLaw));
+    if (heading.job.parameterSweep)
+        PutField(writer, "sweep", SweepParameterKey(heading.job.parameterSweep->parameter));
     PutKey(writer, "results");
-    writer.StartArray();
-    for (const ReplicationSummary& summary : summaries)
-        PutResult(writer, heading, summary);
-    writer.EndArray();
+    PutReplicationResults(writer, heading, summaries);
     writer.EndObject();
     out.Put('\n');
 }
 
-std::string ReplicationResultsJson(const ReplicationHeading& heading,
-                                   const std::vector<ReplicationSummary>& summaries)
+void PutReplicationResults(JsonWriter& writer, const ReplicationHeading& heading,
+                           const std::vector<ReplicationSummary>& summaries)
 {
-    rapidjson::StringBuffer buffer;
-    JsonWriter<rapidjson::StringBuffer> writer(buffer);
     writer.StartArray();
     for (const ReplicationSummary& summary : summaries)
         PutResult(writer, heading, summary);
     writer.EndArray();
-    return std::string(buffer.GetString(), buffer.GetSize());
 }

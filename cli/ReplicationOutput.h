@@ -16,28 +16,18 @@
 #include "ReplicationCsv.h"
 #include "Replications.h"
 
-// What the output tells of the job besides its summaries.
+class JsonWriter;
+
+// What the output tells of the job besides its summaries: the job as asked (its --sweep of a
+// parameter named in every result, the separator that of the text form).
 struct ReplicationHeading {
-    std::int64_t seed = 0;            // S
-    std::int64_t replications = 0;    // K, the most runs with a precision
-    std::optional<double> precision;  // H
-    int jobs = 0;                     // J as asked
-    char separator = ',';             // of the text form
-    ReplicationSettings settings;     // with the warm-up used (of the first point of a sweep)
-    // --sweep of a parameter (named in every result), with its range for the text form.
-    std::optional<Sweep> sweep;
-    std::optional<ServiceLaw> law;  // --service-law
-    bool stateTable = false;        // the text form's table of the states in every block
+    ReplicationJob job;
+    ReplicationSettings settings;  // with the warm-up used (of the first point of a sweep)
+    bool stateTable = false;       // the text form's table of the states in every block
 };
 
-// The four figures the runs estimate, in the order of every table of them.
-inline constexpr Metric kEstimatedMetrics[] = {
-    Metric::RefusalProbability, Metric::RelativeThroughput, Metric::AbsoluteThroughput,
-    Metric::MeanBusyChannels};
 // A metric's caption in the text tables ("Вероятность отказа", ..., "Загрузка канала").
 std::string_view MetricCaption(Metric metric);
-// The runs' estimate of a metric with its error and interval: the pooled ratio, k / N from k.
-RatioStatistics Estimate(const ReplicationSummary& summary, Metric metric);
 
 // The text form's numbers: the exercise's four decimals with the separator, an interval as
 // "[low; high]"; "—" for what is absent.
@@ -57,9 +47,9 @@ void WriteReplicationCsvHeader(std::optional<SweepParameter> swept, OutBuffer& o
 void WriteReplicationCsvRuns(std::optional<double> sweptValue, int channels, std::int64_t firstSeed,
                              std::span<const RunFigures> runs, OutBuffer& out);
 
-// The results array of the JSON form alone, as one JSON text (for --channels-for).
-std::string ReplicationResultsJson(const ReplicationHeading& heading,
-                                   const std::vector<ReplicationSummary>& summaries);
+// The results array of the JSON form alone (for --channels-for).
+void PutReplicationResults(JsonWriter& writer, const ReplicationHeading& heading,
+                           const std::vector<ReplicationSummary>& summaries);
 
 // The job in a few lines with the warm-up, then a block per channel count: the steady-state
 // theory beside each estimate, its standard error and 95 % interval, the requests per run, the

@@ -5,10 +5,12 @@
 #include <cstdint>
 
 #include "Cp1251.h"
+#include "DrawFieldMemo.h"
 #include "NumberText.h"
 #include "Output.h"
 #include "PatternText.h"
 #include "RunTable.h"
+#include "TableCaptions.h"
 #include "TextWidths.h"
 
 namespace {
@@ -122,59 +124,39 @@ private:
         return at;
     }
 
-    // The texts of a draw's three numbers, each with blanks after it to kSlot bytes, kept for
-    // the draws to come as the CSV lines keep theirs: a run's draws take a few thousand values
-    // over and over, and only the very same three doubles and separators find an entry. One
-    // table per kind of draw, at the place of ri's fourth-decimal units, kept per thread.
+    // The three numbers of a draw at their columns, kept for the draws to come as the CSV lines
+    // keep theirs, each with blanks after it to kSlot bytes.
+    struct Style {};  // the memo's tables of aligned text
     static constexpr std::size_t kSlot = 11;
-    static constexpr int kPlaces = 10000;
-    struct alignas(64) Kept {
-        std::uint64_t values[kDrawColumns] = {};
-        char separators[2] = {};  // of ri, of the rest; 0: nothing kept
-        char texts[kDrawColumns][kSlot] = {};
-    };
-    static Kept& KeptFor(DrawKind kind, double ri)
-    {
-        thread_local std::unique_ptr<Kept[]> tables;
-        if (!tables)
-            tables = std::make_unique<Kept[]>(2 * kPlaces);
-        const double scaled = ri * kPlaces;
-        const int place = scaled >= 0 && scaled < kPlaces ? static_cast<int>(scaled + 0.5) : 0;
-        return tables[(kind == DrawKind::Service ? kPlaces : 0) + (place < kPlaces ? place : 0)];
-    }
-
-    // The three numbers of a draw at their columns.
+    static_assert(kDrawColumns * kSlot <= DrawFieldMemo::kTextRoom);
     bool Draw(const RequestRecord& record, DrawKind kind, int firstColumn, char* line) const
     {
         const auto k = static_cast<std::size_t>(kind);
         const DrawRecord& draw = record.draws[k];
         const double values[kDrawColumns] = {draw.ri, draw.minusLn, draw.value};
-        const char separators[2] = {record.separators[k][0], record.separators[k][1]};
-        Kept& kept = KeptFor(kind, draw.ri);
-        if (kept.separators[0] == separators[0] && kept.separators[1] == separators[1] &&
-            std::memcmp(kept.values, values, sizeof values) == 0) [[likely]] {
+        const char separator = record.separators[k][0];
+        const bool alike = record.separators[k][1] == separator;  // as the memo keeps them
+        DrawFieldMemo::Entry& kept = DrawFieldMemo::At(DrawFieldMemo::Table<Style>(kind), draw.ri);
+        if (alike && DrawFieldMemo::Holds(kept, draw, separator)) [[likely]] {
             for (int i = 0; i < kDrawColumns; ++i)
-                std::memcpy(line + starts_[firstColumn + i], kept.texts[i], kSlot);
+                std::memcpy(line + starts_[firstColumn + i], kept.text + i * kSlot, kSlot);
             return true;
         }
-        bool fits = separators[0] != 0 && separators[1] != 0;
-        std::size_t sizes[kDrawColumns];
+        bool fits = alike;
+        char texts[kDrawColumns * kSlot];
+        std::memset(texts, ' ', sizeof texts);
         for (int i = 0; i < kDrawColumns; ++i) {
             char* const at = line + starts_[firstColumn + i];
-            const char* const end = Number(values[i], separators[i > 0], at);
+            const char* const end = Number(values[i], record.separators[k][i > 0], at);
             if (!end)
                 return false;
-            sizes[i] = static_cast<std::size_t>(end - at);
-            fits &= sizes[i] <= kSlot;
+            const auto size = static_cast<std::size_t>(end - at);
+            fits &= size <= kSlot;
+            if (fits)
+                std::memcpy(texts + i * kSlot, at, size);
         }
-        if (fits) {
-            std::memcpy(kept.values, values, sizeof values);
-            std::memcpy(kept.separators, separators, sizeof separators);
-            for (int i = 0; i < kDrawColumns; ++i) {
-                std::memset(kept.texts[i], ' ', kSlot);
-                std::memcpy(kept.texts[i], line + starts_[firstColumn + i], sizes[i]);
-            }
-        }
+        if (fits)
+            DrawFieldMemo::Keep(kept, draw, separator, texts, sizeof texts);
         return true;
     }
 
@@ -245,8 +227,7 @@ ColumnWidths::ColumnWidths(const RunRecord& record)
 {
     if (!record.prepared || !record.records)
         return;
-    const std::vector<std::string> captions =
-        HeaderCaptions(record.channelCount, record.randomService);
+    const std::vector<std::string> captions = HeaderCaptions(record.records->Shape());
     widths_.assign(static_cast<std::size_t>(record.records->ColumnCount()), 0);
     for (std::size_t c = 0; c < widths_.size() && c < captions.size(); ++c)
         widths_[c] = Utf8CharacterCount(captions[c]);
@@ -284,11 +265,11 @@ void WriteTextHead(const RunRecord& record, const ColumnWidths& widths, OutBuffe
 {
     PutLabelled(kChannelsLabel, record.channels, out);
     PutLabelled(kTimeLabel, record.time, out);
+    const std::size_t columns = widths.Widths().size();  // none unless the table was prepared
     if (!record.prepared)
         return;
     const std::vector<std::string> captions =
-        HeaderCaptions(record.channelCount, record.randomService);
-    const std::size_t columns = widths.Widths().size();
+        columns > 0 ? HeaderCaptions(record.records->Shape()) : std::vector<std::string>();
     std::size_t last = std::min(columns, captions.size());
     while (last > 0 && captions[last - 1].empty())
         --last;
@@ -304,29 +285,23 @@ void WriteTextHead(const RunRecord& record, const ColumnWidths& widths, OutBuffe
     out.Put('\n');
 }
 
-void WriteTextTail(const RunRecord& record, const ColumnWidths& widths, OutBuffer& out,
-                   int firstRow)
+void WriteText(const RunRecord& record, const ColumnWidths& widths, OutBuffer& out, int firstRow)
 {
-    if (record.prepared) {
-        WriteStoredRows(
-            record, firstRow,
-            [&](const RunRecords& records, int begin, int end, TextBuffer& text) {
-                FormatTextRowsOf(
-                    records.Shape(), [&](int r) { return records.Find(r); }, begin, end,
-                    widths.Widths(), text);
-            },
-            out);
-    }
+    if (firstRow <= 0)
+        WriteTextHead(record, widths, out);
+    WriteStoredRows(
+        record, firstRow,
+        [&](const RunRecords& records, int begin, int end, TextBuffer& text) {
+            FormatTextRowsOf(
+                records.Shape(), [&](int r) { return records.Find(r); }, begin, end,
+                widths.Widths(), text);
+        },
+        out);
     PutLabelled(kServedLabel, record.served, out);
     PutLabelled(kRefusedLabel, record.refused, out);
-    for (const std::string& report : record.reports) {
-        out.Append(report);
-        out.Put('\n');
-    }
-    if (record.error) {
-        out.Append(*record.error);
-        out.Put('\n');
-    }
+    for (const std::string& report : record.reports)
+        PutLabelled({}, report, out);
+    PutLabelled({}, record.error, out);
 }
 
 void WriteText(const RunRecord& record, OutBuffer& out)
@@ -334,6 +309,5 @@ void WriteText(const RunRecord& record, OutBuffer& out)
     ColumnWidths widths(record);
     if (record.prepared && record.records)
         widths.Measure(*record.records, 0, record.records->RowCount());
-    WriteTextHead(record, widths, out);
-    WriteTextTail(record, widths, out, 0);
+    WriteText(record, widths, out, 0);
 }

@@ -357,31 +357,12 @@ struct MetricEstimate {
 
 MetricEstimate EstimateOf(const ReplicationSummary& summary, Metric metric)
 {
-    const RatioStatistics* figure = &summary.refusalProbability;
-    double divisor = 1;
-    switch (metric) {
-    case Metric::RefusalProbability: break;
-    case Metric::RelativeThroughput: figure = &summary.relativeThroughput; break;
-    case Metric::AbsoluteThroughput: figure = &summary.absoluteThroughput; break;
-    case Metric::MeanBusyChannels: figure = &summary.meanBusyChannels; break;
-    case Metric::LoadPerChannel:
-        // The busy channels over N: their ratio and its interval, divided by N.
-        figure = &summary.meanBusyChannels;
-        divisor = summary.channels;
-        break;
+    const RatioStatistics figure = SimulatedMetric(summary, metric);
+    MetricEstimate estimate{figure.estimate, figure.ci95, figure.fewEvents};
+    if (estimate.ci95 && IsShareMetric(metric)) {
+        estimate.ci95->low = std::clamp(estimate.ci95->low, 0.0, 1.0);
+        estimate.ci95->high = std::clamp(estimate.ci95->high, 0.0, 1.0);
     }
-    MetricEstimate estimate;
-    if (figure->estimate)
-        estimate.estimate = *figure->estimate / divisor;
-    if (figure->ci95) {
-        ConfidenceInterval ci{figure->ci95->low / divisor, figure->ci95->high / divisor};
-        if (IsShareMetric(metric)) {
-            ci.low = std::clamp(ci.low, 0.0, 1.0);
-            ci.high = std::clamp(ci.high, 0.0, 1.0);
-        }
-        estimate.ci95 = ci;
-    }
-    estimate.fewEvents = figure->fewEvents;
     return estimate;
 }
 

@@ -212,3 +212,23 @@ void SummariseTransient(const std::array<double, kTransientPoints>& times,
         summary.transient.push_back(point);
     }
 }
+
+RatioStatistics SimulatedMetric(const ReplicationSummary& summary, Metric metric)
+{
+    switch (metric) {
+    case Metric::RefusalProbability: return summary.refusalProbability;
+    case Metric::RelativeThroughput: return summary.relativeThroughput;
+    case Metric::AbsoluteThroughput: return summary.absoluteThroughput;
+    case Metric::MeanBusyChannels: return summary.meanBusyChannels;
+    case Metric::LoadPerChannel: break;
+    }
+    RatioStatistics share = summary.meanBusyChannels;
+    const double n = summary.channels;
+    if (share.estimate)
+        *share.estimate /= n;
+    if (share.standardError)
+        *share.standardError /= n;
+    if (share.ci95)
+        share.ci95 = ConfidenceInterval{share.ci95->low / n, share.ci95->high / n};
+    return share;
+}

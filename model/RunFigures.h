@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Erlang.h"
+#include "LossTheory.h"
 #include "RatioEstimate.h"
 #include "Statistics.h"
 
@@ -86,6 +87,10 @@ struct ReplicationSummary {
     std::vector<double> stateTheory;
     std::vector<RatioEstimate> states;
 };
+
+// The runs' estimate of a figure with its error and interval: the pooled ratio of the summary;
+// k / N is that of k over N.
+RatioStatistics SimulatedMetric(const ReplicationSummary& summary, Metric metric);
 
 // Below this many refusals or served in P its interval is not trusted.
 inline constexpr std::int64_t kFewEvents = 10;

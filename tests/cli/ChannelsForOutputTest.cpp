@@ -31,7 +31,7 @@ std::string Text(const char* target, const LossSystem& system)
 {
     const ChannelTarget parsed = ParseChannelTarget(target);
     return Captured([&](OutBuffer& out) {
-        WriteChannelsForText(parsed, system, ChannelsNeeded(system, parsed), ',', out);
+        WriteChannelsForText(parsed, system, ChannelsNeeded(system, parsed), nullptr, ',', out);
     });
 }
 
@@ -39,7 +39,7 @@ std::string Json(const char* target, const LossSystem& system)
 {
     const ChannelTarget parsed = ParseChannelTarget(target);
     return Captured([&](OutBuffer& out) {
-        WriteChannelsForJson(parsed, system, ChannelsNeeded(system, parsed), out);
+        WriteChannelsForJson(parsed, system, ChannelsNeeded(system, parsed), nullptr, out);
     });
 }
 
@@ -115,7 +115,7 @@ TEST(ChannelsForOutputTest, JsonWithTheNamesScriptsUse)
               "\"load\":1,\"channels\":1,\"theory\":{\"load\":1,\"refusal_probability\":0.5,"
               "\"relative_throughput\":0.5,\"absolute_throughput\":0.5,"
               "\"mean_busy_channels\":0.5,\"load_per_channel\":0.5},\"theory_below\":null,"
-              "\"reason\":null}\n");
+              "\"reason\":null,\"simulation\":null}\n");
     // B(2, 2) = 0.4, B(3, 2) = 4 / 19: P<=0.25 needs 3. The numbers are the doubles of
     // Erlang's recursion, a unit in the last place from the fractions here and there.
     EXPECT_EQ(Json("P<=0.25", {1, 1, true, 0, 2}),
@@ -129,12 +129,12 @@ TEST(ChannelsForOutputTest, JsonWithTheNamesScriptsUse)
               "\"refusal_probability\":0.4,\"relative_throughput\":0.6000000000000001,"
               "\"absolute_throughput\":0.6000000000000001,"
               "\"mean_busy_channels\":1.2000000000000002,"
-              "\"load_per_channel\":0.6000000000000001},\"reason\":null}\n");
+              "\"load_per_channel\":0.6000000000000001},\"reason\":null,\"simulation\":null}\n");
     EXPECT_EQ(Json("A>=2", kExample),
               "{\"target\":\"A>=2\",\"arrival_rate\":1.5,\"service\":{\"fixed\":false,"
               "\"rate\":0.5},\"load\":3,\"channels\":null,\"theory\":null,\"theory_below\":null,"
               "\"reason\":\"no channel count meets A>=2: A does not pass the arrival rate 1.5, "
-              "however many channels there are\"}\n");
+              "however many channels there are\",\"simulation\":null}\n");
 }
 
 }  // namespace

@@ -49,7 +49,6 @@ RunRecord Prepared(const RunRecords& records)
 {
     RunRecord record;
     record.prepared = true;
-    record.channelCount = 1;
     record.records = &records;
     return record;
 }
@@ -117,8 +116,6 @@ TEST(Csv, HeaderHasOneCaptionPerColumnAndNoTwoAlike)
             RunRecords records;
             records.Start(TableShape{channels, randomService});
             RunRecord record = Prepared(records);
-            record.channelCount = channels;
-            record.randomService = randomService;
             std::string header = CsvHeader(record);
             ASSERT_EQ(header.substr(header.size() - 2), "\r\n");
             header.resize(header.size() - 2);
@@ -133,7 +130,6 @@ TEST(Csv, HeaderHasOneCaptionPerColumnAndNoTwoAlike)
     RunRecords records;
     records.Start(TableShape{1, true});
     RunRecord record = Prepared(records);
-    record.randomService = true;
     EXPECT_EQ(CsvHeader(record),
               "Номер заявки,\"Случайное число, ri\",-Ln(ri),t между двумя заявками,"
               "t поступления заявки,\"Случайное число, ri (обслуживание)\","

@@ -17,6 +17,7 @@
 #include "Cp1251.h"
 #include "Output.h"
 #include "Records.h"
+#include "TableCaptions.h"
 #include "TableText.h"
 
 namespace {
@@ -130,8 +131,7 @@ TEST(JsonRows, SayWhatTheWriterSaysCellByCell)
 std::string ReferenceTable(const RunRecords& records)
 {
     const int columns = records.ColumnCount();
-    std::vector<std::vector<std::string>> rows(
-        1, HeaderCaptions(records.Shape().channels, records.Shape().randomService));
+    std::vector<std::vector<std::string>> rows(1, HeaderCaptions(records.Shape()));
     CellBuffer cell;
     for (int r = 0; r < records.RowCount(); ++r) {
         rows.emplace_back();
@@ -168,8 +168,6 @@ TEST(TextRows, AlignAsTheCellsTextsDo)
         FillRecords(records, form.shape, form.separators, 3000, 13);
         RunRecord record;
         record.prepared = true;
-        record.channelCount = form.shape.channels;
-        record.randomService = form.shape.randomService;
         record.records = &records;
         char* bytes = nullptr;
         std::size_t size = 0;
@@ -197,8 +195,6 @@ TEST(TextRows, MeasuredByExtremesAsByEachCell)
                         true, seed % 2 == 1);
             RunRecord record;
             record.prepared = true;
-            record.channelCount = form.shape.channels;
-            record.randomService = form.shape.randomService;
             record.records = &records;
             char* bytes = nullptr;
             std::size_t size = 0;
@@ -247,8 +243,6 @@ TEST(TextRows, DrawsThatComeAgainKeepTheirOwnTexts)
             }
             RunRecord record;
             record.prepared = true;
-            record.channelCount = shape.channels;
-            record.randomService = shape.randomService;
             record.records = &records;
             char* bytes = nullptr;
             std::size_t size = 0;
@@ -302,8 +296,6 @@ TEST(Records, ReadBackToTheRecordsOwnValues)
         FillRecords(records, form.shape, form.separators, 3000, 11);
         RunRecord record;
         record.prepared = true;
-        record.channelCount = form.shape.channels;
-        record.randomService = form.shape.randomService;
         record.records = &records;
         std::string text;
         {

@@ -47,8 +47,6 @@ RunRecord Prepared(const RunRecords& records)
     record.channels = "3";
     record.time = "30";
     record.prepared = true;
-    record.channelCount = 3;
-    record.randomService = true;
     record.served = "1";
     record.refused = "2";
     record.end = "stop";
@@ -127,10 +125,7 @@ TEST_P(RowStreamTest, WritesTheBytesOfTheJsonAfterTheRun)
                 },
                 [&] { WriteJsonHead(record, out); });
             RunLike(stream, c.rows);
-            if (const int firstRow = stream.Finish(); firstRow > 0)
-                WriteJsonTail(record, out, firstRow);
-            else
-                WriteJson(record, out);
+            WriteJson(record, out, stream.Finish());
         },
         c.bufferBytes);
     EXPECT_EQ(streamed.size(), expected.size());

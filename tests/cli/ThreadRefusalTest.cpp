@@ -93,8 +93,6 @@ RunRecord Prepared(const RunRecords& records)
     record.channels = "2";
     record.time = "30";
     record.prepared = true;
-    record.channelCount = 2;
-    record.randomService = true;
     record.served = "1";
     record.refused = "2";
     record.end = "stop";
@@ -108,7 +106,8 @@ TEST_P(ThreadsRefused, EveryFormAfterTheRunIsWhole)
     Fill(records);
     const RunRecord record = Prepared(records);
     using WriteForm = void (*)(const RunRecord&, OutBuffer&);
-    const WriteForm forms[] = {&WriteText, &WriteJson,
+    const WriteForm forms[] = {&WriteText,
+                               [](const RunRecord& r, OutBuffer& out) { WriteJson(r, out); },
                                [](const RunRecord& r, OutBuffer& out) { WriteCsv(r, out); }};
     for (const WriteForm write : forms) {
         const std::string expected =
@@ -131,7 +130,7 @@ TEST_P(ThreadsRefused, StreamedRowsAreWhole)
                 },
                 [&] { WriteJsonHead(record, out); });
             Fill(stream);
-            WriteJsonTail(record, out, stream.Finish());
+            WriteJson(record, out, stream.Finish());
         });
     };
     RunRecords whole;

@@ -31,36 +31,6 @@ namespace {
 using fuzzcheck::Printable;
 using Rows = std::vector<std::vector<std::string>>;
 
-class RecordFrame : public RunFrame {
-public:
-    explicit RecordFrame(RunRecord& record) : record_(record) {}
-    void EchoChannelCount(const std::string& text) override { record_.channels = text; }
-    void EchoTotalTime(const std::string& text) override { record_.time = text; }
-    void PrepareTable(int channelCount, bool randomService) override
-    {
-        record_.prepared = true;
-        record_.channelCount = channelCount;
-        record_.randomService = randomService;
-    }
-    void FinishRun(int served, int refused) override
-    {
-        record_.served = IntToStr(served);
-        record_.refused = IntToStr(refused);
-    }
-
-private:
-    RunRecord& record_;
-};
-
-class RecordReports : public ReportSink {
-public:
-    explicit RecordReports(std::vector<std::string>& reports) : reports_(reports) {}
-    void Report(const std::string& text) override { reports_.push_back(text); }
-
-private:
-    std::vector<std::string>& reports_;
-};
-
 // What one of the writers puts out, gathered in memory.
 template <typename Write>
 std::string Written(const Write& write)
@@ -293,7 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RunRecords records;
     record.records = &records;
     RecordFrame frame(record);
-    RecordReports reports(record.reports);
+    RecordReports reports(&record.reports);
     Generator generator;
     MemoryFile file(numbers);
     FUZZ_CHECK(file.IsOpen(), "no memory file");

@@ -481,6 +481,15 @@ TEST(RunFiguresTest, ReplicationsFoldAsRatiosOfSumsBesideTheTheory)
     EXPECT_FALSE(summary.absoluteThroughput.fewEvents);
     EXPECT_EQ(summary.requests.mean, 4);
     EXPECT_EQ(summary.requests.stddev, 0);
+
+    // Each figure by its metric; k / N is k's estimate, error and interval over the 3 channels.
+    EXPECT_EQ(SimulatedMetric(summary, Metric::RelativeThroughput).estimate, q.estimate);
+    const RatioStatistics& k = summary.meanBusyChannels;
+    const RatioStatistics perChannel = SimulatedMetric(summary, Metric::LoadPerChannel);
+    EXPECT_EQ(*perChannel.estimate, *k.estimate / 3);
+    EXPECT_EQ(*perChannel.standardError, *k.standardError / 3);
+    EXPECT_EQ(perChannel.ci95->low, k.ci95->low / 3);
+    EXPECT_EQ(perChannel.ci95->high, k.ci95->high / 3);
 }
 
 TEST(RunFiguresTest, FewEventsCountRefusalsAndServedAlike)
