@@ -131,9 +131,10 @@ private:
         for (bool last = false; !last;) {
             try {
                 filling_ = EmptyBatch();
-                for (std::string_view line;
-                     filling_.count < kBatchLines && filling_.used < kBatchBytes;
-                     ++filling_.count) {
+                for (std::string_view line; Room();) {
+                    KeepShortLines();
+                    if (!Room())
+                        break;
                     if (!source_.NextLine(line)) {
                         filling_.last = true;
                         break;
@@ -150,33 +151,60 @@ private:
         }
     }
 
+    bool Room() const { return filling_.count < kBatchLines && filling_.used < kBatchBytes; }
+
     // The line's bytes and number into filling_.
     void Keep(std::string_view line)
     {
         Batch& batch = filling_;
         if (batch.used + line.size() > batch.bytes.size()) [[unlikely]]
             batch.bytes.resize(2 * (batch.used + line.size()));
-        char* const to = batch.bytes.data() + batch.used;
-        if (line.size() >= 4 && line.size() <= 8) [[likely]] {
-            // A short line, nearly every one, copied without a call: two words, which overlap
-            // when it is shorter than eight bytes.
-            std::uint32_t head;
-            std::uint32_t tail;
-            std::memcpy(&head, line.data(), 4);
-            std::memcpy(&tail, line.data() + line.size() - 4, 4);
-            std::memcpy(to, &head, 4);
-            std::memcpy(to + line.size() - 4, &tail, 4);
-        } else {
-            std::memcpy(to, line.data(), line.size());
-        }
+        std::memcpy(batch.bytes.data() + batch.used, line.data(), line.size());
         batch.used += line.size();
         batch.ends[batch.count] = static_cast<std::uint32_t>(batch.used);
         try {
             batch.numbers[batch.count] = Convert(line, separator_, source_.Utf8());
         } catch (const Exception&) {
-            batch.notConverted.insert(batch.notConverted.end() - 1,
-                                      static_cast<std::uint32_t>(batch.count));
+            NotConverted(batch.count);
         }
+        ++batch.count;
+    }
+
+    // The short lines of ASCII that come next, nearly every line, into filling_ while it has
+    // room: each copied as a word of eight bytes (the next line's bytes overwrite what follows
+    // it) and converted in it. The batch's counts stay in registers meanwhile.
+    void KeepShortLines()
+    {
+        Batch& batch = filling_;
+        std::size_t count = batch.count;
+        std::size_t used = batch.used;
+        char* const bytes = batch.bytes.data();
+        const std::size_t most = std::min(kBatchBytes, batch.bytes.size() - sizeof(std::uint64_t));
+        if (used >= most)
+            return;
+        double* const numbers = batch.numbers.get();
+        std::uint32_t* const ends = batch.ends.get();
+        const char separator = separator_;
+        source_.TakeShortLines([&](std::uint64_t word, std::size_t size) {
+            std::memcpy(bytes + used, &word, sizeof word);
+            used += size;
+            ends[count] = static_cast<std::uint32_t>(used);
+            try {
+                numbers[count] = StrToFloatOfWord(word, size, separator);
+            } catch (const Exception&) {
+                NotConverted(count);
+            }
+            ++count;
+            return count < kBatchLines && used < most;
+        });
+        batch.count = count;
+        batch.used = used;
+    }
+
+    void NotConverted(std::size_t line)
+    {
+        filling_.notConverted.insert(filling_.notConverted.end() - 1,
+                                     static_cast<std::uint32_t>(line));
     }
 
     // filling_ to the draws, waiting for room when the queue is full (`wait`) or else leaving
