@@ -83,7 +83,7 @@ private:
     static constexpr std::size_t kBatchBytes = std::size_t{1} << 18;
     // A full queue waits until half of it is drawn: the reading is woken once in so many
     // batches, not at every one.
-    static constexpr std::size_t kBatchesAhead = 8;
+    static constexpr std::size_t kBatchesAhead = 16;
 
     // The numbers and the line ends have room for kBatchLines lines from the start and are
     // written by index, with no check of room at every line.
@@ -218,7 +218,7 @@ private:
                 if (!wait)
                     return true;
                 readingWaits_ = true;
-                room_.wait(lock, [&] { return stop_ || ready_.size() <= kBatchesAhead / 2; });
+                room_.wait(lock, [&] { return stop_ || ready_.size() <= kBatchesAhead / 4; });
                 readingWaits_ = false;
             }
             if (stop_)
@@ -275,7 +275,7 @@ private:
                 drawn_.push_back(std::move(drawing_));
             drawing_ = std::move(ready_.front());
             ready_.pop_front();
-            wake = readingWaits_ && ready_.size() <= kBatchesAhead / 2;
+            wake = readingWaits_ && ready_.size() <= kBatchesAhead / 4;
         }
         if (wake)
             room_.notify_one();
@@ -348,6 +348,15 @@ GivenNumber ManualFile::Draw(bool /*showDialog*/)
     // A failure to read is thrown again at every later draw.
     if (failure_)
         std::rethrow_exception(failure_);
+    std::uint64_t word = 0;
+    std::size_t size = 0;  // of a short line of ASCII taken in a word, nearly every line
+    source_->TakeShortLines([&](std::uint64_t bytes, std::size_t length) {
+        word = bytes;
+        size = length;
+        return false;
+    });
+    if (size > 0) [[likely]]
+        return StrToFloatOfWord(word, size, *decimalSeparator_);
     std::string_view line;
     try {
         if (!source_->NextLine(line))
