@@ -81,8 +81,8 @@ private:
     // make the batches read ahead large.
     static constexpr std::size_t kBatchLines = 4096;
     static constexpr std::size_t kBatchBytes = std::size_t{1} << 18;
-    // A full queue waits until half of it is drawn: the reading is woken once in so many
-    // batches, not at every one.
+    // A full queue waits until three quarters of it are drawn: the reading, faster than the
+    // run, is woken once in so many batches, not at every one.
     static constexpr std::size_t kBatchesAhead = 16;
 
     // The numbers and the line ends have room for kBatchLines lines from the start and are
