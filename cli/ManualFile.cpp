@@ -192,6 +192,7 @@ private:
             try {
                 numbers[count] = StrToFloatOfWord(word, size, separator);
             } catch (const Exception&) {
+                batch.count = count;  // should the note fail, the batch ends before this line
                 NotConverted(count);
             }
             ++count;
