@@ -108,10 +108,10 @@ public:
     }
 
     // The common lines of a file of numbers, taken without the splitter while they come: one
-    // to seven bytes of ASCII, none below 14 (no line end, NUL or tab), then an LF, with the
-    // eight bytes from the line's start read. Each goes to take(word, size), its eight bytes in
-    // a word (the first in the lowest) and its length, until take returns false; any other
-    // line stays for Next.
+    // to eight bytes of ASCII, none below 14 (no line end, NUL or tab), then an LF, with the
+    // LF read. Each goes to take(word, size), its bytes in a word (the first in the lowest,
+    // anything after them) and its length, until take returns false; any other line stays for
+    // Next.
     template <class Take>
     void TakeShortLines(Take take)
     {
@@ -129,7 +129,7 @@ public:
                 // only at a byte below 14.
                 const auto size = static_cast<std::size_t>(
                     std::countr_zero(((word - kEach * 14) | word) & kHighBits) / 8);
-                if (size == 0 || size == sizeof word || bytes[at + size] != '\n')
+                if (size == 0 || at + size >= end_ || bytes[at + size] != '\n')
                     break;
                 at += size + 1;
                 more = take(word, size);
