@@ -81,9 +81,9 @@ private:
     // make the batches read ahead large.
     static constexpr std::size_t kBatchLines = 4096;
     static constexpr std::size_t kBatchBytes = std::size_t{1} << 18;
-    // A full queue waits until half of it is drawn: the reading is woken once in so many
-    // batches, not at every one.
-    static constexpr std::size_t kBatchesAhead = 8;
+    // A full queue waits until three quarters of it are drawn: the reading, faster than the
+    // run, is woken once in so many batches, not at every one.
+    static constexpr std::size_t kBatchesAhead = 16;
 
     // The numbers and the line ends have room for kBatchLines lines from the start and are
     // written by index, with no check of room at every line.
@@ -131,9 +131,10 @@ private:
         for (bool last = false; !last;) {
             try {
                 filling_ = EmptyBatch();
-                for (std::string_view line;
-                     filling_.count < kBatchLines && filling_.used < kBatchBytes;
-                     ++filling_.count) {
+                for (std::string_view line; Room();) {
+                    KeepShortLines();
+                    if (!Room())
+                        break;
                     if (!source_.NextLine(line)) {
                         filling_.last = true;
                         break;
@@ -150,33 +151,61 @@ private:
         }
     }
 
+    bool Room() const { return filling_.count < kBatchLines && filling_.used < kBatchBytes; }
+
     // The line's bytes and number into filling_.
     void Keep(std::string_view line)
     {
         Batch& batch = filling_;
         if (batch.used + line.size() > batch.bytes.size()) [[unlikely]]
             batch.bytes.resize(2 * (batch.used + line.size()));
-        char* const to = batch.bytes.data() + batch.used;
-        if (line.size() >= 4 && line.size() <= 8) [[likely]] {
-            // A short line, nearly every one, copied without a call: two words, which overlap
-            // when it is shorter than eight bytes.
-            std::uint32_t head;
-            std::uint32_t tail;
-            std::memcpy(&head, line.data(), 4);
-            std::memcpy(&tail, line.data() + line.size() - 4, 4);
-            std::memcpy(to, &head, 4);
-            std::memcpy(to + line.size() - 4, &tail, 4);
-        } else {
-            std::memcpy(to, line.data(), line.size());
-        }
+        std::memcpy(batch.bytes.data() + batch.used, line.data(), line.size());
         batch.used += line.size();
         batch.ends[batch.count] = static_cast<std::uint32_t>(batch.used);
         try {
             batch.numbers[batch.count] = Convert(line, separator_, source_.Utf8());
         } catch (const Exception&) {
-            batch.notConverted.insert(batch.notConverted.end() - 1,
-                                      static_cast<std::uint32_t>(batch.count));
+            NotConverted(batch.count);
         }
+        ++batch.count;
+    }
+
+    // The short lines of ASCII that come next, nearly every line, into filling_ while it has
+    // room: each copied as a word of eight bytes (the next line's bytes overwrite what follows
+    // it) and converted in it. The batch's counts stay in registers meanwhile.
+    void KeepShortLines()
+    {
+        Batch& batch = filling_;
+        std::size_t count = batch.count;
+        std::size_t used = batch.used;
+        char* const bytes = batch.bytes.data();
+        const std::size_t most = std::min(kBatchBytes, batch.bytes.size() - sizeof(std::uint64_t));
+        if (used >= most)
+            return;
+        double* const numbers = batch.numbers.get();
+        std::uint32_t* const ends = batch.ends.get();
+        const char separator = separator_;
+        source_.TakeShortLines([&](std::uint64_t word, std::size_t size) {
+            std::memcpy(bytes + used, &word, sizeof word);
+            used += size;
+            ends[count] = static_cast<std::uint32_t>(used);
+            try {
+                numbers[count] = StrToFloatOfWord(word, size, separator);
+            } catch (const Exception&) {
+                batch.count = count;  // should the note fail, the batch ends before this line
+                NotConverted(count);
+            }
+            ++count;
+            return count < kBatchLines && used < most;
+        });
+        batch.count = count;
+        batch.used = used;
+    }
+
+    void NotConverted(std::size_t line)
+    {
+        filling_.notConverted.insert(filling_.notConverted.end() - 1,
+                                     static_cast<std::uint32_t>(line));
     }
 
     // filling_ to the draws, waiting for room when the queue is full (`wait`) or else leaving
@@ -190,7 +219,7 @@ private:
                 if (!wait)
                     return true;
                 readingWaits_ = true;
-                room_.wait(lock, [&] { return stop_ || ready_.size() <= kBatchesAhead / 2; });
+                room_.wait(lock, [&] { return stop_ || ready_.size() <= kBatchesAhead / 4; });
                 readingWaits_ = false;
             }
             if (stop_)
@@ -247,7 +276,7 @@ private:
                 drawn_.push_back(std::move(drawing_));
             drawing_ = std::move(ready_.front());
             ready_.pop_front();
-            wake = readingWaits_ && ready_.size() <= kBatchesAhead / 2;
+            wake = readingWaits_ && ready_.size() <= kBatchesAhead / 4;
         }
         if (wake)
             room_.notify_one();
@@ -320,6 +349,15 @@ GivenNumber ManualFile::Draw(bool /*showDialog*/)
     // A failure to read is thrown again at every later draw.
     if (failure_)
         std::rethrow_exception(failure_);
+    std::uint64_t word = 0;
+    std::size_t size = 0;  // of a short line of ASCII taken in a word, nearly every line
+    source_->TakeShortLines([&](std::uint64_t bytes, std::size_t length) {
+        word = bytes;
+        size = length;
+        return false;
+    });
+    if (size > 0) [[likely]]
+        return StrToFloatOfWord(word, size, *decimalSeparator_);
     std::string_view line;
     try {
         if (!source_->NextLine(line))

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -34,6 +35,13 @@ public:
     // The next line's raw bytes, valid until the next call; false at the end. Throws
     // ManualFileError when the bytes cannot be read.
     bool NextLine(std::string_view& line) { return lines_.Next(line); }
+    // The short lines of ASCII that come next, each as a word of eight bytes, to take(word,
+    // size) until it returns false (LineStream::TakeShortLines); any other is NextLine's.
+    template <class Take>
+    void TakeShortLines(Take take)
+    {
+        lines_.TakeShortLines(take);
+    }
     // Known by the time a line that is not ASCII is handed out.
     bool Utf8() const { return utf8_; }
     // The whole text's: a file whose reading has not decided yet is looked through here.

@@ -58,6 +58,8 @@ public:
                                          std::size_t searched = 0);
     // A NUL, or the end of bytes that no more follow, has ended the text.
     bool Ended() const { return state_ == State::Ended; }
+    // The next line begins at the next byte: no LF of a CR before it is still to be passed over.
+    bool AtLineStart() const { return state_ == State::InText; }
 
 private:
     // AfterCr: the last line ended at the last byte seen, a CR; an LF right after it is its.
@@ -103,6 +105,37 @@ public:
             }
         }
         return NextInLoop(line);
+    }
+
+    // The common lines of a file of numbers, taken without the splitter while they come: one
+    // to eight bytes of ASCII, none below 14 (no line end, NUL or tab), then an LF, with the
+    // LF read. Each goes to take(word, size), its bytes in a word (the first in the lowest,
+    // anything after them) and its length, until take returns false; any other line stays for
+    // Next.
+    template <class Take>
+    void TakeShortLines(Take take)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (!started_ || dropping_ || !splitter_.AtLineStart()) [[unlikely]]
+                return;
+            constexpr std::uint64_t kEach = 0x0101010101010101ULL;
+            constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+            const char* const bytes = buffer_.data();
+            std::size_t at = begin_;
+            for (bool more = true; more && end_ - at >= sizeof(std::uint64_t);) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + at, sizeof word);
+                // The first byte below 14 or from 0x80 on is the first marked: a borrow starts
+                // only at a byte below 14.
+                const auto size = static_cast<std::size_t>(
+                    std::countr_zero(((word - kEach * 14) | word) & kHighBits) / 8);
+                if (size == 0 || at + size >= end_ || bytes[at + size] != '\n')
+                    break;
+                at += size + 1;
+                more = take(word, size);
+            }
+            begin_ = at;
+        }
     }
 
 private:

@@ -479,22 +479,12 @@ std::int32_t StrToInt(std::string_view text)
 
 namespace {
 
-// The four digits at p ("2202" is 2202), or false when one of the bytes is not a digit: one
-// word's arithmetic in place of four rounds of a loop, for the decimals of a typed number.
+// The four digits at p, or false when one of the bytes is not a digit.
 bool ReadFourDigits(const char* p, std::uint32_t& value)
 {
-    if constexpr (std::endian::native != std::endian::little)
-        return false;
     std::uint32_t word;
     std::memcpy(&word, p, sizeof word);  // the first byte in the lowest
-    // Below the first byte that is not a digit nothing carries or borrows, so that byte sets
-    // its high bit in one of the two: below '0' in the difference, above '9' in one of them.
-    if ((((word + 0x46464646U) | (word - 0x30303030U)) & 0x80808080U) != 0)
-        return false;
-    word -= 0x30303030U;
-    word = word * 10 + (word >> 8);  // bytes 0 and 2: the first and the second pair of digits
-    value = (word & 0xFF) * 100 + ((word >> 16) & 0xFF);
-    return true;
+    return ::ReadFourDigits(word, value);
 }
 
 // The usual typed number, digits with at most one separator among them and nothing else, read

@@ -271,24 +271,18 @@ public:
         for (int r = 1; r < kGeneratedRange; ++r) {
             const auto at = static_cast<std::size_t>(r);
             generated_[at] = -std::log(r * kGeneratedStep);
-            typed_[at].ri = r / static_cast<double>(kGeneratedRange);
-            typed_[at].minusLn = -std::log(typed_[at].ri);
+            typed_[at] = -std::log(r / static_cast<double>(kGeneratedRange));
         }
     }
     // -Ln(ri) of the generator's r * 0.0001.
     double operator[](int r) const { return generated_[static_cast<std::size_t>(r)]; }
-    // The double of the text of r with four decimals, and its -Ln(ri), side by side: a number
-    // by hand looks up both at once.
-    struct Typed {
-        double ri = 0;
-        double minusLn = 0;
-    };
-    const Typed& TypedOf(int r) const { return typed_[static_cast<std::size_t>(r)]; }
+    // -Ln(ri) of the double of the text of r with four decimals, r / 10000.
+    double TypedOf(int r) const { return typed_[static_cast<std::size_t>(r)]; }
 
 private:
     // Tables small enough to stay near: draws are all over them.
     std::array<double, kGeneratedRange> generated_{};
-    std::array<Typed, kGeneratedRange> typed_{};
+    std::array<double, kGeneratedRange> typed_{};
 };
 
 const GeneratedMinusLn& GeneratedMinusLnTable()
@@ -305,8 +299,8 @@ double MinusLnOf(double ri, const GeneratedMinusLn& table, ReportSink& reports)
     if (scaled >= 1 && scaled < kGeneratedRange) [[likely]] {
         const int r = static_cast<int>(scaled + 0.5);
         if (r < kGeneratedRange) [[likely]] {
-            if (const auto& typed = table.TypedOf(r); typed.ri == ri) [[likely]]
-                return typed.minusLn;
+            if (r / static_cast<double>(kGeneratedRange) == ri) [[likely]]
+                return table.TypedOf(r);
             if (r * kGeneratedStep == ri)
                 return table[r];
         }

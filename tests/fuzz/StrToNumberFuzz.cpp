@@ -29,8 +29,36 @@ bool SameDouble(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;  // tells -0 from 0
 }
 
+// What StrToFloat or StrToFloatOfWord makes of a text: the value's bits or the error.
+template <class Read>
+std::string Outcome(Read read)
+{
+    try {
+        const double value = read();
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return std::to_string(bits);
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+}
+
+// A text of at most eight bytes read in a word, whatever follows it there (digits here), as
+// StrToFloat reads it.
+void CheckWordReading(std::string_view text, char separator)
+{
+    if (text.size() > sizeof(std::uint64_t))
+        return;
+    std::uint64_t word = 0x3939393939393939ULL;
+    std::memcpy(&word, text.data(), text.size());
+    FUZZ_CHECK(Outcome([&] { return StrToFloatOfWord(word, text.size(), separator); }) ==
+                   Outcome([&] { return StrToFloat(text, separator); }),
+               "read in a word " + Where(text, separator));
+}
+
 void CheckFloat(std::string_view text, char separator)
 {
+    CheckWordReading(text, separator);
     const reference::Reading expected = reference::ReadFloat(text, separator);
     double value = 0;
     try {

@@ -60,21 +60,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the end of the bytes read falls at every place of a line; decoded as the whole text is.
     const std::size_t piece = 1 + size % 13;
     const bool utf8 = IsValidUtf8(bytes.substr(0, bytes.find('\0')));
-    std::size_t given = 0;
-    LineStream stream(
-        [&](char* into, std::size_t most) {
-            const std::size_t count = std::min({most, piece, bytes.size() - given});
-            std::memcpy(into, bytes.data() + given, count);
-            given += count;
-            return count;
-        },
-        maxLine == std::string::npos ? bytes.size() + 1 : maxLine);
-    stream.SetUtf8(utf8);
-    std::vector<std::string> streamed;
-    for (std::string_view line; stream.Next(line);)
-        streamed.push_back(utf8 ? std::string(line) : Cp1251ToUtf8(line));
-    FUZZ_CHECK(streamed == lines, "streamed in pieces of " + std::to_string(piece) + ": " +
-                                      Show(streamed) + ", not " + Show(lines) + " of " + input);
+    // Once by Next alone, once with the short lines taken a few at a time between.
+    for (const bool shortLines : {false, true}) {
+        std::size_t given = 0;
+        LineStream stream(
+            [&](char* into, std::size_t most) {
+                const std::size_t count = std::min({most, piece, bytes.size() - given});
+                std::memcpy(into, bytes.data() + given, count);
+                given += count;
+                return count;
+            },
+            maxLine == std::string::npos ? bytes.size() + 1 : maxLine);
+        stream.SetUtf8(utf8);
+        std::vector<std::string> streamed;
+        const auto keep = [&](std::string_view line) {
+            streamed.push_back(utf8 ? std::string(line) : Cp1251ToUtf8(line));
+        };
+        const std::size_t run = size % 4;  // short lines taken at a time; 0: all that come
+        for (std::string_view line;;) {
+            std::size_t taken = 0;
+            if (shortLines)
+                stream.TakeShortLines([&](std::uint64_t word, std::size_t length) {
+                    keep(std::string_view(reinterpret_cast<const char*>(&word), length));
+                    return ++taken != run;
+                });
+            if (!stream.Next(line))
+                break;
+            keep(line);
+        }
+        FUZZ_CHECK(streamed == lines, "streamed in pieces of " + std::to_string(piece) +
+                                          (shortLines ? ", short lines apart: " : ": ") +
+                                          Show(streamed) + ", not " + Show(lines) + " of " + input);
+    }
 
     // The lines looked up by index, last first, through the sparse index of the line store.
     const TextLines store{std::string(bytes), maxLine};
