@@ -116,7 +116,9 @@ public:
     void TakeShortLines(Take take)
     {
         if constexpr (std::endian::native == std::endian::little) {
-            if (!started_ || dropping_ || !splitter_.AtLineStart()) [[unlikely]]
+            // A line of the word has at most eight characters: a shorter cut goes the long way.
+            if (!started_ || dropping_ || maxLineCharacters_ < sizeof(std::uint64_t) ||
+                !splitter_.AtLineStart()) [[unlikely]]
                 return;
             constexpr std::uint64_t kEach = 0x0101010101010101ULL;
             constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;

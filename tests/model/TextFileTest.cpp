@@ -3,6 +3,9 @@
 // outside the list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +17,7 @@
 
 #include "Cp1251.h"
 #include "Errors.h"
+#include "LineSplitter.h"
 #include "TextFile.h"
 #include "Utf8Check.h"
 
@@ -127,6 +131,36 @@ TEST(TextFileTest, LongLinesAreCutAtTheLimitInCharacters)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SplitLines(c.bytes, c.limit), c.lines) << c.name;
+}
+
+// The short lines taken in a word from a stream keep the cut of every line: a limit below
+// eight characters sends them the long way, which cuts them.
+TEST(TextFileTest, ShortLinesInAWordAreCutAsAnyLine)
+{
+    const std::string bytes = "0,95522\n12345678\n0,1\n\n9\n";
+    for (const std::size_t limit :
+         {std::size_t{0}, std::size_t{3}, std::size_t{7}, std::size_t{8}, std::size_t{4095}}) {
+        std::size_t given = 0;
+        LineStream stream(
+            [&](char* into, std::size_t most) {
+                const std::size_t count = std::min(most, bytes.size() - given);
+                std::memcpy(into, bytes.data() + given, count);
+                given += count;
+                return count;
+            },
+            limit);
+        Lines lines;
+        for (std::string_view line;;) {
+            stream.TakeShortLines([&](std::uint64_t word, std::size_t length) {
+                lines.emplace_back(reinterpret_cast<const char*>(&word), length);
+                return true;
+            });
+            if (!stream.Next(line))
+                break;
+            lines.emplace_back(line);
+        }
+        EXPECT_EQ(lines, SplitLines(bytes, limit)) << "a limit of " << limit;
+    }
 }
 
 class TextFileOnDiskTest : public testing::Test {
