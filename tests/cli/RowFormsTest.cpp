@@ -126,6 +126,26 @@ TEST(JsonRows, SayWhatTheWriterSaysCellByCell)
     }
 }
 
+// What `write` (WriteText, WriteRecords) makes of the records as a whole run's output.
+template <class Write>
+std::string Written(const RunRecords& records, Write write)
+{
+    RunRecord record;
+    record.prepared = true;
+    record.records = &records;
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    std::FILE* file = open_memstream(&bytes, &size);
+    {
+        OutBuffer out(file);
+        write(record, out);
+    }
+    std::fclose(file);
+    std::string text(bytes, size);
+    std::free(bytes);
+    return text;
+}
+
 // The table in aligned columns, plainly: every cell's text, each column as wide as its widest
 // text or caption in characters, two blanks between, no padding after a row's last text.
 std::string ReferenceTable(const RunRecords& records)
@@ -166,19 +186,8 @@ TEST(TextRows, AlignAsTheCellsTextsDo)
     for (const FormCase& form : kFormCases) {
         RunRecords records;
         FillRecords(records, form.shape, form.separators, 3000, 13);
-        RunRecord record;
-        record.prepared = true;
-        record.records = &records;
-        char* bytes = nullptr;
-        std::size_t size = 0;
-        std::FILE* file = open_memstream(&bytes, &size);
-        {
-            OutBuffer out(file);
-            WriteText(record, out);
-        }
-        std::fclose(file);
-        const std::string text(bytes, size);
-        std::free(bytes);
+        const std::string text = Written(
+            records, [](const RunRecord& record, OutBuffer& out) { WriteText(record, out); });
         EXPECT_TRUE(text == ReferenceTable(records)) << form.name;
     }
 }
@@ -193,19 +202,8 @@ TEST(TextRows, MeasuredByExtremesAsByEachCell)
             RunRecords records;
             FillRecords(records, form.shape, form.separators, 2 + static_cast<int>(seed % 30), seed,
                         true, seed % 2 == 1);
-            RunRecord record;
-            record.prepared = true;
-            record.records = &records;
-            char* bytes = nullptr;
-            std::size_t size = 0;
-            std::FILE* file = open_memstream(&bytes, &size);
-            {
-                OutBuffer out(file);
-                WriteText(record, out);
-            }
-            std::fclose(file);
-            const std::string text(bytes, size);
-            std::free(bytes);
+            const std::string text = Written(
+                records, [](const RunRecord& record, OutBuffer& out) { WriteText(record, out); });
             ASSERT_TRUE(text == ReferenceTable(records)) << form.name << ", seed " << seed;
         }
     }
@@ -241,19 +239,8 @@ TEST(TextRows, DrawsThatComeAgainKeepTheirOwnTexts)
                 record.reached = Reached::Worked;
                 records.Close(record);
             }
-            RunRecord record;
-            record.prepared = true;
-            record.records = &records;
-            char* bytes = nullptr;
-            std::size_t size = 0;
-            std::FILE* file = open_memstream(&bytes, &size);
-            {
-                OutBuffer out(file);
-                WriteText(record, out);
-            }
-            std::fclose(file);
-            const std::string text(bytes, size);
-            std::free(bytes);
+            const std::string text = Written(
+                records, [](const RunRecord& record, OutBuffer& out) { WriteText(record, out); });
             ASSERT_TRUE(text == ReferenceTable(records)) << randomService << ", table " << table;
         }
     }
@@ -294,22 +281,8 @@ TEST(Records, ReadBackToTheRecordsOwnValues)
     for (const FormCase& form : kFormCases) {
         RunRecords records;
         FillRecords(records, form.shape, form.separators, 3000, 11);
-        RunRecord record;
-        record.prepared = true;
-        record.records = &records;
-        std::string text;
-        {
-            char* bytes = nullptr;
-            std::size_t size = 0;
-            std::FILE* file = open_memstream(&bytes, &size);
-            {
-                OutBuffer out(file);
-                WriteRecords(record, out);
-            }
-            std::fclose(file);
-            text.assign(bytes, size);
-            std::free(bytes);
-        }
+        const std::string text = Written(
+            records, [](const RunRecord& record, OutBuffer& out) { WriteRecords(record, out); });
         ASSERT_EQ(text.rfind(kRecordsHeader, 0), 0u);
         std::string_view lines(text);
         lines.remove_prefix(kRecordsHeader.size());

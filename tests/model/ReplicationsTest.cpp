@@ -47,14 +47,9 @@ RunParameters FixedService(std::string channels, std::string time, std::string a
     return parameters;
 }
 
-// The figures of the run of a seed, worked out from the table of rows the window would show,
-// straight from the rules: the first request j with a draw of 0 cuts the run at the arrival t
-// of request j-1; requests arriving within [W, t] ([W, t) for a cut run) count; every served
-// request is busy from its arrival to its end within [W, t].
-RunFigures FiguresFromTheTable(const RunParameters& parameters, std::int64_t seed, double totalTime,
-                               double warmUp)
+// The table of rows of the run of a seed, as the window makes it.
+void RecordsOfSeed(const RunParameters& parameters, std::int64_t seed, RunRecords& records)
 {
-    RunRecords records;
     SilentFrame frame;
     Generator generator;
     const char separator = ',';
@@ -66,6 +61,17 @@ RunFigures FiguresFromTheTable(const RunParameters& parameters, std::int64_t see
     environment.decimalSeparator = &separator;
     environment.clock = [seed] { return seed; };
     RunModel(parameters, environment);
+}
+
+// The figures of the run of a seed, worked out from the table of rows the window would show,
+// straight from the rules: the first request j with a draw of 0 cuts the run at the arrival t
+// of request j-1; requests arriving within [W, t] ([W, t) for a cut run) count; every served
+// request is busy from its arrival to its end within [W, t].
+RunFigures FiguresFromTheTable(const RunParameters& parameters, std::int64_t seed, double totalTime,
+                               double warmUp)
+{
+    RunRecords records;
+    RecordsOfSeed(parameters, seed, records);
 
     auto zeroDraw = [&](const RequestRecord& record) {
         return (record.number > 1 && record.draws[0].ri == 0) ||
@@ -635,18 +641,7 @@ std::vector<TransientPoint> TransientFromTables(const ReplicationJob& job, int c
     std::vector<TransientPoint> points(times.size());
     for (std::int64_t i = 0; i < job.replications; ++i) {
         RunRecords records;
-        SilentFrame frame;
-        Generator generator;
-        const char separator = ',';
-        RunEnvironment environment;
-        environment.records = &records;
-        environment.frame = &frame;
-        environment.generator = &generator;
-        environment.reports = &frame;
-        environment.decimalSeparator = &separator;
-        const std::int64_t seed = ReplicationSeed(job.firstSeed, i);
-        environment.clock = [seed] { return seed; };
-        RunModel(job.parameters, environment);
+        RecordsOfSeed(job.parameters, ReplicationSeed(job.firstSeed, i), records);
         double t = totalTime;
         int kept = records.RowCount();
         for (int row = 0; row < records.RowCount(); ++row) {

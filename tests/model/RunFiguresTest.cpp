@@ -27,6 +27,24 @@ struct Event {
 };
 Event S(double arrival, double end, int channel) { return {Event::Served, arrival, end, channel}; }
 Event R(double arrival) { return {Event::Refused, arrival, 0, 0}; }
+
+// The next request at `arrival`, served until `end` by the lowest free channel (request 1 by
+// channel 1 whatever the ends; a channel that ends at the arrival is still busy), or refused.
+void Offer(std::vector<Event>& requests, std::vector<double>& channelEnds, double arrival,
+           double end)
+{
+    const auto channels = static_cast<int>(channelEnds.size());
+    int chosen = 0;
+    while (!requests.empty() && chosen < channels &&
+           !(channelEnds[static_cast<std::size_t>(chosen)] < arrival))
+        ++chosen;
+    if (chosen < channels) {
+        channelEnds[static_cast<std::size_t>(chosen)] = end;
+        requests.push_back(S(arrival, end, chosen));
+    } else {
+        requests.push_back(R(arrival));
+    }
+}
 Event Z() { return {Event::Cut, 0, 0, 0}; }
 
 // Tells the events; a run without a cut reaches its stop row after them.
@@ -285,17 +303,7 @@ TEST(RunFiguresTest, AgreesWithTheRulesAppliedAfterTheFact)
         double arrival = 0;
         while (arrival <= totalTime) {
             const double end = arrival + eighths(120);
-            // Request 1 takes channel 1 whatever the ends.
-            int chosen = 0;
-            while (!requests.empty() && chosen < channels &&
-                   !(channelEnds[static_cast<std::size_t>(chosen)] < arrival))
-                ++chosen;
-            if (chosen < channels) {
-                channelEnds[static_cast<std::size_t>(chosen)] = end;
-                requests.push_back(S(arrival, end, chosen));
-            } else {
-                requests.push_back(R(arrival));
-            }
+            Offer(requests, channelEnds, arrival, end);
             arrival += eighths(40);
         }
         // The stop row (count + 1) may hold the draw of 0 too.
@@ -366,16 +374,7 @@ TEST(RunFiguresTest, TransientPlacesStretchesRightAtEveryTime)
                 const double end = std::uniform_int_distribution<int>(0, 9)(random) == 0
                                        ? totalTime * 2
                                        : std::max(arrival, near(std::min(at, 100), last));
-                int chosen = 0;
-                while (!requests.empty() && chosen < channels &&
-                       !(channelEnds[static_cast<std::size_t>(chosen)] < arrival))
-                    ++chosen;
-                if (chosen < channels) {
-                    channelEnds[static_cast<std::size_t>(chosen)] = end;
-                    requests.push_back(S(arrival, end, chosen));
-                } else {
-                    requests.push_back(R(arrival));
-                }
+                Offer(requests, channelEnds, arrival, end);
             }
             std::optional<std::size_t> cutAt;
             if (trial % 2 == 1)
